@@ -1,0 +1,35 @@
+# Shared by scripts/test and scripts/demo: installs the Debian packages the tool needs to build,
+# test and run, when any is missing. As root it installs them; otherwise it prints the exact
+# command to run and stops.
+
+ZEMTAR_PACKAGES=(
+  cmake ninja-build g++ pkg-config
+  qt6-base-dev qt6-serialport-dev qt6-qpa-plugins libgl-dev
+  fonts-liberation2 fonts-wqy-microhei
+  clang libclang-rt-14-dev
+  util-linux
+)
+
+zemtar_missing_packages() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  echo "${missing[@]}"
+}
+
+zemtar_install_packages() {
+  local missing
+  missing=$(zemtar_missing_packages "$@")
+  [ -z "$missing" ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing packages: $missing" >&2
+    echo "Install them as root, then run this script again:" >&2
+    echo "  sudo apt-get update && sudo apt-get install -y $missing" >&2
+    exit 1
+  fi
+  echo "Installing: $missing"
+  apt-get update -qq
+  # shellcheck disable=SC2086
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
+}

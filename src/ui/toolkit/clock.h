@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QDateTime>
+
+namespace toolkit {
+
+// The PC's date and time, behind a seam so that tests can set it.
+class Clock
+{
+public:
+    virtual ~Clock() = default;
+    virtual QDateTime now() const { return QDateTime::currentDateTime(); }
+};
+
+} // namespace toolkit

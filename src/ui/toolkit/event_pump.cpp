@@ -1,0 +1,12 @@
+#include "event_pump.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+namespace toolkit {
+
+void pumpPending() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void waitForNextEvent() { QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents); }
+
+} // namespace toolkit

@@ -1,0 +1,25 @@
+#include "filled_shape.h"
+
+#include <QPainter>
+
+namespace toolkit {
+
+FilledShape::FilledShape(QWidget *parent) : QWidget(parent) {}
+
+void FilledShape::setFillColor(const QColor &colour)
+{
+    if (colour == fill_)
+        return;
+    fill_ = colour;
+    update();
+}
+
+void FilledShape::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.setBrush(fill_);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+} // namespace toolkit

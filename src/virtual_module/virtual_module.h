@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+class QSocketNotifier;
+class QTimer;
+
+namespace vmod {
+
+// What the module does wrong with one reply. Faults are queued and each one is used up by the
+// next request the module would answer.
+enum class Fault {
+    NoAnswer,     // stays silent
+    Late,         // answers after `delay`
+    Split,        // answers in pieces of `pieceSize` bytes, `delay` apart
+    MissingBytes, // leaves out the last `count` bytes
+    ExtraBytes,   // appends `count` bytes of 0x55
+    BadCrc,       // flips a bit in the CRC
+    SwappedCrc,   // sends the CRC high byte first
+    WrongAddress, // answers with another address byte (the CRC is made over that byte)
+};
+
+struct FaultSpec
+{
+    Fault kind = Fault::NoAnswer;
+    std::chrono::milliseconds delay{0};
+    int count = 1;
+    int pieceSize = 5;
+};
+
+struct ReceivedRequest
+{
+    QByteArray bytes;
+    qint64 msecsSinceEpoch = 0; // when the last byte of the request arrived
+};
+
+// A ZEMTAR simulator on a pseudo-terminal. The tool opens the pty's other side as its serial
+// port. Runs in the caller's event loop (single-threaded, deterministic).
+//
+// It answers requests to its own address and to address 0, and is silent to any other address
+// or to a frame whose CRC is wrong. Function 3 returns the registers asked for (0 to 40), function
+// 9 is answered with 8 bytes, function 10 with as many bytes as the request had; a block written
+// at 0xF000 stores its data bytes 12 and 13 (low byte first) in register 27.
+class VirtualModule : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kRegisterCount = 41;
+
+    explicit VirtualModule(QObject *parent = nullptr);
+    ~VirtualModule() override;
+
+    // Creates the pty (raw mode, 9600 8N2). With a link path, a symbolic link to the pty's device
+    // node is made there (replacing an older link), so that the port stays at one path across
+    // close() and open(). Returns false with errorString() on failure.
+    bool open(const QString &linkPath = {});
+    // Closes the pty's master side: for the tool, the device has gone away. Removes the link.
+    void close();
+    bool isOpen() const;
+    QString devicePath() const; // the pty's slave side, /dev/pts/N
+    QString linkPath() const;
+    QString errorString() const;
+    int masterFd() const; // for tests that look at the line settings
+
+    void setAddress(std::uint8_t address);
+    std::uint8_t address() const;
+    void setRegister(int index, std::uint16_t value);
+    std::uint16_t registerValue(int index) const;
+
+    void queueFault(const FaultSpec &fault);
+    void clearFaults();
+    // Delay applied to every answer that has no fault of its own (0 by default).
+    void setAnswerDelay(std::chrono::milliseconds delay);
+
+    // Puts bytes on the line without being asked (noise, bytes waiting before the tool opens).
+    void sendRaw(const QByteArray &bytes);
+
+    const QList<ReceivedRequest> &requests() const;
+    void clearRequests();
+
+Q_SIGNALS:
+    void requestReceived(const QByteArray &request);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+// CRC-16/MODBUS of the bytes, computed independently of the tool's own CRC code; the module uses
+// it for its replies and tests use it to build expected frames.
+std::uint16_t modbusCrc(const QByteArray &bytes);
+// The bytes followed by their CRC, low byte first.
+QByteArray withCrc(const QByteArray &bytes);
+
+} // namespace vmod
