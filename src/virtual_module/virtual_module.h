@@ -60,9 +60,13 @@ public:
 
     // Creates the pty (raw mode, 9600 8N2). With a link path, a symbolic link to the pty's device
     // node is made there (replacing an older link), so that the port stays at one path across
-    // close() and open(). Returns false with errorString() on failure.
+    // close() and open(). Something at the link path that is not a symbolic link is left alone
+    // and open() fails. Opening an open module closes it first. Returns false with
+    // errorString() on failure.
     bool open(const QString &linkPath = {});
-    // Closes the pty's master side: for the tool, the device has gone away. Removes the link.
+    // Closes the pty's master side: for the tool, the device has gone away. Removes the link
+    // (if it still leads to this pty). Answers still waiting to go out are dropped; devicePath()
+    // and linkPath() are empty until the next open().
     void close();
     bool isOpen() const;
     QString devicePath() const; // the pty's slave side, /dev/pts/N
@@ -83,10 +87,13 @@ public:
     // Puts bytes on the line without being asked (noise, bytes waiting before the tool opens).
     void sendRaw(const QByteArray &bytes);
 
+    // Every request seen on the line, whatever its address: a frame with function 3, 9 or 10,
+    // complete and with a matching CRC. Noise and frames with a wrong CRC are not requests.
     const QList<ReceivedRequest> &requests() const;
     void clearRequests();
 
 Q_SIGNALS:
+    // Emitted for each entry of requests(), before the module answers it.
     void requestReceived(const QByteArray &request);
 
 private:

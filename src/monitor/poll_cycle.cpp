@@ -1,0 +1,80 @@
+#include "monitor/poll_cycle.h"
+
+#include "link/port_selection.h"
+#include "link/transactions.h"
+#include "monitor/decoding.h"
+#include "ui/toolkit/failure.h"
+#include "ui/toolkit/filled_shape.h"
+#include "ui/toolkit/indicator_button.h"
+#include "ui/toolkit/numbers.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+namespace monitor {
+
+PollCycle::PollCycle(modlink::ModuleState &state, modlink::Transactions &link, modlink::PortSelection &ports,
+                     const PollControls &controls, QObject *parent)
+    : QObject(parent), state_(state), link_(link), ports_(ports), controls_(controls)
+{
+}
+
+std::uint8_t PollCycle::moduleAddress() const
+{
+    // Read at each request from the text as it stands, even while the operator is typing in it.
+    return toolkit::toByte(toolkit::leadingNumber(controls_.Soft_ADDR_TextBox.text()));
+}
+
+void PollCycle::showFirstBlock()
+{
+    // Mult is shown before Time: the Time text is made from the Mult text on show.
+    const DecodedFirstBlock block = decodeFirstBlock(state_.Rx_Data);
+    controls_.dcLabel.setText(block.dc);
+    controls_.voutLabel.setText(block.vout);
+    controls_.ioutLabel.setText(block.iout);
+    controls_.pwmOutLabel.setText(block.pwmOut);
+    controls_.multLabel.setText(block.mult);
+    controls_.timeLabel.setText(block.time);
+    controls_.presetLabel.setText(block.preset);
+    controls_.limitLabel.setText(block.limit);
+    controls_.pwmSetPointLabel.setText(block.pwmSetPoint);
+    controls_.ModVer_Label.setText(block.version);
+    for (std::size_t i = 0; i < controls_.inputLeds.size(); ++i) {
+        if (block.inputs[i])
+            controls_.inputLeds[i]->setBackgroundColour(toolkit::kGreen);
+        else
+            controls_.inputLeds[i]->setButtonFace();
+    }
+}
+
+void PollCycle::onSampleTimerTick()
+{
+    // The reads of a cycle wait inside the event pump, where this timer can fall due again. The
+    // exchanges share the link state and must not overlap: such a tick does nothing, and the
+    // next cycle starts only after this one has ended.
+    if (cycleRunning_)
+        return;
+    cycleRunning_ = true;
+
+    try {
+        controls_.RXD_Lamp.setFillColor(toolkit::kWhite);
+        controls_.TXD_Lamp.setFillColor(toolkit::kGreen);
+        if (ports_.Open_Port()) {
+            if (link_.Read(moduleAddress(), 3, kFirstBlockStart, kFirstBlockCount, kFirstBlockReplyLength)) {
+                controls_.RXD_Lamp.setFillColor(toolkit::kGreen);
+                controls_.TXD_Lamp.setFillColor(toolkit::kWhite);
+                showFirstBlock();
+                if (link_.Read(moduleAddress(), 3, kSecondBlockStart, kSecondBlockCount, kSecondBlockReplyLength))
+                    state_.Cal_Factor = calFactorFromReply(state_.Rx_Data);
+            }
+        }
+    } catch (const toolkit::Failure &) {
+        // No failure of a cycle is reported; the next tick tries again.
+    }
+
+    controls_.RXD_Lamp.setFillColor(toolkit::kWhite);
+    controls_.TXD_Lamp.setFillColor(toolkit::kWhite);
+    cycleRunning_ = false;
+}
+
+} // namespace monitor

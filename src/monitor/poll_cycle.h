@@ -1,0 +1,70 @@
+#pragma once
+
+#include "link/module_state.h"
+
+#include <QObject>
+
+#include <array>
+
+class QLabel;
+class QLineEdit;
+
+namespace toolkit {
+class FilledShape;
+class IndicatorButton;
+} // namespace toolkit
+
+namespace modlink {
+class PortSelection;
+class Transactions;
+} // namespace modlink
+
+namespace monitor {
+
+// The controls a poll cycle reads and fills; the main window owns and places them.
+struct PollControls
+{
+    QLineEdit &Soft_ADDR_TextBox;
+    QLabel &dcLabel;          // Mains_ULN_label(0)
+    QLabel &voutLabel;        // Mains_ULN_label(16)
+    QLabel &ioutLabel;        // Mains_ULN_label(17)
+    QLabel &pwmOutLabel;      // Mains_ULN_label(9)
+    QLabel &timeLabel;        // Mains_ULL_label(0)
+    QLabel &multLabel;        // Mains_ULL_label(1)
+    QLabel &presetLabel;      // Mains_ULL_label(2)
+    QLabel &limitLabel;       // Mains_ULL_label(3)
+    QLabel &pwmSetPointLabel; // Mains_ULL_label(4)
+    QLabel &ModVer_Label;
+    std::array<toolkit::IndicatorButton *, 4> inputLeds; // OUT1_LED (UP) to OUT4_LED (VIN EN)
+    toolkit::FilledShape &TXD_Lamp;
+    toolkit::FilledShape &RXD_Lamp;
+};
+
+// One poll cycle per tick of Sample_Timer: make sure the port is open, read registers 0 to 20
+// of the module at the address in the address field and show them, then read registers 21 to 40
+// and keep the calibration coefficient (register 27) in Cal_Factor. A failed cycle shows no
+// message and leaves the display as it was.
+class PollCycle : public QObject
+{
+    Q_OBJECT
+public:
+    PollCycle(modlink::ModuleState &state, modlink::Transactions &link, modlink::PortSelection &ports,
+              const PollControls &controls, QObject *parent = nullptr);
+
+    void onSampleTimerTick();
+
+    // True while a cycle is running, that is waiting inside one of its reads.
+    bool cycleRunning() const { return cycleRunning_; }
+
+private:
+    std::uint8_t moduleAddress() const;
+    void showFirstBlock();
+
+    modlink::ModuleState &state_;
+    modlink::Transactions &link_;
+    modlink::PortSelection &ports_;
+    PollControls controls_;
+    bool cycleRunning_ = false;
+};
+
+} // namespace monitor

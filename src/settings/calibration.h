@@ -1,0 +1,61 @@
+#pragma once
+
+#include "link/module_state.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+
+class QLabel;
+class QLineEdit;
+class QWidget;
+
+namespace toolkit {
+class MessageBoxes;
+class Timer;
+} // namespace toolkit
+
+namespace modlink {
+class PortSelection;
+class Transactions;
+} // namespace modlink
+
+namespace settings {
+
+// The new calibration coefficient: T x 100000 / (|V| x 100000 / Cal_Factor) in double
+// arithmetic, as a 16-bit integer with halves to the even neighbour. V is the DC label's text
+// read strictly as a number, T the leading number of the entry. Throws toolkit::Failure when V is
+// no number, a divisor is 0, or the result does not fit 16 bits.
+std::int16_t newCoefficient(const QString &dcLabelText, std::int16_t Cal_Factor, const QString &entryText);
+
+// Only 701 to 1399 are written to the module.
+bool coefficientAccepted(std::int16_t coefficient);
+
+// The controls the calibration reads, and the window it disables while it writes.
+struct CalibrationControls
+{
+    QWidget &main;
+    QLabel &dcLabel;        // Mains_ULN_label(0), the DC voltage on show
+    QLineEdit &Txt_Update0; // Txt_Update(0), the voltage the technician measured
+};
+
+// The calibration of the module's DC supply measurement: the click of Cmd_Set computes and tests
+// the new coefficient, and Timer1 writes it to the module in four steps, one a tick.
+class Calibration : public QObject
+{
+    Q_OBJECT
+public:
+    Calibration(modlink::ModuleState &state, modlink::Transactions &link, modlink::PortSelection &ports,
+                toolkit::MessageBoxes &messageBoxes, toolkit::Timer &Sample_Timer, toolkit::Timer &Timer1,
+                const CalibrationControls &controls, QObject *parent = nullptr);
+
+    // The click of Cmd_Set(index); only element 0 exists on the window.
+    void onCmdSetClick(int index);
+    // One step of the write sequence, the one Set_Step names.
+    void onTimer1Tick();
+    // True while a tick's step (its exchange, a retry prompt or the port warning) is running.
+    bool stepInProgress() const;
+};
+
+} // namespace settings

@@ -1,0 +1,39 @@
+#include "indicator_button.h"
+
+#include <QPainter>
+
+namespace toolkit {
+
+IndicatorButton::IndicatorButton(QWidget *parent) : QPushButton(parent)
+{
+    setEnabled(false);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+QColor IndicatorButton::backgroundColour() const
+{
+    return colour_.isValid() ? colour_ : palette().color(QPalette::Active, QPalette::Button);
+}
+
+void IndicatorButton::setBackgroundColour(const QColor &colour)
+{
+    if (colour == colour_)
+        return;
+    colour_ = colour;
+    update();
+    Q_EMIT colourChanged();
+}
+
+void IndicatorButton::setButtonFace() { setBackgroundColour(QColor()); }
+
+void IndicatorButton::paintEvent(QPaintEvent *)
+{
+    // Drawn by hand: a disabled button would otherwise show greyed out, and the colour is all
+    // that it has to say.
+    QPainter painter(this);
+    painter.fillRect(rect(), backgroundColour());
+    painter.setPen(palette().color(QPalette::Active, QPalette::Dark));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+} // namespace toolkit

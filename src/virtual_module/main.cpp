@@ -1,0 +1,134 @@
+// zemtar-virtual-module: a simulated ZEMTAR module on a pseudo-terminal, for trying the tool
+// without the hardware. Prints the pty's device path (and the link, if one was asked for) and
+// answers on it until SIGINT or SIGTERM.
+
+#include "virtual_module/virtual_module.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <optional>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr unsigned kLowestAddress = 1;
+constexpr unsigned kHighestAddress = 254;
+
+int signalPipe[2] = {-1, -1};
+
+void forwardSignal(int signalNumber)
+{
+    const auto byte = static_cast<char>(signalNumber);
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+// SIGINT and SIGTERM end the event loop instead of the process, so that the module closes the
+// pty and removes its link on the way out.
+bool quitOnSignals(QCoreApplication &app)
+{
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
+    struct sigaction action{};
+    action.sa_handler = forwardSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return ::sigaction(SIGINT, &action, nullptr) == 0 && ::sigaction(SIGTERM, &action, nullptr) == 0;
+}
+
+// Decimal, or hexadecimal after 0x, with an optional minus sign. A leading 0 does not mean octal.
+std::optional<long> parseNumber(const QString &text)
+{
+    static const QRegularExpression shape(QStringLiteral("^(-?)(?:0[xX]([0-9a-fA-F]{1,8})|([0-9]{1,9}))$"));
+    const QRegularExpressionMatch match = shape.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const long magnitude =
+        match.hasCaptured(2) ? match.captured(2).toLong(nullptr, 16) : match.captured(3).toLong(nullptr, 10);
+    return match.captured(1).isEmpty() ? magnitude : -magnitude;
+}
+
+void complain(const QString &text)
+{
+    std::fprintf(stderr, "zemtar-virtual-module: %s\n", qPrintable(text));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zemtar-virtual-module"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "A simulated ZEMTAR module on a pseudo-terminal. Prints the device path of the pty on the\n"
+        "first line of its output and, with --link, the link on the second; then answers on the\n"
+        "line (9600 baud, 8 data bits, no parity, 2 stop bits) until SIGINT or SIGTERM."));
+    parser.addHelpOption();
+    const QCommandLineOption linkOption(QStringLiteral("link"),
+                                        QStringLiteral("Make a symbolic link to the pty at <path>, replacing an "
+                                                       "older link there; it is removed on exit."),
+                                        QStringLiteral("path"));
+    const QCommandLineOption addressOption(QStringLiteral("address"),
+                                           QStringLiteral("The module's address, 1 to 254 (default 1)."),
+                                           QStringLiteral("n"), QStringLiteral("1"));
+    const QCommandLineOption setOption(
+        QStringLiteral("set"),
+        QStringLiteral("Set register REG (0 to 40) to VALUE (0 to 65535, or -32768 to -1 as its 16-bit two's "
+                       "complement; decimal, or hexadecimal after 0x). May be given more than once."),
+        QStringLiteral("REG=VALUE"));
+    parser.addOptions({linkOption, addressOption, setOption});
+    parser.process(app);
+
+    if (!parser.positionalArguments().isEmpty()) {
+        complain(QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().constFirst()));
+        return 1;
+    }
+
+    vmod::VirtualModule module;
+
+    const auto address = parseNumber(parser.value(addressOption));
+    if (!address || *address < long{kLowestAddress} || *address > long{kHighestAddress}) {
+        complain(QStringLiteral("the address must be a number from 1 to 254, not %1").arg(parser.value(addressOption)));
+        return 1;
+    }
+    module.setAddress(static_cast<std::uint8_t>(*address));
+
+    for (const QString &assignment : parser.values(setOption)) {
+        const qsizetype equals = assignment.indexOf(u'=');
+        const auto index = equals < 0 ? std::nullopt : parseNumber(assignment.left(equals));
+        const auto value = equals < 0 ? std::nullopt : parseNumber(assignment.mid(equals + 1));
+        if (!index || *index < 0 || *index >= vmod::VirtualModule::kRegisterCount || !value || *value < -32768
+            || *value > 65535) {
+            complain(QStringLiteral("--set wants REG=VALUE with REG 0 to 40 and VALUE -32768 to 65535, not %1")
+                         .arg(assignment));
+            return 1;
+        }
+        module.setRegister(static_cast<int>(*index), static_cast<std::uint16_t>(*value & 0xFFFF));
+    }
+
+    if (!quitOnSignals(app)) {
+        complain(QStringLiteral("cannot catch SIGINT and SIGTERM"));
+        return 1;
+    }
+    if (!module.open(parser.value(linkOption))) {
+        complain(module.errorString());
+        return 1;
+    }
+
+    std::printf("%s\n", qPrintable(module.devicePath()));
+    if (!module.linkPath().isEmpty())
+        std::printf("%s\n", qPrintable(module.linkPath()));
+    std::fflush(stdout);
+
+    return QCoreApplication::exec();
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "faulty_serial_control.h"
+#include "port_fixture.h"
+#include "scripted_message_boxes.h"
+
+#include "link/serial_port_control.h"
+#include "link/transactions.h"
+#include "ui/toolkit/filled_shape.h"
+#include "ui/toolkit/timer.h"
+
+using namespace std::chrono_literals;
+
+// The tool's link on one side of a pty and the virtual module (COM5, address 1) on the other,
+// in one event loop. The serial control is real; `com` can inject failures into it.
+struct LinkRig
+{
+    static constexpr int kPort = 5;
+
+    PortFixture ports;
+    vmod::VirtualModule &module = ports.addModule(kPort);
+    modlink::ModuleState state;
+    modlink::SerialPortControl serial{ports.portMap()};
+    FaultySerialControl com{serial};
+    toolkit::Timer rxdTimer{400ms, true};
+    toolkit::FilledShape lamp;
+    ScriptedMessageBoxes boxes;
+    modlink::Transactions link{state, com, rxdTimer, lamp, boxes};
+
+    LinkRig()
+    {
+        state.Language = modlink::kChinese;
+        serial.setCommPort(kPort);
+        serial.setPortOpen(true);
+        serial.setSettings(QStringLiteral("9600,n,8,2"));
+        serial.setInBufferCount(0);
+    }
+
+    // The reply the module gives to a read of `count` registers from `start`.
+    QByteArray expectedReadReply(int start, int count) const
+    {
+        QByteArray body;
+        body.append(char(module.address())).append(char(3)).append(char(2 * count));
+        for (int r = start; r < start + count; ++r) {
+            const auto value = module.registerValue(r);
+            body.append(char(value >> 8)).append(char(value & 0xFF));
+        }
+        return vmod::withCrc(body);
+    }
+};

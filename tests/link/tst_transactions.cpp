@@ -1,0 +1,259 @@
+#include "link_rig.h"
+
+#include "link/frames.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <ctime>
+
+using vmod::Fault;
+using vmod::FaultSpec;
+
+Q_DECLARE_METATYPE(vmod::FaultSpec)
+
+namespace {
+
+// The reply time-outs are real; a wait ends at the timer's tick, give or take scheduling.
+constexpr qint64 kSlackMs = 120;
+
+bool within(qint64 ms, qint64 expectedMs) { return ms >= expectedMs - 20 && ms <= expectedMs + kSlackMs; }
+
+} // namespace
+
+class TestTransactions : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void goodRead()
+    {
+        LinkRig rig;
+        rig.module.setRegister(27, 1021);
+        QElapsedTimer sent;
+        sent.start();
+        QVERIFY(rig.link.Read(1, 3, 21, 20, 45));
+        QVERIFY2(sent.elapsed() < 300, "a complete reply ends the wait at once");
+        QCOMPARE(rig.lamp.fillColor(), toolkit::kGreen);
+        QCOMPARE(rig.state.Rx_Data.toHex(' '), rig.expectedReadReply(21, 20).toHex(' '));
+        QCOMPARE(rig.serial.inBufferCount(), 0);
+        QCOMPARE(rig.module.requests().last().bytes.toHex(' '), QByteArray("01 03 00 15 00 14 54 01"));
+
+        // Rxd_Timer keeps running after a good read and ticks once, about 400 ms after the request.
+        QVERIFY(!rig.state.Rx_Timeout);
+        QVERIFY(rig.rxdTimer.isEnabled());
+        qint64 tickedAt = -1;
+        connect(&rig.rxdTimer, &toolkit::Timer::tick, this, [&] { tickedAt = sent.elapsed(); });
+        QTRY_VERIFY_WITH_TIMEOUT(rig.state.Rx_Timeout, 1000);
+        QVERIFY2(within(tickedAt, 400), qPrintable(QString::number(tickedAt)));
+        QVERIFY(!rig.rxdTimer.isEnabled());
+    }
+
+    void readFaults_data()
+    {
+        QTest::addColumn<FaultSpec>("fault");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<int>("waitMs");     // how long Read takes; -1: less than the time-out
+        QTest::addColumn<bool>("lampGreen"); // the length matched
+        QTest::addColumn<bool>("rxDataIsReply");
+
+        QTest::newRow("no answer") << FaultSpec{Fault::NoAnswer} << false << 400 << false << false;
+        QTest::newRow("one byte short") << FaultSpec{Fault::MissingBytes, 0ms, 1} << false << 400 << false << false;
+        // More bytes than expected, all there before the count is read: the full wait, then False.
+        QTest::newRow("one byte long") << FaultSpec{Fault::ExtraBytes, 0ms, 1} << false << 400 << false << false;
+        QTest::newRow("late, within the time-out") << FaultSpec{Fault::Late, 250ms} << true << -1 << true << true;
+        QTest::newRow("late, after the time-out") << FaultSpec{Fault::Late, 600ms} << false << 400 << false << false;
+        QTest::newRow("split with gaps") << FaultSpec{Fault::Split, 40ms, 1, 7} << true << -1 << true << true;
+        QTest::newRow("bad CRC") << FaultSpec{Fault::BadCrc} << false << -1 << true << true;
+        QTest::newRow("CRC bytes swapped") << FaultSpec{Fault::SwappedCrc} << false << -1 << true << true;
+        // The header is not compared with the request: only length and CRC count.
+        QTest::newRow("other address byte") << FaultSpec{Fault::WrongAddress} << true << -1 << true << true;
+    }
+    void readFaults()
+    {
+        QFETCH(FaultSpec, fault);
+        QFETCH(bool, result);
+        QFETCH(int, waitMs);
+        QFETCH(bool, lampGreen);
+        QFETCH(bool, rxDataIsReply);
+
+        LinkRig rig;
+        const QByteArray before = QByteArrayLiteral("previous reply");
+        rig.state.Rx_Data = before;
+        rig.module.queueFault(fault);
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(rig.link.Read(1, 3, 0, 21, 47), result);
+        const qint64 took = timer.elapsed();
+        if (waitMs < 0)
+            QVERIFY2(took < 380, qPrintable(QString::number(took)));
+        else
+            QVERIFY2(within(took, waitMs), qPrintable(QString::number(took)));
+        QCOMPARE(rig.lamp.fillColor() == toolkit::kGreen, lampGreen);
+        if (rxDataIsReply) {
+            QCOMPARE(rig.state.Rx_Data.size(), 47);
+            QVERIFY(rig.state.Rx_Data != before);
+        } else {
+            QCOMPARE(rig.state.Rx_Data, before);
+        }
+        QCOMPARE(rig.serial.inBufferCount(), 0);
+    }
+
+    void bytesWaitingBeforeAnExchangeAreDiscarded()
+    {
+        LinkRig rig;
+        rig.module.sendRaw(QByteArray(20, '\x7E'));
+        QTRY_COMPARE(rig.serial.inBufferCount(), 20);
+        QVERIFY(rig.link.Read(1, 3, 0, 21, 47));
+        QCOMPARE(rig.state.Rx_Data, rig.expectedReadReply(0, 21));
+    }
+
+    void commandWithoutAnswerPrompts_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("Chinese") << QStringLiteral("Chinese") << QStringLiteral("通讯失败！") << QStringLiteral("写入错误");
+        QTest::newRow("English") << QStringLiteral("English") << QStringLiteral("The COM error!") << QStringLiteral("Error");
+        QTest::newRow("any other value is English") << QStringLiteral("chinese") << QStringLiteral("The COM error!")
+                                                    << QStringLiteral("Error");
+    }
+    void commandWithoutAnswerPrompts()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, text);
+        QFETCH(QString, title);
+        LinkRig rig;
+        rig.state.Language = language;
+        rig.module.queueFault({Fault::NoAnswer});
+        rig.module.queueFault({Fault::NoAnswer});
+        rig.boxes.answers = {toolkit::MessageAnswer::Retry, toolkit::MessageAnswer::Cancel};
+
+        QVERIFY(!rig.link.WriteConfig_Value(0, 9, -4096, 1));
+
+        QCOMPARE(rig.boxes.shown.size(), 2);
+        const auto &prompt = rig.boxes.shown.first();
+        QCOMPARE(prompt.message, (toolkit::Message{text, title, toolkit::MessageIcon::Warning,
+                                                   toolkit::MessageButtons::RetryCancel}));
+        QVERIFY2(within(prompt.atMs, 400), qPrintable(QString::number(prompt.atMs)));
+        // Retry sent the same 8 bytes again.
+        const auto &requests = rig.module.requests();
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests[0].bytes.toHex(' '), QByteArray("00 09 f0 00 00 01 2e da"));
+        QCOMPARE(requests[1].bytes, requests[0].bytes);
+    }
+
+    void commandRetrySucceeds()
+    {
+        LinkRig rig;
+        rig.module.queueFault({Fault::NoAnswer});
+        rig.boxes.answers = {toolkit::MessageAnswer::Retry};
+        QVERIFY(rig.link.WriteConfig_Value(0, 9, -4096, 0));
+        QCOMPARE(rig.boxes.shown.size(), 1);
+        QCOMPARE(rig.module.requests().size(), 2);
+    }
+
+    void commandAcceptsAnyEightBytes()
+    {
+        LinkRig rig;
+        rig.module.queueFault({Fault::BadCrc});
+        rig.rxdTimer.setEnabled(false);
+        QVERIFY(rig.link.WriteConfig_Value(0, 9, -4096, 2));
+        QVERIFY(rig.boxes.shown.isEmpty());
+        QCOMPARE(rig.serial.inBufferCount(), 0);
+        QVERIFY2(!rig.rxdTimer.isEnabled(), "a command that got its reply stops the time-out");
+        QVERIFY(!rig.state.Err_Flag);
+    }
+
+    void blockWriteLeavesItsReplyForTheNextExchange()
+    {
+        LinkRig rig;
+        rig.state.Tx_Data[0] = 1;
+        QVERIFY(rig.link.Write_Str_Proess(0, 10, -4096, 14, 0, 21));
+        QCOMPARE(rig.serial.inBufferCount(), 21);
+        QVERIFY(rig.rxdTimer.isEnabled());
+        QVERIFY(rig.link.Read(1, 3, 0, 21, 47));
+        QCOMPARE(rig.state.Rx_Data, rig.expectedReadReply(0, 21));
+    }
+
+    void blockWriteWithAWrongReplyLength()
+    {
+        LinkRig rig;
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(!rig.link.Write_Str_Proess(0, 10, -4096, 14, 0, 8)); // the module answers 21 bytes
+        QVERIFY2(within(timer.elapsed(), 1000), qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(rig.serial.inBufferCount(), 0);
+    }
+
+    void readFailuresOfThePortEndTheRead()
+    {
+        LinkRig rig;
+        rig.com.failAt(QStringLiteral("setOutput"), 1);
+        QVERIFY(!rig.link.Read(1, 3, 0, 21, 47));
+        QVERIFY(rig.module.requests().isEmpty());
+
+        // A failure of the final discard passes on to the caller.
+        rig.com.failAt(QStringLiteral("setOutput"), 2);
+        rig.com.failAt(QStringLiteral("setInBufferCount"), 4);
+        QVERIFY_THROWS_EXCEPTION(toolkit::Failure, rig.link.Read(1, 3, 0, 21, 47));
+    }
+
+    void oneFailureInACommandPromptsAndRetryWorks()
+    {
+        LinkRig rig;
+        rig.com.failAt(QStringLiteral("setOutput"), 1);
+        rig.boxes.answers = {toolkit::MessageAnswer::Retry};
+        QVERIFY(rig.link.WriteConfig_Value(0, 9, -4096, 0));
+        QCOMPARE(rig.boxes.shown.size(), 1);
+        QCOMPARE(rig.module.requests().size(), 1);
+    }
+
+    void aSecondFailureInACommandPassesToTheCaller_data()
+    {
+        QTest::addColumn<QString>("secondProperty");
+        QTest::addColumn<int>("secondCall");
+        QTest::addColumn<int>("prompts");
+        // The first failure is in setOutput (the first attempt's send). The discard right after
+        // it is the second setInBufferCount of the call.
+        QTest::newRow("in the discard after the first") << QStringLiteral("setInBufferCount") << 2 << 0;
+        QTest::newRow("in the next attempt") << QStringLiteral("setOutput") << 2 << 1;
+    }
+    void aSecondFailureInACommandPassesToTheCaller()
+    {
+        QFETCH(QString, secondProperty);
+        QFETCH(int, secondCall);
+        QFETCH(int, prompts);
+        LinkRig rig;
+        rig.com.failAt(QStringLiteral("setOutput"), 1);
+        rig.com.failAt(secondProperty, secondCall);
+        rig.boxes.answers = {toolkit::MessageAnswer::Retry, toolkit::MessageAnswer::Retry};
+        QVERIFY_THROWS_EXCEPTION(toolkit::Failure, rig.link.WriteConfig_Value(0, 9, -4096, 0));
+        QCOMPARE(rig.boxes.shown.size(), prompts);
+    }
+
+    void aMissingReplyDoesNotUseUpTheOneHandling()
+    {
+        LinkRig rig;
+        rig.module.queueFault({Fault::NoAnswer});
+        rig.com.failAt(QStringLiteral("setOutput"), 2); // fails in the attempt after the first prompt
+        rig.boxes.answers = {toolkit::MessageAnswer::Retry, toolkit::MessageAnswer::Retry};
+        QVERIFY(rig.link.WriteConfig_Value(0, 9, -4096, 0));
+        QCOMPARE(rig.boxes.shown.size(), 2);
+    }
+
+    void theWaitDoesNotSpin()
+    {
+        // A read that runs into its time-out waits on events: it must not burn a core.
+        LinkRig rig;
+        rig.module.queueFault({Fault::NoAnswer});
+        const std::clock_t cpuBefore = std::clock();
+        QVERIFY(!rig.link.Read(1, 3, 0, 21, 47));
+        const double cpuMs = 1000.0 * double(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
+        QVERIFY2(cpuMs < 100, qPrintable(QStringLiteral("%1 ms of CPU in a 400 ms wait").arg(cpuMs)));
+    }
+};
+
+QTEST_MAIN(TestTransactions)
+#include "tst_transactions.moc"

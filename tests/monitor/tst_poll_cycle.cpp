@@ -1,0 +1,208 @@
+#include "faulty_serial_control.h"
+#include "port_fixture.h"
+#include "scripted_message_boxes.h"
+
+#include "link/port_selection.h"
+#include "link/serial_port_control.h"
+#include "link/transactions.h"
+#include "monitor/poll_cycle.h"
+#include "ui/toolkit/filled_shape.h"
+#include "ui/toolkit/indicator_button.h"
+#include "ui/toolkit/timer.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace std::chrono_literals;
+using vmod::Fault;
+
+// The poll cycle wired as the tool wires it, over a virtual module on COM5 at address 1.
+struct PollRig
+{
+    PortFixture ports;
+    vmod::VirtualModule &module = ports.addModule(5);
+    modlink::ModuleState state;
+    modlink::SerialPortControl serial{ports.portMap()};
+    FaultySerialControl com{serial};
+    QComboBox combo;
+    toolkit::Timer rxdTimer{400ms, true};
+    toolkit::Timer sampleTimer{300ms};
+    toolkit::Timer clockTimer{1000ms};
+    toolkit::FilledShape txdLamp, rxdLamp;
+    QLineEdit address{QStringLiteral("1")};
+    QLabel dc{"0"}, vout{"0"}, iout{"0"}, pwmOut{"0"}, time{"0"}, mult{"0"}, preset{"0"}, limit{"0"}, pwmSetPoint{"0"};
+    QLabel version{"---"};
+    toolkit::IndicatorButton up, down, presetLed, vinEn;
+    ScriptedMessageBoxes boxes;
+    modlink::Transactions link{state, com, rxdTimer, rxdLamp, boxes};
+    modlink::PortSelection selection{state, com, combo, sampleTimer, clockTimer, boxes, ports.portMap()};
+    monitor::PollCycle poll{state,
+                            link,
+                            selection,
+                            monitor::PollControls{address, dc, vout, iout, pwmOut, time, mult, preset, limit,
+                                                  pwmSetPoint, version, {&up, &down, &presetLed, &vinEn}, txdLamp,
+                                                  rxdLamp}};
+    // Lamp colours as (TXD, RXD) each time a request reaches the module, and at each change.
+    QList<std::pair<bool, bool>> lampsAtRequests;
+
+    PollRig()
+    {
+        state.Language = modlink::kChinese;
+        QObject::connect(&sampleTimer, &toolkit::Timer::tick, &poll, &monitor::PollCycle::onSampleTimerTick);
+        QObject::connect(&module, &vmod::VirtualModule::requestReceived, &poll, [this] {
+            lampsAtRequests.append({txdLamp.fillColor() == toolkit::kGreen, rxdLamp.fillColor() == toolkit::kGreen});
+        });
+    }
+
+    QStringList shownTexts() const
+    {
+        return {dc.text(),   vout.text(),   iout.text(),  pwmOut.text(),      mult.text(),
+                time.text(), preset.text(), limit.text(), pwmSetPoint.text(), version.text()};
+    }
+    QList<bool> leds() const
+    {
+        return {!up.showsButtonFace(), !down.showsButtonFace(), !presetLed.showsButtonFace(), !vinEn.showsButtonFace()};
+    }
+};
+
+class TestPollCycle : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void aGoodCycleShowsEveryValue()
+    {
+        PollRig rig;
+        rig.state.Com_Port = 5;
+        rig.module.setRegister(20, 0xFF14); // the high byte means nothing to the tool
+        rig.module.setRegister(27, 1021);
+        rig.poll.onSampleTimerTick();
+
+        const auto &requests = rig.module.requests();
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests[0].bytes.toHex(' '), QByteArray("01 03 00 00 00 15 84 05"));
+        QCOMPARE(requests[1].bytes.toHex(' '), QByteArray("01 03 00 15 00 14 54 01"));
+        QCOMPARE(rig.shownTexts(), (QStringList{"24.00", "24.5V", "1.2A", "50.5%", "1.5", "2.5s(3.75s)", "75%(2.5V)",
+                                                "20%((1.5)V-(3.5)V)", "35%", "V1.2"}));
+        QCOMPARE(rig.leds(), (QList<bool>{true, false, true, false}));
+        QCOMPARE(rig.state.Cal_Factor, std::int16_t(1021));
+        // TXD green while the first request is out; RXD green from the first reply on.
+        QCOMPARE(rig.lampsAtRequests, (QList<std::pair<bool, bool>>{{true, false}, {false, true}}));
+        QCOMPARE(rig.txdLamp.fillColor(), toolkit::kWhite);
+        QCOMPARE(rig.rxdLamp.fillColor(), toolkit::kWhite);
+    }
+
+    void failedCycles_data()
+    {
+        QTest::addColumn<int>("failingRead"); // 1 or 2
+        QTest::addColumn<int>("register27");
+        QTest::addColumn<bool>("displayUpdated");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("first read fails") << 1 << 1021 << false << 1;
+        QTest::newRow("second read fails") << 2 << 1021 << true << 2;
+        QTest::newRow("register 27 is 0x8000") << 0 << 0x8000 << true << 2;
+    }
+    void failedCycles()
+    {
+        QFETCH(int, failingRead);
+        QFETCH(int, register27);
+        QFETCH(bool, displayUpdated);
+        QFETCH(int, requests);
+        PollRig rig;
+        rig.state.Com_Port = 5;
+        rig.state.Cal_Factor = 999;
+        rig.module.setRegister(27, std::uint16_t(register27));
+        if (failingRead == 2)
+            rig.module.queueFault({Fault::Late, 0ms}); // the first answer on time
+        if (failingRead > 0)
+            rig.module.queueFault({Fault::BadCrc});
+
+        rig.poll.onSampleTimerTick();
+
+        QCOMPARE(rig.module.requests().size(), requests);
+        QCOMPARE(rig.vout.text() == QLatin1String("24.5V"), displayUpdated);
+        QCOMPARE(rig.state.Cal_Factor, std::int16_t(999));
+        QCOMPARE(rig.txdLamp.fillColor(), toolkit::kWhite);
+        QCOMPARE(rig.rxdLamp.fillColor(), toolkit::kWhite);
+        QVERIFY(rig.boxes.shown.isEmpty());
+    }
+
+    void addressField_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("address"); // -1: nothing is sent
+        QTest::newRow("empty polls address 0") << "" << 0;
+        QTest::newRow("300 sends nothing") << "300" << -1;
+        QTest::newRow("-1 sends nothing") << "-1" << -1;
+        QTest::newRow("text as typed, 12abc") << "12abc" << 12;
+        QTest::newRow("2.5 rounds to even") << "2.5" << 2;
+    }
+    void addressField()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, address);
+        PollRig rig;
+        rig.state.Com_Port = 5;
+        rig.address.setText(text);
+        rig.poll.onSampleTimerTick();
+        if (address < 0) {
+            QVERIFY(rig.module.requests().isEmpty());
+        } else {
+            QVERIFY(!rig.module.requests().isEmpty());
+            QCOMPARE(int(std::uint8_t(rig.module.requests()[0].bytes[0])), address);
+        }
+        QCOMPARE(rig.txdLamp.fillColor(), toolkit::kWhite);
+    }
+
+    void noPortSendsNothingAndBlinksTheLamp()
+    {
+        PollRig rig;
+        rig.state.Com_Port = 6; // nothing behind it
+        rig.poll.onSampleTimerTick();
+        QVERIFY(rig.module.requests().isEmpty());
+        QCOMPARE(rig.txdLamp.fillColor(), toolkit::kWhite);
+        QCOMPARE(rig.rxdLamp.fillColor(), toolkit::kWhite);
+    }
+
+    void cyclesEvery500ms()
+    {
+        PollRig rig;
+        rig.combo.addItem(QStringLiteral("COM5"));
+        rig.selection.Select_Last_Port(); // opens COM5 and starts the timers at 500 ms
+        QVERIFY(rig.sampleTimer.isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.module.requests().size() >= 8, 3000);
+        const auto &requests = rig.module.requests();
+        for (int i = 2; i + 2 < 8; i += 2) {
+            const qint64 gap = requests[i + 2].msecsSinceEpoch - requests[i].msecsSinceEpoch;
+            QVERIFY2(gap >= 480 && gap <= 560, qPrintable(QString::number(gap)));
+            QCOMPARE(requests[i].bytes.toHex(' '), QByteArray("01 03 00 00 00 15 84 05"));
+            QCOMPARE(requests[i + 1].bytes.toHex(' '), QByteArray("01 03 00 15 00 14 54 01"));
+        }
+    }
+
+    void aTickDuringAWaitingCycleDoesNothing()
+    {
+        PollRig rig;
+        rig.combo.addItem(QStringLiteral("COM5"));
+        rig.selection.Select_Last_Port();
+        // A module that answers late: two reads take 2 x 350 ms, longer than the 500 ms interval.
+        rig.module.setAnswerDelay(350ms);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.module.requests().size() >= 6, 4000);
+        const auto &requests = rig.module.requests();
+        // Never two requests out at once: each request follows the previous answer.
+        for (int i = 1; i < requests.size(); ++i) {
+            const qint64 gap = requests[i].msecsSinceEpoch - requests[i - 1].msecsSinceEpoch;
+            QVERIFY2(gap >= 340, qPrintable(QStringLiteral("request %1 came %2 ms after the one before").arg(i).arg(gap)));
+        }
+        // And the cycles keep their order: first block, second block, first block ...
+        for (int i = 0; i < requests.size(); ++i)
+            QCOMPARE(std::uint8_t(requests[i].bytes[3]), std::uint8_t(i % 2 == 0 ? 0x00 : 0x15));
+        QVERIFY(rig.state.Cal_Factor == 1000);
+    }
+};
+
+QTEST_MAIN(TestPollCycle)
+#include "tst_poll_cycle.moc"

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "link/port_map.h"
+#include "virtual_module/virtual_module.h"
+
+#include <map>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// Maps port numbers to pseudo-terminals of the test's own: COMn is the path <tempdir>/COMn, where
+// a virtual module links its pty when the test adds one for that number. Numbers without a
+// module map to a path that does not exist, like an absent adapter.
+class PortFixture
+{
+public:
+    PortFixture() { QVERIFY2(dir_.isValid(), "no temporary folder"); }
+
+    QString pathOf(int port) const { return dir_.filePath(QStringLiteral("COM%1").arg(port)); }
+
+    modlink::PortMap portMap() const
+    {
+        return [this](int port) { return port >= modlink::kFirstPort && port <= modlink::kLastPort ? pathOf(port) : QString(); };
+    }
+
+    vmod::VirtualModule &addModule(int port)
+    {
+        auto module = std::make_unique<vmod::VirtualModule>();
+        if (!module->open(pathOf(port)))
+            qFatal("cannot open a virtual module: %s", qPrintable(module->errorString()));
+        auto &ref = *module;
+        modules_[port] = std::move(module);
+        return ref;
+    }
+
+    vmod::VirtualModule &module(int port) { return *modules_.at(port); }
+
+private:
+    QTemporaryDir dir_;
+    std::map<int, std::unique_ptr<vmod::VirtualModule>> modules_;
+};

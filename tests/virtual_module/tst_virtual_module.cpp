@@ -1,0 +1,737 @@
+#include "virtual_module/virtual_module.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSerialPort>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <limits>
+
+#include <termios.h>
+
+using namespace std::chrono_literals;
+using vmod::Fault;
+using vmod::FaultSpec;
+using vmod::VirtualModule;
+
+namespace {
+
+// How long a test waits for an answer that should come, and how long it listens to make sure
+// that nothing (more) comes. The module answers at once unless told otherwise, so both are
+// generous for a loaded machine.
+constexpr auto kAnswerWait = 1000ms;
+constexpr auto kQuietPeriod = 100ms;
+// Timers may fire a little before their nominal time on a coarse clock.
+constexpr qint64 kEarlyToleranceMs = 5;
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(QByteArray(text));
+}
+
+QByteArray readRequest(std::uint8_t address, std::uint16_t start, std::uint16_t count)
+{
+    const char header[] = {static_cast<char>(address),    3,
+                           static_cast<char>(start >> 8), static_cast<char>(start & 0xFF),
+                           static_cast<char>(count >> 8), static_cast<char>(count & 0xFF)};
+    return vmod::withCrc(QByteArray(header, sizeof header));
+}
+
+// Register r holds a value whose high byte is r and low byte 0xA0 + r, so a reply shows at once
+// which register stands where and in which byte order.
+std::uint16_t probeValue(int r)
+{
+    return static_cast<std::uint16_t>(r << 8 | (0xA0 + r));
+}
+
+QByteArray readReply(std::uint8_t address, int start, int count)
+{
+    QByteArray reply;
+    reply.append(static_cast<char>(address));
+    reply.append('\x03');
+    reply.append(static_cast<char>(2 * count));
+    for (int r = start; r < start + count; ++r) {
+        reply.append(static_cast<char>(probeValue(r) >> 8));
+        reply.append(static_cast<char>(probeValue(r) & 0xFF));
+    }
+    return vmod::withCrc(reply);
+}
+
+// The calibration block for coefficient 1021 (0x03FD), to address 0 at 0xF000: 14 data bytes
+// 01 00 .. 00 FD 03, the coefficient low byte first.
+const QByteArray kCalibrationBlock = hex("000AF0000E010000000000000000000000FD03CD99");
+
+struct Received
+{
+    QByteArray bytes;
+    QList<qsizetype> chunkSizes;
+    QList<qint64> chunkTimesMs; // since the request was sent
+};
+
+// Collects what the port receives until `expected` bytes are there or `within` has passed,
+// whichever comes first, in the test's own event loop (the module runs in the same loop).
+Received receive(QSerialPort &port, qsizetype expected, std::chrono::milliseconds within,
+                 const QElapsedTimer &sinceRequest)
+{
+    Received received;
+    QEventLoop loop;
+    auto take = [&] {
+        const QByteArray chunk = port.readAll();
+        if (!chunk.isEmpty()) {
+            received.bytes += chunk;
+            received.chunkSizes.append(chunk.size());
+            received.chunkTimesMs.append(sinceRequest.elapsed());
+        }
+        if (received.bytes.size() >= expected)
+            loop.quit();
+    };
+    QObject::connect(&port, &QSerialPort::readyRead, &loop, take);
+    take();
+    if (received.bytes.size() < expected) {
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+        deadline.start(within);
+        loop.exec();
+    }
+    return received;
+}
+
+void letEventsRun(std::chrono::milliseconds period)
+{
+    QEventLoop loop;
+    QTimer::singleShot(period, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// A module on its pty and the tool's side of the line, a serial port opened like the tool
+// opens it.
+struct Line
+{
+    QTemporaryDir dir;
+    VirtualModule module;
+    QSerialPort port;
+
+    bool start(const QString &linkName = {})
+    {
+        for (int r = 0; r < VirtualModule::kRegisterCount; ++r)
+            module.setRegister(r, probeValue(r));
+        if (!module.open(linkName.isEmpty() ? QString() : dir.filePath(linkName))) {
+            qWarning() << "module:" << module.errorString();
+            return false;
+        }
+        return openPort(linkName.isEmpty() ? module.devicePath() : module.linkPath());
+    }
+
+    bool openPort(const QString &path)
+    {
+        port.setPortName(path);
+        port.setBaudRate(QSerialPort::Baud9600);
+        port.setDataBits(QSerialPort::Data8);
+        port.setParity(QSerialPort::NoParity);
+        port.setStopBits(QSerialPort::TwoStop);
+        port.setFlowControl(QSerialPort::NoFlowControl);
+        if (!port.open(QIODevice::ReadWrite)) {
+            qWarning() << "port:" << port.errorString();
+            return false;
+        }
+        return true;
+    }
+
+    QElapsedTimer send(const QByteArray &bytes)
+    {
+        port.write(bytes);
+        port.flush();
+        QElapsedTimer sent;
+        sent.start();
+        return sent;
+    }
+
+    // Sends the request and returns what came back, listening a while after the expected
+    // length so that surplus bytes are caught too.
+    QByteArray exchange(const QByteArray &request, qsizetype expected)
+    {
+        const QElapsedTimer sent = send(request);
+        QByteArray reply = receive(port, expected, kAnswerWait, sent).bytes;
+        reply += receive(port, std::numeric_limits<qsizetype>::max(), kQuietPeriod, sent).bytes;
+        return reply;
+    }
+};
+
+} // namespace
+
+class TestVirtualModule : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void crc_data();
+    void crc();
+    void lineSettingsAfterOpen();
+    void readRegisters_data();
+    void readRegisters();
+    void requestsAreRecorded();
+    void addressFilter_data();
+    void addressFilter();
+    void commandAndBlockWrite_data();
+    void commandAndBlockWrite();
+    void faults_data();
+    void faults();
+    void faultsAreUsedOnlyByAnsweredRequests();
+    void answerDelay();
+    void noiseBeforeRequest_data();
+    void noiseBeforeRequest();
+    void partialFrameAcrossSilence_data();
+    void partialFrameAcrossSilence();
+    void sendRaw();
+    void toolClosesAndReopensPort();
+    void closeAndReopen();
+    void pendingAnswerDoesNotOutliveClose_data();
+    void pendingAnswerDoesNotOutliveClose();
+    void linkReplacesOnlyLinks();
+    void program();
+    void programRefusesBadArguments_data();
+    void programRefusesBadArguments();
+};
+
+// Reference values of CRC-16/MODBUS. The frame vectors are requests as the tool sends them;
+// the CRC goes on the wire low byte first (0x4B37 over 123456789 is sent 37 4B).
+void TestVirtualModule::crc_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("crc");
+    QTest::addColumn<QByteArray>("frame");
+
+    QTest::newRow("check value") << QByteArray("123456789") << 0x4B37 << QByteArray("123456789") + hex("374B");
+    QTest::newRow("nothing") << QByteArray() << 0xFFFF << hex("FFFF");
+    QTest::newRow("read 0..20") << hex("010300000015") << 0x0584 << hex("0103000000158405");
+    QTest::newRow("read 21..40") << hex("010300150014") << 0x0154 << hex("0103001500145401");
+    QTest::newRow("command 0") << hex("0009F0000000") << 0x1AEF << hex("0009F0000000EF1A");
+    QTest::newRow("command 1") << hex("0009F0000001") << 0xDA2E << hex("0009F00000012EDA");
+    QTest::newRow("command 2") << hex("0009F0000002") << 0xDB6E << hex("0009F00000026EDB");
+    QTest::newRow("calibration block") << kCalibrationBlock.chopped(2) << 0x99CD << kCalibrationBlock;
+}
+
+void TestVirtualModule::crc()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, crc);
+    QFETCH(QByteArray, frame);
+
+    QCOMPARE(vmod::modbusCrc(bytes), crc);
+    QCOMPARE(vmod::withCrc(bytes), frame);
+}
+
+void TestVirtualModule::lineSettingsAfterOpen()
+{
+    Line line;
+    QVERIFY(line.module.open(line.dir.filePath("com")));
+    QVERIFY(line.module.isOpen());
+    QVERIFY(line.module.devicePath().startsWith("/dev/pts/"));
+    QCOMPARE(QFileInfo(line.module.linkPath()).symLinkTarget(), line.module.devicePath());
+
+    termios settings{};
+    QCOMPARE(::tcgetattr(line.module.masterFd(), &settings), 0);
+    QCOMPARE(::cfgetispeed(&settings), speed_t(B9600));
+    QCOMPARE(::cfgetospeed(&settings), speed_t(B9600));
+    QCOMPARE(settings.c_cflag & CSIZE, tcflag_t(CS8));
+    QVERIFY(settings.c_cflag & CSTOPB);
+    QVERIFY(!(settings.c_cflag & PARENB));
+    // Raw: no echo, no line editing, no translation of what the module sends.
+    QVERIFY(!(settings.c_lflag & (ECHO | ICANON | ISIG)));
+    QVERIFY(!(settings.c_oflag & OPOST));
+    QVERIFY(!(settings.c_iflag & (ICRNL | IXON)));
+}
+
+void TestVirtualModule::readRegisters_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("replyLength"); // 0: silent
+
+    QTest::newRow("0..20, the poll's first read") << 0 << 21 << 47;
+    QTest::newRow("21..40, the poll's second read") << 21 << 20 << 45;
+    QTest::newRow("all 41") << 0 << 41 << 87;
+    QTest::newRow("the last one") << 40 << 1 << 7;
+    QTest::newRow("one beyond 40") << 40 << 2 << 0;
+    QTest::newRow("starting beyond 40") << 41 << 1 << 0;
+    QTest::newRow("none") << 0 << 0 << 0;
+    QTest::newRow("start near 65535") << 0xFFFF << 2 << 0;
+}
+
+void TestVirtualModule::readRegisters()
+{
+    QFETCH(int, start);
+    QFETCH(int, count);
+    QFETCH(int, replyLength);
+
+    Line line;
+    QVERIFY(line.start());
+    const QByteArray reply = line.exchange(readRequest(1, start, count), replyLength);
+    if (replyLength == 0) {
+        QCOMPARE(reply, QByteArray());
+        return;
+    }
+    QCOMPARE(reply.size(), replyLength);
+    QCOMPARE(reply, readReply(1, start, count));
+    QCOMPARE(vmod::withCrc(reply.chopped(2)), reply);
+}
+
+void TestVirtualModule::requestsAreRecorded()
+{
+    Line line;
+    QVERIFY(line.start());
+    QSignalSpy spy(&line.module, &VirtualModule::requestReceived);
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    const QByteArray first = hex("0103000000158405");
+    QCOMPARE(line.exchange(first, 47).size(), 47);
+    const QByteArray toOther = readRequest(9, 0, 21);
+    QCOMPARE(line.exchange(toOther, 0), QByteArray());
+    const qint64 after = QDateTime::currentMSecsSinceEpoch();
+
+    QCOMPARE(line.module.requests().size(), 2);
+    QCOMPARE(line.module.requests().at(0).bytes, first);
+    QCOMPARE(line.module.requests().at(1).bytes, toOther);
+    QVERIFY(line.module.requests().at(0).msecsSinceEpoch >= before);
+    QVERIFY(line.module.requests().at(0).msecsSinceEpoch <= line.module.requests().at(1).msecsSinceEpoch);
+    QVERIFY(line.module.requests().at(1).msecsSinceEpoch <= after);
+    QCOMPARE(spy.size(), 2);
+    QCOMPARE(spy.at(0).at(0).toByteArray(), first);
+
+    line.module.clearRequests();
+    QVERIFY(line.module.requests().isEmpty());
+}
+
+void TestVirtualModule::addressFilter_data()
+{
+    QTest::addColumn<int>("to");
+    QTest::addColumn<bool>("answered");
+
+    QTest::newRow("own address") << 7 << true;
+    QTest::newRow("address 0") << 0 << true;
+    QTest::newRow("the default address 1") << 1 << false;
+    QTest::newRow("the next address") << 8 << false;
+    QTest::newRow("address 255") << 255 << false;
+}
+
+void TestVirtualModule::addressFilter()
+{
+    QFETCH(int, to);
+    QFETCH(bool, answered);
+
+    Line line;
+    QVERIFY(line.start());
+    line.module.setAddress(7);
+    QCOMPARE(line.module.address(), std::uint8_t(7));
+
+    const QByteArray reply = line.exchange(readRequest(static_cast<std::uint8_t>(to), 0, 21), 47);
+    // The read reply carries the module's own address, also when it was asked at address 0.
+    QCOMPARE(reply, answered ? readReply(7, 0, 21) : QByteArray());
+    QCOMPARE(line.module.requests().size(), 1);
+}
+
+void TestVirtualModule::commandAndBlockWrite_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("register27");
+
+    const QByteArray command = hex("0009F0000001" "2EDA");
+    QTest::newRow("command") << command << command << 1000;
+    QTest::newRow("command to own address") << vmod::withCrc(hex("0109F0000002")) << vmod::withCrc(hex("0109F0000002"))
+                                            << 1000;
+    QTest::newRow("command to another module") << vmod::withCrc(hex("0209F0000002")) << QByteArray() << 1000;
+    QTest::newRow("calibration block") << kCalibrationBlock << kCalibrationBlock << 1021;
+
+    QByteArray elsewhere = kCalibrationBlock.chopped(2);
+    elsewhere[2] = '\x10';
+    QTest::newRow("block at another address") << vmod::withCrc(elsewhere) << vmod::withCrc(elsewhere) << 1000;
+
+    // 13 data bytes end before the coefficient's high byte.
+    QByteArray shortBlock = kCalibrationBlock.left(5 + 13);
+    shortBlock[4] = '\x0D';
+    QTest::newRow("block too short for the coefficient")
+        << vmod::withCrc(shortBlock) << vmod::withCrc(shortBlock) << 1000;
+
+    QByteArray otherModule = kCalibrationBlock.chopped(2);
+    otherModule[0] = '\x02';
+    QTest::newRow("block to another module") << vmod::withCrc(otherModule) << QByteArray() << 1000;
+
+    QByteArray longBlock = kCalibrationBlock.chopped(2);
+    longBlock[4] = '\x10';
+    longBlock.append(hex("AABB"));
+    QTest::newRow("longer block") << vmod::withCrc(longBlock) << vmod::withCrc(longBlock) << 1021;
+}
+
+void TestVirtualModule::commandAndBlockWrite()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, reply);
+    QFETCH(int, register27);
+
+    Line line;
+    QVERIFY(line.start());
+    line.module.setRegister(27, 1000);
+    QCOMPARE(line.exchange(request, request.size()), reply);
+    QCOMPARE(line.module.registerValue(27), register27);
+
+    // The stored coefficient is what a read of registers 21 to 40 shows, high byte first.
+    const QByteArray registers = line.exchange(readRequest(1, 21, 20), 45);
+    QCOMPARE(registers.size(), 45);
+    QCOMPARE(static_cast<std::uint8_t>(registers.at(15)), register27 >> 8);
+    QCOMPARE(static_cast<std::uint8_t>(registers.at(16)), register27 & 0xFF);
+}
+
+void TestVirtualModule::faults_data()
+{
+    QTest::addColumn<FaultSpec>("fault");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<qint64>("lastByteNotBeforeMs");
+
+    const QByteArray good = readReply(1, 0, 21);
+    const qsizetype crcAt = good.size() - 2;
+
+    QTest::newRow("no answer") << FaultSpec{Fault::NoAnswer} << QByteArray() << qint64(0);
+    QTest::newRow("late") << FaultSpec{Fault::Late, 150ms} << good << qint64(150);
+    // 47 bytes in pieces of 10: five pieces, the last four gaps after the first.
+    QTest::newRow("split") << FaultSpec{Fault::Split, 60ms, 1, 10} << good << qint64(4 * 60);
+    QTest::newRow("split into single bytes") << FaultSpec{Fault::Split, 2ms, 1, 1} << good << qint64(46 * 2);
+    QTest::newRow("missing bytes") << FaultSpec{Fault::MissingBytes, 0ms, 3} << good.chopped(3) << qint64(0);
+    QTest::newRow("missing more than the reply")
+        << FaultSpec{Fault::MissingBytes, 0ms, 100} << QByteArray() << qint64(0);
+    QTest::newRow("extra bytes") << FaultSpec{Fault::ExtraBytes, 0ms, 2} << good + "\x55\x55" << qint64(0);
+
+    QByteArray badCrc = good;
+    badCrc[crcAt] = static_cast<char>(badCrc.at(crcAt) ^ 0x01);
+    QTest::newRow("bad crc") << FaultSpec{Fault::BadCrc} << badCrc << qint64(0);
+
+    QByteArray swapped = good;
+    std::swap(swapped[crcAt], swapped[crcAt + 1]);
+    QVERIFY(swapped != good);
+    QTest::newRow("swapped crc") << FaultSpec{Fault::SwappedCrc} << swapped << qint64(0);
+
+    QByteArray otherAddress = good.chopped(2);
+    otherAddress[0] = '\x02';
+    QTest::newRow("wrong address") << FaultSpec{Fault::WrongAddress} << vmod::withCrc(otherAddress) << qint64(0);
+}
+
+void TestVirtualModule::faults()
+{
+    QFETCH(FaultSpec, fault);
+    QFETCH(QByteArray, reply);
+    QFETCH(qint64, lastByteNotBeforeMs);
+
+    Line line;
+    QVERIFY(line.start());
+    line.module.queueFault(fault);
+
+    const QElapsedTimer sent = line.send(readRequest(1, 0, 21));
+    const Received received = receive(line.port, reply.size(), kAnswerWait, sent);
+    QCOMPARE(received.bytes, reply);
+    if (!reply.isEmpty())
+        QVERIFY2(received.chunkTimesMs.last() >= lastByteNotBeforeMs - kEarlyToleranceMs,
+                 qPrintable(QString::number(received.chunkTimesMs.last())));
+    if (fault.kind == Fault::Split) {
+        QVERIFY(received.chunkSizes.size() >= 2);
+        for (qsizetype i = 0; i + 1 < received.chunkSizes.size(); ++i)
+            QCOMPARE(received.chunkSizes.at(i) % fault.pieceSize, 0);
+    }
+    QCOMPARE(receive(line.port, 1, kQuietPeriod, sent).bytes, QByteArray());
+
+    // The fault is used up: the next request is answered as usual.
+    QCOMPARE(line.exchange(readRequest(1, 0, 21), 47), readReply(1, 0, 21));
+}
+
+void TestVirtualModule::faultsAreUsedOnlyByAnsweredRequests()
+{
+    Line line;
+    QVERIFY(line.start());
+    line.module.queueFault({Fault::ExtraBytes, 0ms, 1});
+    line.module.queueFault({Fault::MissingBytes, 0ms, 1});
+
+    QCOMPARE(line.exchange(readRequest(2, 0, 21), 47), QByteArray());
+    QCOMPARE(line.exchange(readRequest(1, 40, 2), 9), QByteArray());
+    QCOMPARE(line.exchange(readRequest(1, 0, 1), 7), readReply(1, 0, 1) + "\x55");
+    QCOMPARE(line.exchange(readRequest(1, 0, 1), 7), readReply(1, 0, 1).chopped(1));
+    QCOMPARE(line.exchange(readRequest(1, 0, 1), 7), readReply(1, 0, 1));
+
+    line.module.queueFault({Fault::NoAnswer});
+    line.module.clearFaults();
+    QCOMPARE(line.exchange(readRequest(1, 0, 1), 7), readReply(1, 0, 1));
+}
+
+void TestVirtualModule::answerDelay()
+{
+    constexpr auto kDelay = 150ms;
+    Line line;
+    QVERIFY(line.start());
+    line.module.setAnswerDelay(kDelay);
+
+    QElapsedTimer sent = line.send(readRequest(1, 0, 21));
+    Received received = receive(line.port, 47, kAnswerWait, sent);
+    QCOMPARE(received.bytes, readReply(1, 0, 21));
+    QVERIFY(received.chunkTimesMs.first() >= kDelay.count() - kEarlyToleranceMs);
+
+    // An answer with a fault of its own does not wait for the general delay.
+    line.module.queueFault({Fault::BadCrc});
+    sent = line.send(readRequest(1, 0, 21));
+    received = receive(line.port, 47, kAnswerWait, sent);
+    QCOMPARE(received.bytes.size(), 47);
+    QVERIFY2(received.chunkTimesMs.first() < kDelay.count() - 50,
+             qPrintable(QString::number(received.chunkTimesMs.first())));
+
+    line.module.setAnswerDelay(0ms);
+    sent = line.send(readRequest(1, 0, 21));
+    received = receive(line.port, 47, kAnswerWait, sent);
+    QCOMPARE(received.bytes, readReply(1, 0, 21));
+    QVERIFY(received.chunkTimesMs.first() < kDelay.count() - 50);
+}
+
+void TestVirtualModule::noiseBeforeRequest_data()
+{
+    QTest::addColumn<QByteArray>("noise");
+
+    QTest::newRow("unknown bytes") << hex("FF0012");
+    QTest::newRow("a lone address byte") << hex("01");
+    QTest::newRow("the start of a read") << hex("01030000");
+    QTest::newRow("a read with a wrong crc") << hex("0103000000150000");
+    QTest::newRow("a block write claiming 255 bytes") << hex("010A0000FF");
+    QTest::newRow("a command split off its crc") << hex("0009F0000000EF");
+    QTest::newRow("a reply of another module") << readReply(2, 0, 2);
+}
+
+void TestVirtualModule::noiseBeforeRequest()
+{
+    QFETCH(QByteArray, noise);
+
+    Line line;
+    QVERIFY(line.start());
+    const QByteArray request = readRequest(1, 0, 21);
+    QCOMPARE(line.exchange(noise + request, 47), readReply(1, 0, 21));
+    QCOMPARE(line.module.requests().size(), 1);
+    QCOMPARE(line.module.requests().first().bytes, request);
+
+    // Nothing of the noise stays behind to spoil the next request.
+    QCOMPARE(line.exchange(request, 47), readReply(1, 0, 21));
+}
+
+void TestVirtualModule::partialFrameAcrossSilence_data()
+{
+    QTest::addColumn<int>("gapMs");
+    QTest::addColumn<bool>("answered");
+
+    // Unfinished requests are dropped after 100 ms of silence.
+    QTest::newRow("rest follows at once") << 10 << true;
+    QTest::newRow("rest follows after a silence") << 300 << false;
+}
+
+void TestVirtualModule::partialFrameAcrossSilence()
+{
+    QFETCH(int, gapMs);
+    QFETCH(bool, answered);
+
+    Line line;
+    QVERIFY(line.start());
+    const QByteArray request = readRequest(1, 0, 21);
+    const QElapsedTimer sent = line.send(request.left(4));
+    QCOMPARE(receive(line.port, 1, std::chrono::milliseconds(gapMs), sent).bytes, QByteArray());
+    QCOMPARE(line.exchange(request.mid(4), 47), answered ? readReply(1, 0, 21) : QByteArray());
+
+    // After a dropped remainder the line is clean again.
+    QCOMPARE(line.exchange(request, 47), readReply(1, 0, 21));
+}
+
+void TestVirtualModule::sendRaw()
+{
+    Line line;
+    QVERIFY(line.module.open());
+    // Bytes put on the line before the tool opens its port wait for it there.
+    line.module.sendRaw(hex("AA55"));
+    QVERIFY(line.openPort(line.module.devicePath()));
+    QElapsedTimer since;
+    since.start();
+    QCOMPARE(receive(line.port, 2, kAnswerWait, since).bytes, hex("AA55"));
+
+    line.module.sendRaw(hex("0D0A00FF"));
+    QCOMPARE(receive(line.port, 4, kAnswerWait, since).bytes, hex("0D0A00FF"));
+    QVERIFY(line.module.requests().isEmpty());
+}
+
+// The module holds the line while the tool closes and opens its port, as a real module does.
+void TestVirtualModule::toolClosesAndReopensPort()
+{
+    Line line;
+    QVERIFY(line.start());
+    QCOMPARE(line.exchange(readRequest(1, 0, 1), 7), readReply(1, 0, 1));
+    line.port.close();
+    // Time for the module to see the line without a tool on it.
+    letEventsRun(kQuietPeriod);
+    QVERIFY(line.openPort(line.module.devicePath()));
+    QCOMPARE(line.exchange(readRequest(1, 0, 1), 7), readReply(1, 0, 1));
+}
+
+void TestVirtualModule::closeAndReopen()
+{
+    Line line;
+    QVERIFY(line.start("com"));
+    const QString link = line.dir.filePath("com");
+    QCOMPARE(line.exchange(readRequest(1, 0, 1), 7), readReply(1, 0, 1));
+
+    QSignalSpy errors(&line.port, &QSerialPort::errorOccurred);
+    line.module.close();
+    QVERIFY(!line.module.isOpen());
+    QVERIFY(line.module.devicePath().isEmpty());
+    QVERIFY(!QFileInfo(link).isSymLink());
+    if (errors.isEmpty())
+        QVERIFY(errors.wait(int(kAnswerWait.count())));
+    // Reading the hung-up line gives end of file (a read error); writing gives EIO.
+    const auto firstError = errors.first().at(0).value<QSerialPort::SerialPortError>();
+    QVERIFY2(firstError == QSerialPort::ReadError || firstError == QSerialPort::ResourceError,
+             qPrintable(line.port.errorString()));
+    line.port.clearError();
+    line.port.write("x");
+    QVERIFY(!line.port.flush());
+    QCOMPARE(line.port.error(), QSerialPort::ResourceError);
+    line.port.close();
+
+    // A new pty behind the same path; the tool finds the module again by opening the link.
+    QVERIFY2(line.module.open(link), qPrintable(line.module.errorString()));
+    QCOMPARE(QFileInfo(link).symLinkTarget(), line.module.devicePath());
+    QVERIFY(line.openPort(link));
+    QCOMPARE(line.exchange(readRequest(1, 0, 1), 7), readReply(1, 0, 1));
+    QCOMPARE(line.module.linkPath(), link);
+
+    line.module.close();
+    QVERIFY(!QFileInfo(link).isSymLink());
+    line.module.close(); // a second close does nothing
+}
+
+void TestVirtualModule::pendingAnswerDoesNotOutliveClose_data()
+{
+    QTest::addColumn<FaultSpec>("fault");
+
+    QTest::newRow("late answer") << FaultSpec{Fault::Late, 100ms};
+    QTest::newRow("split answer") << FaultSpec{Fault::Split, 50ms, 1, 10};
+}
+
+void TestVirtualModule::pendingAnswerDoesNotOutliveClose()
+{
+    QFETCH(FaultSpec, fault);
+
+    Line line;
+    QVERIFY(line.start("com"));
+    line.module.queueFault(fault);
+    QSignalSpy requests(&line.module, &VirtualModule::requestReceived);
+    line.send(readRequest(1, 0, 21));
+    QVERIFY(requests.wait(int(kAnswerWait.count())));
+    line.module.close();
+    line.port.close();
+
+    QVERIFY(line.module.open(line.dir.filePath("com")));
+    QVERIFY(line.openPort(line.dir.filePath("com")));
+    QElapsedTimer since;
+    since.start();
+    QCOMPARE(receive(line.port, 1, 300ms, since).bytes, QByteArray());
+}
+
+void TestVirtualModule::linkReplacesOnlyLinks()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("com");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("keep me");
+    }
+    VirtualModule module;
+    QVERIFY(!module.open(path));
+    QVERIFY(!module.errorString().isEmpty());
+    QVERIFY(!module.isOpen());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("keep me"));
+
+    QVERIFY(!module.open(dir.filePath("missing/com")));
+    QVERIFY(!module.isOpen());
+
+    // A link left over from an earlier run is replaced.
+    const QString stale = dir.filePath("stale");
+    QVERIFY(QFile::link(dir.filePath("nowhere"), stale));
+    QVERIFY2(module.open(stale), qPrintable(module.errorString()));
+    QCOMPARE(QFileInfo(stale).symLinkTarget(), module.devicePath());
+}
+
+void TestVirtualModule::program()
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath("com");
+    QProcess process;
+    process.start(QStringLiteral(ZEMTAR_VIRTUAL_MODULE_PROGRAM),
+                  {"--link", link, "--address", "5", "--set", "27=1234", "--set", "0x3=-1"});
+    QVERIFY(process.waitForStarted());
+    QByteArray output;
+    while (output.count('\n') < 2 && process.waitForReadyRead(int(kAnswerWait.count())))
+        output += process.readAllStandardOutput();
+    const QList<QByteArray> lines = output.split('\n');
+    QCOMPARE(lines.size(), 3);
+    const QString device = QString::fromLocal8Bit(lines.at(0));
+    QCOMPARE(QString::fromLocal8Bit(lines.at(1)), link);
+    QVERIFY(device.startsWith("/dev/pts/"));
+    QCOMPARE(QFileInfo(link).symLinkTarget(), device);
+
+    {
+        Line line;
+        QVERIFY(line.openPort(link));
+        const QByteArray first = line.exchange(readRequest(5, 3, 1), 7);
+        QCOMPARE(first, vmod::withCrc(hex("050302FFFF")));
+        const QByteArray second = line.exchange(readRequest(5, 27, 1), 7);
+        QCOMPARE(second, vmod::withCrc(hex("05030204D2")));
+        QCOMPARE(line.exchange(readRequest(1, 27, 1), 7), QByteArray());
+    }
+
+    process.terminate();
+    QVERIFY(process.waitForFinished(int(kAnswerWait.count())));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    QVERIFY(!QFileInfo(link).isSymLink());
+}
+
+void TestVirtualModule::programRefusesBadArguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("address 0") << QStringList{"--address", "0"};
+    QTest::newRow("address 255") << QStringList{"--address", "255"};
+    QTest::newRow("address not a number") << QStringList{"--address", "one"};
+    QTest::newRow("register 41") << QStringList{"--set", "41=1"};
+    QTest::newRow("value 65536") << QStringList{"--set", "1=65536"};
+    QTest::newRow("value below -32768") << QStringList{"--set", "1=-32769"};
+    QTest::newRow("no value") << QStringList{"--set", "1"};
+    QTest::newRow("a sign inside hexadecimal") << QStringList{"--set", "1=0x-1"};
+    QTest::newRow("unknown option") << QStringList{"--bogus"};
+    QTest::newRow("stray argument") << QStringList{"stray"};
+}
+
+void TestVirtualModule::programRefusesBadArguments()
+{
+    QFETCH(QStringList, arguments);
+
+    QTemporaryDir dir;
+    QProcess process;
+    process.start(QStringLiteral(ZEMTAR_VIRTUAL_MODULE_PROGRAM), arguments << "--link" << dir.filePath("com"));
+    QVERIFY(process.waitForFinished(int(kAnswerWait.count())));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QVERIFY(process.exitCode() != 0);
+    QCOMPARE(process.readAllStandardOutput(), QByteArray());
+    QVERIFY(!process.readAllStandardError().isEmpty());
+    QVERIFY(!QFileInfo(dir.filePath("com")).isSymLink());
+}
+
+QTEST_GUILESS_MAIN(TestVirtualModule)
+#include "tst_virtual_module.moc"
