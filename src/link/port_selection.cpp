@@ -1,5 +1,6 @@
 #include "link/port_selection.h"
 
+#include "link/transactions.h"
 #include "ui/toolkit/failure.h"
 #include "ui/toolkit/message_boxes.h"
 #include "ui/toolkit/numbers.h"
@@ -17,7 +18,33 @@ PortSelection::PortSelection(ModuleState &state, SerialControl &Com1, QComboBox 
 {
     // activated, not currentIndexChanged: choosing the entry that is already selected runs the
     // handler too, as a choice by the operator always does.
-    connect(&combo_, &QComboBox::activated, this, [this](int) { onPortListSelection(); });
+    connect(&combo_, &QComboBox::activated, this, [this](int) { onOperatorChoice(); });
+}
+
+void PortSelection::setLink(Transactions &link)
+{
+    link_ = &link;
+    connect(link_, &Transactions::waitEnded, this, &PortSelection::runPendingChoice, Qt::QueuedConnection);
+}
+
+void PortSelection::onOperatorChoice()
+{
+    // A choice made while an exchange waits for its reply would close the port under it, and
+    // the configuration read it may start would put a second request on the line while the
+    // first is still out. It runs as soon as no exchange waits any more.
+    if (link_ && link_->exchangeWaiting()) {
+        choicePending_ = true;
+        return;
+    }
+    onPortListSelection();
+}
+
+void PortSelection::runPendingChoice()
+{
+    if (!choicePending_)
+        return;
+    choicePending_ = false;
+    onOperatorChoice();
 }
 
 void PortSelection::setConfigurationRead(std::function<void()> configurationRead)

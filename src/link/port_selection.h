@@ -18,6 +18,8 @@ class MessageBoxes;
 
 namespace modlink {
 
+class Transactions;
+
 using namespace std::chrono_literals;
 
 inline constexpr auto kSampleInterval = 500ms;
@@ -36,6 +38,8 @@ public:
 
     // The configuration read that a port choice starts after a failed start-up selection.
     void setConfigurationRead(std::function<void()> configurationRead);
+    // The exchanges whose waits a port choice must not interrupt.
+    void setLink(Transactions &link);
 
     void Scan_Ports();
     void Probe_Port();
@@ -57,6 +61,8 @@ private:
     // selection event runs before this returns.
     void setListText(const QString &text);
     void showOpenFailure();
+    void onOperatorChoice();
+    void runPendingChoice();
 
     ModuleState &state_;
     SerialControl &com_;
@@ -66,6 +72,8 @@ private:
     toolkit::MessageBoxes &messageBoxes_;
     PortMap portMap_;
     std::function<void()> configurationRead_;
+    Transactions *link_ = nullptr;
+    bool choicePending_ = false;
 };
 
 } // namespace modlink

@@ -42,10 +42,14 @@ void Transactions::waitForReply(int expectedBytes)
 {
     struct WaitScope
     {
-        int &depth;
-        explicit WaitScope(int &d) : depth(d) { ++depth; }
-        ~WaitScope() { --depth; }
-    } scope(waitDepth_);
+        Transactions &link;
+        explicit WaitScope(Transactions &l) : link(l) { ++link.waitDepth_; }
+        ~WaitScope()
+        {
+            if (--link.waitDepth_ == 0)
+                Q_EMIT link.waitEnded();
+        }
+    } scope(*this);
 
     // A count already above the expected length does not end the wait: such a reply runs into
     // the time-out and fails.

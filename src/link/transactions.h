@@ -61,6 +61,10 @@ public:
 
     bool exchangeWaiting() const { return waitDepth_ > 0; }
 
+Q_SIGNALS:
+    // The last waiting exchange has stopped waiting.
+    void waitEnded();
+
 private:
     void onRxdTimerTick();
     // Steps shared by every exchange: stop the time-out, discard the input, pump once, send.

@@ -1,0 +1,146 @@
+// Fuzzes everything that reads bytes from the module, and the number rules that read the
+// window's own texts back. The first input byte picks the reader, the rest is its input. Each
+// reader checks its invariants and aborts when one breaks.
+
+#include "link/frames.h"
+#include "monitor/decoding.h"
+#include "ui/toolkit/failure.h"
+#include "ui/toolkit/numbers.h"
+#include "virtual_module/virtual_module.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+[[noreturn]] void broken(const char *invariant)
+{
+    std::fprintf(stderr, "invariant broken: %s\n", invariant);
+    std::abort();
+}
+
+void check(bool ok, const char *invariant)
+{
+    if (!ok)
+        broken(invariant);
+}
+
+bool independentCrcMatches(const QByteArray &reply, int comCount)
+{
+    const std::uint16_t crc = vmod::modbusCrc(reply.left(comCount - 2));
+    return std::uint8_t(reply[comCount - 2]) == (crc & 0xFF) && std::uint8_t(reply[comCount - 1]) == (crc >> 8);
+}
+
+// A read reply is accepted only when its CRC is right over exactly the expected length.
+void fuzzReplyCheck(const QByteArray &bytes)
+{
+    for (int comCount : {monitor::kFirstBlockReplyLength, monitor::kSecondBlockReplyLength, int(bytes.size())}) {
+        if (comCount < 3 || bytes.size() < comCount)
+            continue;
+        modlink::ModuleState state;
+        const bool accepted = modlink::replyCrcMatches(state, bytes, comCount);
+        check(accepted == independentCrcMatches(bytes, comCount), "reply accepted iff its CRC is right");
+    }
+}
+
+QByteArray replyOfLength(const QByteArray &bytes, int length)
+{
+    QByteArray reply = bytes.left(length);
+    reply.append(QByteArray(length - reply.size(), '\0'));
+    return reply;
+}
+
+bool near(double a, double b, double tolerance) { return std::fabs(a - b) <= tolerance; }
+
+// Any 47-byte reply decodes without failure, and each number shown reads back as its register.
+void fuzzFirstBlock(const QByteArray &bytes)
+{
+    const QByteArray reply = replyOfLength(bytes, monitor::kFirstBlockReplyLength);
+    monitor::DecodedFirstBlock block;
+    try {
+        block = monitor::decodeFirstBlock(reply);
+    } catch (const toolkit::Failure &) {
+        broken("a 47-byte reply always decodes");
+    }
+    auto raw = [&](int reg) { return monitor::registerRaw(reply, reg, 0); };
+    check(near(toolkit::leadingNumber(block.dc), monitor::signedValue(raw(monitor::kDcRegister)) / 100, 0.0051),
+          "DC text reads back");
+    check(block.dc.indexOf(QLatin1Char('.')) == block.dc.size() - 3, "DC text has two decimals");
+    check(block.vout.endsWith(QLatin1Char('V')) && block.iout.endsWith(QLatin1Char('A'))
+              && block.pwmOut.endsWith(QLatin1Char('%')),
+          "output texts carry their units");
+    check(near(toolkit::leadingNumber(block.vout), monitor::signedValue(raw(monitor::kVoutRegister)) / 10, 0.051),
+          "Vout text reads back");
+    check(toolkit::leadingNumber(block.mult) >= 0, "Mult is never negative");
+    check(block.time.contains(QLatin1String("s(")) && block.time.endsWith(QLatin1String("s)")), "Time text shape");
+    check(block.version.startsWith(QLatin1Char('V')), "version text shape");
+    check(block.limit.contains(QLatin1String(")V-(")) && block.limit.endsWith(QLatin1String(")V)")), "Limit text shape");
+    const auto low = std::uint8_t(reply[44]);
+    check(block.inputs[0] == bool(low & 0x10) && block.inputs[1] == bool(low & 0x08)
+              && block.inputs[2] == bool(low & 0x04) && block.inputs[3] == bool(low & 0x02),
+          "input states follow their bits");
+}
+
+// Register 27 is taken only when it fits a signed 16-bit integer.
+void fuzzCalFactor(const QByteArray &bytes)
+{
+    const QByteArray reply = replyOfLength(bytes, monitor::kSecondBlockReplyLength);
+    const int high = std::uint8_t(reply[15]), low = std::uint8_t(reply[16]);
+    try {
+        const std::int16_t factor = monitor::calFactorFromReply(reply);
+        check(high < 128 && factor == high * 256 + low, "Cal_Factor is register 27");
+    } catch (const toolkit::Failure &failure) {
+        check(high >= 128 && failure.number() == toolkit::kOverflow, "only a high byte of 128 or more overflows");
+    }
+}
+
+// The number rules on any text: a finite number or an overflow; what the window writes reads back.
+void fuzzNumberRules(const QByteArray &bytes)
+{
+    const QString text = QString::fromUtf8(bytes);
+    double lenient = 0;
+    try {
+        lenient = toolkit::leadingNumber(text);
+        check(std::isfinite(lenient), "the leading number is finite");
+    } catch (const toolkit::Failure &failure) {
+        check(failure.number() == toolkit::kOverflow, "the leading-number rule fails only by overflow");
+        return;
+    }
+    try {
+        const double strict = toolkit::strictNumber(text);
+        check(strict == lenient, "a strict number is its own leading number");
+    } catch (const toolkit::Failure &) {
+    }
+    const QString general = toolkit::generalForm(lenient);
+    const double back = toolkit::leadingNumber(general);
+    check(near(back, lenient, std::fabs(lenient) * 1e-14), "the general form reads back");
+    if (std::fabs(lenient) < 1e12) {
+        for (const char *pattern : {"0", "0.0", "0.00"}) {
+            const QString shown = toolkit::formatPattern(lenient, QString::fromLatin1(pattern));
+            const int decimals = int(std::strlen(pattern)) - (pattern[1] ? 2 : 1);
+            check(near(toolkit::leadingNumber(shown), lenient, 0.5 * std::pow(10.0, -decimals) + std::fabs(lenient) * 1e-14),
+                  "a pattern rounds to its decimals");
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    const QByteArray bytes(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
+    switch (data[0] % 4) {
+    case 0: fuzzReplyCheck(bytes); break;
+    case 1: fuzzFirstBlock(bytes); break;
+    case 2: fuzzCalFactor(bytes); break;
+    case 3: fuzzNumberRules(bytes); break;
+    }
+    return 0;
+}
