@@ -52,29 +52,42 @@ void PollCycle::onSampleTimerTick()
     // The reads of a cycle wait inside the event pump, where this timer can fall due again. The
     // exchanges share the link state and must not overlap: such a tick does nothing, and the
     // next cycle starts only after this one has ended.
-    if (cycleRunning_)
+    if (cycleRunning_) {
+        Q_EMIT cycleEnded(CycleOutcome::Skipped);
         return;
-    cycleRunning_ = true;
-
-    try {
-        controls_.RXD_Lamp.setFillColor(toolkit::kWhite);
-        controls_.TXD_Lamp.setFillColor(toolkit::kGreen);
-        if (ports_.Open_Port()) {
-            if (link_.Read(moduleAddress(), 3, kFirstBlockStart, kFirstBlockCount, kFirstBlockReplyLength)) {
-                controls_.RXD_Lamp.setFillColor(toolkit::kGreen);
-                controls_.TXD_Lamp.setFillColor(toolkit::kWhite);
-                showFirstBlock();
-                if (link_.Read(moduleAddress(), 3, kSecondBlockStart, kSecondBlockCount, kSecondBlockReplyLength))
-                    state_.Cal_Factor = calFactorFromReply(state_.Rx_Data);
-            }
-        }
-    } catch (const toolkit::Failure &) {
-        // No failure of a cycle is reported; the next tick tries again.
     }
-
+    cycleRunning_ = true;
+    const CycleOutcome outcome = runCycle();
     controls_.RXD_Lamp.setFillColor(toolkit::kWhite);
     controls_.TXD_Lamp.setFillColor(toolkit::kWhite);
     cycleRunning_ = false;
+    Q_EMIT cycleEnded(outcome);
+}
+
+CycleOutcome PollCycle::runCycle()
+{
+    // Any failure ends the cycle quietly; the next tick tries again.
+    try {
+        controls_.RXD_Lamp.setFillColor(toolkit::kWhite);
+        controls_.TXD_Lamp.setFillColor(toolkit::kGreen);
+        if (!ports_.Open_Port())
+            return CycleOutcome::PortNotOpen;
+        if (!link_.Read(moduleAddress(), 3, kFirstBlockStart, kFirstBlockCount, kFirstBlockReplyLength))
+            return CycleOutcome::FirstReadFailed;
+        controls_.RXD_Lamp.setFillColor(toolkit::kGreen);
+        controls_.TXD_Lamp.setFillColor(toolkit::kWhite);
+        showFirstBlock();
+        if (!link_.Read(moduleAddress(), 3, kSecondBlockStart, kSecondBlockCount, kSecondBlockReplyLength))
+            return CycleOutcome::SecondReadFailed;
+    } catch (const toolkit::Failure &) {
+        return CycleOutcome::Failure;
+    }
+    try {
+        state_.Cal_Factor = calFactorFromReply(state_.Rx_Data);
+    } catch (const toolkit::Failure &) {
+        return CycleOutcome::CalFactorInvalid;
+    }
+    return CycleOutcome::Good;
 }
 
 } // namespace monitor

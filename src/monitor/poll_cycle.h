@@ -40,6 +40,17 @@ struct PollControls
     toolkit::FilledShape &RXD_Lamp;
 };
 
+// How a poll cycle ended.
+enum class CycleOutcome {
+    Good,             // both blocks read; display and Cal_Factor updated
+    PortNotOpen,      // the port could not be opened; nothing sent
+    Failure,          // a conversion or the port failed (an address out of range, say)
+    FirstReadFailed,  // no valid first reply; the display is as it was
+    SecondReadFailed, // the display updated; Cal_Factor unchanged
+    CalFactorInvalid, // register 27 does not fit 16 bits; Cal_Factor unchanged
+    Skipped,          // a tick that fell due while a cycle was still running
+};
+
 // One poll cycle per tick of Sample_Timer: make sure the port is open, read registers 0 to 20
 // of the module at the address in the address field and show them, then read registers 21 to 40
 // and keep the calibration coefficient (register 27) in Cal_Factor. A failed cycle shows no
@@ -56,9 +67,14 @@ public:
     // True while a cycle is running, that is waiting inside one of its reads.
     bool cycleRunning() const { return cycleRunning_; }
 
+Q_SIGNALS:
+    // For the soak run and the benchmark: how each tick ended. The operator sees none of this.
+    void cycleEnded(monitor::CycleOutcome outcome);
+
 private:
     std::uint8_t moduleAddress() const;
     void showFirstBlock();
+    CycleOutcome runCycle();
 
     modlink::ModuleState &state_;
     modlink::Transactions &link_;

@@ -38,9 +38,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("register27");
         QTest::addColumn<bool>("displayUpdated");
         QTest::addColumn<int>("requests");
-        QTest::newRow("first read fails") << 1 << 1021 << false << 1;
-        QTest::newRow("second read fails") << 2 << 1021 << true << 2;
-        QTest::newRow("register 27 is 0x8000") << 0 << 0x8000 << true << 2;
+        QTest::addColumn<monitor::CycleOutcome>("outcome");
+        QTest::newRow("first read fails") << 1 << 1021 << false << 1 << monitor::CycleOutcome::FirstReadFailed;
+        QTest::newRow("second read fails") << 2 << 1021 << true << 2 << monitor::CycleOutcome::SecondReadFailed;
+        QTest::newRow("register 27 is 0x8000") << 0 << 0x8000 << true << 2 << monitor::CycleOutcome::CalFactorInvalid;
     }
     void failedCycles()
     {
@@ -48,7 +49,10 @@ private Q_SLOTS:
         QFETCH(int, register27);
         QFETCH(bool, displayUpdated);
         QFETCH(int, requests);
+        QFETCH(monitor::CycleOutcome, outcome);
         PollRig rig;
+        QList<monitor::CycleOutcome> outcomes;
+        connect(&rig.poll, &monitor::PollCycle::cycleEnded, this, [&](monitor::CycleOutcome o) { outcomes << o; });
         rig.state.Com_Port = 5;
         rig.state.Cal_Factor = 999;
         rig.module.setRegister(27, std::uint16_t(register27));
@@ -59,6 +63,7 @@ private Q_SLOTS:
 
         rig.poll.onSampleTimerTick();
 
+        QCOMPARE(outcomes, QList<monitor::CycleOutcome>{outcome});
         QCOMPARE(rig.module.requests().size(), requests);
         QCOMPARE(rig.vout.text() == QLatin1String("24.5V"), displayUpdated);
         QCOMPARE(rig.state.Cal_Factor, std::int16_t(999));
