@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 
 class QLabel;
@@ -22,6 +23,11 @@ class Transactions;
 } // namespace modlink
 
 namespace settings {
+
+using namespace std::chrono_literals;
+
+// Timer1 performs one step of the write sequence per tick.
+inline constexpr auto kCalibrationStepInterval = 1000ms;
 
 // The new calibration coefficient: T x 100000 / (|V| x 100000 / Cal_Factor) in double
 // arithmetic, as a 16-bit integer with halves to the even neighbour. V is the DC label's text
@@ -41,7 +47,9 @@ struct CalibrationControls
 };
 
 // The calibration of the module's DC supply measurement: the click of Cmd_Set computes and tests
-// the new coefficient, and Timer1 writes it to the module in four steps, one a tick.
+// the new coefficient, and Timer1 writes it to the module in four steps, one a tick. The window
+// connects the click of Cmd_Set and the tick of Timer1 to the two handlers below; this class
+// enables and disables Timer1 and Sample_Timer but does not connect to them.
 class Calibration : public QObject
 {
     Q_OBJECT
@@ -56,6 +64,26 @@ public:
     void onTimer1Tick();
     // True while a tick's step (its exchange, a retry prompt or the port warning) is running.
     bool stepInProgress() const;
+
+private:
+    // Performs the step that Set_Step names; a failure passes to the tick's handler.
+    void performStep();
+    // Back to idle: Set_Step 0, Timer1 off, the window enabled and polling resumed. Ends a
+    // rejected click and every sequence, whether it completed or failed.
+    void finish();
+    void showPortWarning();
+
+    modlink::ModuleState &state_;
+    modlink::Transactions &link_;
+    modlink::PortSelection &ports_;
+    toolkit::MessageBoxes &messageBoxes_;
+    toolkit::Timer &sampleTimer_;
+    toolkit::Timer &timer1_;
+    CalibrationControls controls_;
+    // A step's exchange, its retry prompt and the port warning all pump events, where another
+    // tick of Timer1 can fall due. The steps share the link state and are never run twice at
+    // once: such a tick does nothing.
+    bool stepInProgress_ = false;
 };
 
 } // namespace settings
