@@ -1,6 +1,6 @@
 #include "settings/configuration_read.h"
 
-#include "link/crc.h"
+#include "link/frames.h"
 #include "link/port_selection.h"
 #include "link/serial_control.h"
 #include "link/transactions.h"
@@ -23,8 +23,6 @@ constexpr std::uint8_t kFirstRegister = 21; // registers 21 to 40 hold the confi
 constexpr std::uint8_t kRegisterCount = 20;
 // Address, function, byte count, two bytes per register, CRC low, CRC high.
 constexpr int kReplyLength = 2 * kRegisterCount + 5;
-constexpr int kCrcLowIndex = kReplyLength - 2;
-constexpr int kCrcHighIndex = kReplyLength - 1;
 // Rx_Data keeps the reply without its CRC, zero-padded to 51 bytes.
 constexpr int kConfigBlockLength = 51;
 constexpr int kKeptBytes = kReplyLength - 2;
@@ -100,29 +98,15 @@ void ConfigurationRead::runAttempt(bool &Read_Fail, QByteArray &configBlock)
         if (!ports_.Open_Port())
             return;
 
-        state_.CRC_H = 0xFF;
-        state_.CRC_L = 0xFF;
         state_.Module_Addr = toolkit::toByte(toolkit::leadingNumber(controls_.Soft_ADDR_TextBox.text()));
         state_.Func_Code = kReadFunction;
-        state_.Addr_H = 0;
-        state_.Addr_L = kFirstRegister;
-        state_.Count_H = 0;
-        state_.Count_L = kRegisterCount;
-        const std::uint8_t header[] = {state_.Module_Addr, state_.Func_Code, state_.Addr_H,
-                                       state_.Addr_L,      state_.Count_H,   state_.Count_L};
-        for (std::uint8_t byte : header)
-            modlink::Calc_CRC(state_.CRC_H, state_.CRC_L, byte);
+        const QByteArray request =
+            modlink::buildReadRequest(state_, state_.Module_Addr, state_.Func_Code, kFirstRegister, kRegisterCount);
 
         controls_.RXD_Lamp.setFillColor(toolkit::kWhite);
         controls_.TXD_Lamp.setFillColor(toolkit::kWhite);
         com_.setInBufferCount(0);
         toolkit::pumpPending();
-
-        QByteArray request;
-        for (std::uint8_t byte : header)
-            request.append(static_cast<char>(byte));
-        request.append(static_cast<char>(state_.CRC_L));
-        request.append(static_cast<char>(state_.CRC_H));
         state_.Com_Buffer = request;
         com_.setOutput(state_.Com_Buffer);
 
@@ -144,12 +128,7 @@ void ConfigurationRead::runAttempt(bool &Read_Fail, QByteArray &configBlock)
         // Green for a reply of the right length, even one whose CRC is wrong.
         controls_.RXD_Lamp.setFillColor(toolkit::kGreen);
 
-        state_.CRC_H = 0xFF;
-        state_.CRC_L = 0xFF;
-        for (int i = 0; i < kKeptBytes; ++i)
-            modlink::Calc_CRC(state_.CRC_H, state_.CRC_L, static_cast<std::uint8_t>(state_.Rx_Data[i]));
-        if (state_.CRC_H == static_cast<std::uint8_t>(state_.Rx_Data[kCrcHighIndex])
-            && state_.CRC_L == static_cast<std::uint8_t>(state_.Rx_Data[kCrcLowIndex])) {
+        if (modlink::replyCrcMatches(state_, state_.Rx_Data, kReplyLength)) {
             configBlock.replace(0, kKeptBytes, state_.Rx_Data.first(kKeptBytes));
             state_.Rx_Data = configBlock;
             EditConfig_Value();
