@@ -1,0 +1,87 @@
+#include "tool_rig.h"
+
+#include <QTest>
+#include <QTimer>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kLateAnswer = 350ms;
+
+// With a module that answers every request late, a request that goes out less than that after
+// the one before was put on the line while the one before still waited for its answer.
+void verifyOneRequestAtATime(const QList<vmod::ReceivedRequest> &requests)
+{
+    for (int i = 1; i < requests.size(); ++i) {
+        const qint64 gap = requests[i].msecsSinceEpoch - requests[i - 1].msecsSinceEpoch;
+        QVERIFY2(gap >= kLateAnswer.count() - 10,
+                 qPrintable(QStringLiteral("request %1 (%2) went out %3 ms after the one before")
+                                .arg(i)
+                                .arg(QString::fromLatin1(requests[i].bytes.toHex(' ')))
+                                .arg(gap)));
+    }
+}
+
+int calibrationRequests(const QList<vmod::ReceivedRequest> &requests)
+{
+    int n = 0;
+    for (const auto &request : requests)
+        n += request.bytes.startsWith(QByteArray::fromHex("00")) ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+// What the operator does while a poll waits for a late module never puts a second request on
+// the line while the first still waits for its answer.
+class TestReentrancy : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void aSetClickWhileAPollWaits()
+    {
+        ToolRig rig;
+        auto &module = rig.ports.addModule(5);
+        rig.listPorts({5});
+        rig.selection.Select_Last_Port();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.dc.text(), QStringLiteral("24.00"), 2000);
+        module.setAnswerDelay(kLateAnswer);
+        module.clearRequests();
+        rig.Txt_Update0.setText(QStringLiteral("24.5"));
+        bool clicked = false;
+        connect(&module, &vmod::VirtualModule::requestReceived, this, [&] {
+            if (!std::exchange(clicked, true))
+                QTimer::singleShot(100ms, &rig.main, [&] { rig.calibration.onCmdSetClick(0); });
+        });
+
+        QTRY_VERIFY_WITH_TIMEOUT(calibrationRequests(module.requests()) == 4 && rig.main.isEnabled(), 10000);
+        verifyOneRequestAtATime(module.requests());
+        QCOMPARE(module.registerValue(27), std::uint16_t(1021));
+    }
+
+    void aPortChoiceWhileAPollWaits()
+    {
+        ToolRig rig;
+        auto &module = rig.ports.addModule(5);
+        rig.listPorts({5});
+        rig.selection.Select_Last_Port();
+        rig.state.Port_Ready = false; // the choice starts the configuration read
+        rig.boxes.fallback = toolkit::MessageAnswer::Ok;
+        module.setAnswerDelay(kLateAnswer);
+        bool chosen = false;
+        connect(&module, &vmod::VirtualModule::requestReceived, this, [&] {
+            if (!std::exchange(chosen, true))
+                QTimer::singleShot(100ms, &rig.main, [&] { rig.choosePort(5); });
+        });
+
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.boxes.shown.isEmpty() && rig.Sample_Timer.isEnabled(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(module.requests().size() >= 6, 5000);
+        verifyOneRequestAtATime(module.requests());
+        QCOMPARE(rig.boxes.shown.first().message.title, QStringLiteral("完成"));
+    }
+};
+
+QTEST_MAIN(TestReentrancy)
+#include "tst_reentrancy.moc"
