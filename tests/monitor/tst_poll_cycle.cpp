@@ -28,8 +28,8 @@ private Q_SLOTS:
         QCOMPARE(rig.state.Cal_Factor, std::int16_t(1021));
         // TXD green while the first request is out; RXD green from the first reply on.
         QCOMPARE(rig.lampsAtRequests, (QList<std::pair<bool, bool>>{{true, false}, {false, true}}));
-        QCOMPARE(rig.txdLamp.fillColor(), toolkit::kWhite);
-        QCOMPARE(rig.rxdLamp.fillColor(), toolkit::kWhite);
+        QCOMPARE(rig.TXD_Lamp.fillColor(), toolkit::kWhite);
+        QCOMPARE(rig.RXD_Lamp.fillColor(), toolkit::kWhite);
     }
 
     void failedCycles_data()
@@ -67,8 +67,8 @@ private Q_SLOTS:
         QCOMPARE(rig.module.requests().size(), requests);
         QCOMPARE(rig.vout.text() == QLatin1String("24.5V"), displayUpdated);
         QCOMPARE(rig.state.Cal_Factor, std::int16_t(999));
-        QCOMPARE(rig.txdLamp.fillColor(), toolkit::kWhite);
-        QCOMPARE(rig.rxdLamp.fillColor(), toolkit::kWhite);
+        QCOMPARE(rig.TXD_Lamp.fillColor(), toolkit::kWhite);
+        QCOMPARE(rig.RXD_Lamp.fillColor(), toolkit::kWhite);
         QVERIFY(rig.boxes.shown.isEmpty());
     }
 
@@ -88,7 +88,7 @@ private Q_SLOTS:
         QFETCH(int, address);
         PollRig rig;
         rig.state.Com_Port = 5;
-        rig.address.setText(text);
+        rig.Soft_ADDR_TextBox.setText(text);
         rig.poll.onSampleTimerTick();
         if (address < 0) {
             QVERIFY(rig.module.requests().isEmpty());
@@ -96,7 +96,7 @@ private Q_SLOTS:
             QVERIFY(!rig.module.requests().isEmpty());
             QCOMPARE(int(std::uint8_t(rig.module.requests()[0].bytes[0])), address);
         }
-        QCOMPARE(rig.txdLamp.fillColor(), toolkit::kWhite);
+        QCOMPARE(rig.TXD_Lamp.fillColor(), toolkit::kWhite);
     }
 
     void noPortSendsNothingAndBlinksTheLamp()
@@ -105,16 +105,16 @@ private Q_SLOTS:
         rig.state.Com_Port = 6; // nothing behind it
         rig.poll.onSampleTimerTick();
         QVERIFY(rig.module.requests().isEmpty());
-        QCOMPARE(rig.txdLamp.fillColor(), toolkit::kWhite);
-        QCOMPARE(rig.rxdLamp.fillColor(), toolkit::kWhite);
+        QCOMPARE(rig.TXD_Lamp.fillColor(), toolkit::kWhite);
+        QCOMPARE(rig.RXD_Lamp.fillColor(), toolkit::kWhite);
     }
 
     void cyclesEvery500ms()
     {
         PollRig rig;
-        rig.combo.addItem(QStringLiteral("COM5"));
+        rig.COM_Combo.addItem(QStringLiteral("COM5"));
         rig.selection.Select_Last_Port(); // opens COM5 and starts the timers at 500 ms
-        QVERIFY(rig.sampleTimer.isEnabled());
+        QVERIFY(rig.Sample_Timer.isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(rig.module.requests().size() >= 8, 3000);
         const auto &requests = rig.module.requests();
         for (int i = 2; i + 2 < 8; i += 2) {
@@ -128,7 +128,7 @@ private Q_SLOTS:
     void aTickDuringAWaitingCycleDoesNothing()
     {
         PollRig rig;
-        rig.combo.addItem(QStringLiteral("COM5"));
+        rig.COM_Combo.addItem(QStringLiteral("COM5"));
         rig.selection.Select_Last_Port();
         // A module that answers late: two reads take 2 x 350 ms, longer than the 500 ms interval.
         rig.module.setAnswerDelay(350ms);

@@ -107,7 +107,7 @@ private Q_SLOTS:
     void anUnpluggedAdapterComesBack()
     {
         PollRig rig;
-        rig.combo.addItem(QStringLiteral("COM5"));
+        rig.COM_Combo.addItem(QStringLiteral("COM5"));
         rig.selection.Select_Last_Port();
         QTRY_COMPARE(rig.state.Cal_Factor, std::int16_t(1000));
 
@@ -123,13 +123,13 @@ private Q_SLOTS:
         QVERIFY(rig.module.open(rig.ports.pathOf(5)));
         QTRY_COMPARE_WITH_TIMEOUT(rig.vout.text(), QStringLiteral("30.0V"), 3000);
         QTRY_COMPARE(rig.state.Cal_Factor, std::int16_t(1021));
-        QVERIFY(rig.sampleTimer.isEnabled());
+        QVERIFY(rig.Sample_Timer.isEnabled());
     }
 
     void aPortChoiceDuringAWaitWaitsForTheExchange()
     {
         PollRig rig;
-        rig.combo.addItem(QStringLiteral("COM5"));
+        rig.COM_Combo.addItem(QStringLiteral("COM5"));
         rig.selection.Select_Last_Port();
         rig.state.Port_Ready = false; // so that the choice starts a read of its own
         int reads = 0;
@@ -142,7 +142,7 @@ private Q_SLOTS:
         connect(&rig.module, &vmod::VirtualModule::requestReceived, this, [&] {
             if (!chosen) {
                 chosen = true;
-                QTimer::singleShot(50ms, &rig.combo, [&] { Q_EMIT rig.combo.activated(0); });
+                QTimer::singleShot(50ms, &rig.COM_Combo, [&] { Q_EMIT rig.COM_Combo.activated(0); });
             }
         });
         QTRY_VERIFY_WITH_TIMEOUT(reads == 1 && rig.module.requests().size() >= 5, 5000);
@@ -154,7 +154,7 @@ private Q_SLOTS:
                                                 .arg(i)
                                                 .arg(gap)));
         }
-        QVERIFY(rig.sampleTimer.isEnabled());
+        QVERIFY(rig.Sample_Timer.isEnabled());
     }
 };
 
