@@ -1,0 +1,117 @@
+// zemtar-demo: the tool's window on a virtual module, for trying the tool without hardware. The
+// module runs in this process on a pseudo-terminal that the tool sees as COM5, the only port it
+// lists, so the start-up opens it and polling starts at once. Its values drift, its inputs switch,
+// and a calibration to 24.0 V corrects its DC reading.
+//
+// With --screenshot the window is grabbed after a few seconds of polling, saved as a PNG, and the
+// program ends; with QT_QPA_PLATFORM=offscreen this works without a display.
+
+#include "app/demo_module.h"
+#include "ui/main_window.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QPixmap>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kDemoPort = 5;
+constexpr int kDefaultScreenshotSeconds = 4;
+// Ends a screenshot run that hangs, whatever the reason.
+constexpr auto kScreenshotWatchdogMargin = std::chrono::seconds(20);
+
+void complain(const QString &text) { std::fprintf(stderr, "zemtar-demo: %s\n", qPrintable(text)); }
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("zemtar-demo"));
+    QApplication::setDesktopFileName(QStringLiteral("zemtar"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("The ZEMTAR service tool on a virtual module: the window polls a simulated module on COM5\n"
+                       "(a pseudo-terminal), so polling, the lamps, the inputs, both languages and a calibration\n"
+                       "can be tried without hardware."));
+    parser.addHelpOption();
+    const QCommandLineOption screenshotOption(QStringLiteral("screenshot"),
+        QStringLiteral("Save a picture of the window as a PNG at <path> and end."), QStringLiteral("path"));
+    const QCommandLineOption secondsOption(QStringLiteral("seconds"),
+        QStringLiteral("With --screenshot: seconds of polling before the picture (default %1).")
+            .arg(kDefaultScreenshotSeconds),
+        QStringLiteral("n"), QString::number(kDefaultScreenshotSeconds));
+    const QCommandLineOption languageOption(QStringLiteral("language"),
+        QStringLiteral("chinese (the default) or english."), QStringLiteral("language"), QStringLiteral("chinese"));
+    parser.addOptions({screenshotOption, secondsOption, languageOption});
+    parser.process(app);
+
+    const QString language = parser.value(languageOption).toLower();
+    if (language != QLatin1String("chinese") && language != QLatin1String("english")) {
+        complain(QStringLiteral("--language takes chinese or english"));
+        return 2;
+    }
+    bool secondsValid = false;
+    const int seconds = parser.value(secondsOption).toInt(&secondsValid);
+    if (!secondsValid || seconds < 1 || seconds > 600) {
+        complain(QStringLiteral("--seconds takes a whole number from 1 to 600"));
+        return 2;
+    }
+
+    QTemporaryDir portFolder;
+    if (!portFolder.isValid()) {
+        complain(QStringLiteral("cannot make a temporary folder: %1").arg(portFolder.errorString()));
+        return 1;
+    }
+    const QString portLink = portFolder.filePath(QStringLiteral("COM%1").arg(kDemoPort));
+    demo::DemoModule module;
+    if (!module.open(portLink)) {
+        complain(QStringLiteral("cannot start the virtual module: %1").arg(module.errorString()));
+        return 1;
+    }
+
+    ui::MainWindowSeams seams;
+    // The module is the only port there is: no real serial port is probed or opened.
+    seams.portMap = [portLink](int port) { return port == kDemoPort ? portLink : QString(); };
+    seams.endProgram = [&module, &portFolder] {
+        module.close();
+        portFolder.remove();
+        std::fflush(nullptr);
+        std::_Exit(EXIT_SUCCESS);
+    };
+    ui::MainWindow window(std::move(seams));
+    QApplication::setWindowIcon(window.windowIcon()); // for the message boxes too
+    window.startUp();
+    if (language == QLatin1String("english"))
+        window.Option1.at(1)->click();
+    window.showCentred();
+
+    if (parser.isSet(screenshotOption)) {
+        const QString path = QDir::current().absoluteFilePath(parser.value(screenshotOption));
+        QTimer::singleShot(std::chrono::seconds(seconds), &window, [&window, path] {
+            if (!window.grab().save(path, "PNG")) {
+                complain(QStringLiteral("cannot save the screenshot at %1").arg(path));
+                QCoreApplication::exit(1);
+                return;
+            }
+            std::printf("%s\n", qPrintable(path));
+            std::fflush(stdout);
+            QCoreApplication::exit(0);
+        });
+        QTimer::singleShot(std::chrono::seconds(seconds) + kScreenshotWatchdogMargin, &window, [] {
+            complain(QStringLiteral("no screenshot in time"));
+            std::fflush(nullptr);
+            std::_Exit(1);
+        });
+    }
+    return QApplication::exec();
+}

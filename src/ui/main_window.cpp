@@ -1,0 +1,391 @@
+#include "ui/main_window.h"
+
+#include "link/port_selection.h"
+#include "link/serial_port_control.h"
+#include "link/transactions.h"
+#include "monitor/poll_cycle.h"
+#include "settings/calibration.h"
+#include "settings/configuration_read.h"
+#include "ui/captions.h"
+#include "ui/entry_fields.h"
+#include "ui/toolkit/caption_frame.h"
+#include "ui/toolkit/clock.h"
+#include "ui/toolkit/failure.h"
+#include "ui/toolkit/filled_shape.h"
+#include "ui/toolkit/indicator_button.h"
+#include "ui/toolkit/line_shape.h"
+#include "ui/toolkit/message_boxes.h"
+#include "ui/toolkit/up_down_spinner.h"
+#include "ui/window_layout.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStyle>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "ui/zemtar_icon.xpm"
+
+namespace ui {
+
+namespace {
+
+// The window's palette has no scroll-bar colour; the status strip takes the shade that scroll-bar
+// grooves have in the common styles, a little darker than the button face.
+constexpr QPalette::ColorRole kScrollBarColourRole = QPalette::Midlight;
+
+void setPaletteColour(QWidget &widget, QPalette::ColorRole role, QRgb rgb)
+{
+    QPalette palette = widget.palette();
+    palette.setColor(role, QColor::fromRgb(rgb));
+    widget.setPalette(palette);
+}
+
+QWidget *createControl(const ControlSpec &spec, QWidget &container)
+{
+    const QString text = spec.text.toString();
+    switch (spec.kind) {
+    case ControlKind::Frame: {
+        auto *frame = new toolkit::CaptionFrame(&container);
+        frame->setTitle(text);
+        frame->setCaptionColour(QColor::fromRgb(kFrameCaptionColour));
+        return frame;
+    }
+    case ControlKind::StatusStrip: {
+        auto *strip = new QFrame(&container);
+        strip->setFrameShape(QFrame::NoFrame);
+        strip->setAutoFillBackground(true);
+        strip->setBackgroundRole(kScrollBarColourRole);
+        return strip;
+    }
+    case ControlKind::Label:
+    case ControlKind::ValueLabel:
+    case ControlKind::ClockLabel: {
+        auto *label = new QLabel(text, &container);
+        // Label texts stand at the top of their box.
+        label->setAlignment(spec.alignment | Qt::AlignTop);
+        label->setTextFormat(Qt::PlainText);
+        return label;
+    }
+    case ControlKind::Box: {
+        auto *box = new QFrame(&container);
+        box->setFrameStyle(QFrame::Box | QFrame::Plain);
+        box->setLineWidth(1);
+        return box;
+    }
+    case ControlKind::Indicator: return new toolkit::IndicatorButton(&container);
+    case ControlKind::DropDownList: return new QComboBox(&container);
+    case ControlKind::Button: return new QPushButton(text, &container);
+    case ControlKind::TextBox: {
+        auto *field = new QLineEdit(text, &container);
+        field->setAlignment(spec.alignment | Qt::AlignVCenter);
+        return field;
+    }
+    case ControlKind::OptionButton: {
+        auto *option = new QRadioButton(text, &container);
+        option->setChecked(spec.selected);
+        return option;
+    }
+    case ControlKind::Spinner: {
+        auto *spinner = new toolkit::UpDownSpinner(&container);
+        spinner->setRange(kLowestAddress, kHighestAddress);
+        spinner->setValue(kLowestAddress);
+        return spinner;
+    }
+    case ControlKind::Lamp: return new toolkit::FilledShape(&container);
+    case ControlKind::Line:
+    case ControlKind::DottedLine: {
+        auto *line = new toolkit::LineShape(&container);
+        line->setDotted(spec.kind == ControlKind::DottedLine);
+        return line;
+    }
+    }
+    return nullptr;
+}
+
+void applyLook(const ControlSpec &spec, QWidget &widget)
+{
+    // Every control gets a whole font of its own, so that a font name later set on a frame
+    // changes only the frame's caption and nothing inside it.
+    widget.setFont(toFont(spec.font));
+    if (spec.textColour) {
+        const bool field = qobject_cast<QLineEdit *>(&widget) != nullptr;
+        setPaletteColour(widget, field ? QPalette::Text : QPalette::WindowText, *spec.textColour);
+    }
+    if (spec.backColour) {
+        if (auto *lamp = qobject_cast<toolkit::FilledShape *>(&widget)) {
+            lamp->setFillColor(QColor::fromRgb(*spec.backColour));
+        } else if (qobject_cast<QLineEdit *>(&widget)) {
+            setPaletteColour(widget, QPalette::Base, *spec.backColour);
+        } else {
+            setPaletteColour(widget, QPalette::Window, *spec.backColour);
+            widget.setAutoFillBackground(true);
+        }
+    }
+    if (!spec.toolTip.isEmpty())
+        widget.setToolTip(spec.toolTip.toString());
+    if (!spec.accessibleName.isEmpty())
+        widget.setAccessibleName(spec.accessibleName.toString());
+    if (!spec.accessibleDescription.isEmpty())
+        widget.setAccessibleDescription(spec.accessibleDescription.toString());
+}
+
+// The index of an array element's name, "Frame2(80)" -> 80, or -1 when the name is not one of
+// `base`'s elements.
+int elementIndex(const QString &name, QStringView base)
+{
+    if (!name.startsWith(base) || name.size() < base.size() + 3 || name.at(base.size()) != QLatin1Char('(')
+        || !name.endsWith(QLatin1Char(')')))
+        return -1;
+    bool ok = false;
+    const int index = QStringView(name).sliced(base.size() + 1, name.size() - base.size() - 2).toInt(&ok);
+    return ok ? index : -1;
+}
+
+void describeInput(toolkit::IndicatorButton &led)
+{
+    led.setAccessibleDescription(
+        led.showsButtonFace() ? QStringLiteral("Input inactive") : QStringLiteral("Input active"));
+}
+
+[[noreturn]] void endProcessNow()
+{
+    // No handler runs after the operator's OK, not even one waiting inside the event pump: the
+    // process ends here, from wherever the close request came.
+    std::fflush(nullptr);
+    std::_Exit(EXIT_SUCCESS);
+}
+
+} // namespace
+
+MainWindow::MainWindow(MainWindowSeams seams) : seams_(std::move(seams))
+{
+    setObjectName(QStringLiteral("main"));
+    setWindowTitle(kWindowCaption.toString());
+    setWindowIcon(QIcon(QPixmap(zemtar_icon_xpm)));
+    // A sizing border and a minimise button, no maximise button.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+        | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFont(toFont(kDefaultFont));
+    resize(toPixels(kClientWidthTwips), toPixels(kClientHeightTwips));
+
+    if (seams_.serialControl) {
+        Com1_ = seams_.serialControl;
+    } else {
+        ownedCom1_ = std::make_unique<modlink::SerialPortControl>(seams_.portMap);
+        Com1_ = ownedCom1_.get();
+    }
+    if (seams_.messageBoxes) {
+        messageBoxes_ = seams_.messageBoxes;
+    } else {
+        ownedMessageBoxes_ = std::make_unique<toolkit::WidgetMessageBoxes>(this);
+        messageBoxes_ = ownedMessageBoxes_.get();
+    }
+    if (seams_.clock) {
+        clock_ = seams_.clock;
+    } else {
+        ownedClock_ = std::make_unique<toolkit::Clock>();
+        clock_ = ownedClock_.get();
+    }
+
+    buildControls();
+    collectControls();
+    wireBehaviours();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildControls()
+{
+    // The table lists every container before its contents.
+    for (const ControlSpec &spec : windowLayout()) {
+        QWidget *container = spec.container.isEmpty() ? this : control(spec.container);
+        Q_ASSERT_X(container, "MainWindow", "a control's frame comes before it in the layout table");
+        QWidget *widget = createControl(spec, *container);
+        widget->setObjectName(spec.name.toString());
+        if (auto *line = qobject_cast<toolkit::LineShape *>(widget))
+            line->setLine(toPixels(spec.line));
+        else
+            widget->setGeometry(toPixels(spec.box));
+        applyLook(spec, *widget);
+        controls_.insert(widget->objectName(), widget);
+    }
+
+    for (const ControlSpec &spec : windowLayout()) {
+        QWidget *widget = control(spec.name);
+        if (spec.stacking == Stacking::Below)
+            widget->lower();
+        else if (spec.stacking == Stacking::Above)
+            widget->raise();
+    }
+
+    for (QWidget *widget : std::as_const(controls_)) {
+        if (std::find(focusOrder().begin(), focusOrder().end(), widget->objectName()) == focusOrder().end())
+            widget->setFocusPolicy(Qt::NoFocus);
+    }
+    for (std::size_t i = 1; i < focusOrder().size(); ++i)
+        setTabOrder(control(focusOrder()[i - 1]), control(focusOrder()[i]));
+    control(focusOrder().front())->setFocus();
+}
+
+QWidget *MainWindow::control(QStringView name) const { return controls_.value(name.toString()); }
+
+void MainWindow::collectControls()
+{
+    const auto collect = [this](QStringView base, auto &into) {
+        using Widget = std::remove_pointer_t<typename std::remove_reference_t<decltype(into)>::mapped_type>;
+        for (auto it = controls_.cbegin(); it != controls_.cend(); ++it) {
+            const int index = elementIndex(it.key(), base);
+            if (index >= 0)
+                into[index] = qobject_cast<Widget *>(it.value());
+        }
+    };
+    const auto single = [this](QStringView name, auto *&into) {
+        using Widget = std::remove_pointer_t<std::remove_reference_t<decltype(into)>>;
+        into = qobject_cast<Widget *>(control(name));
+    };
+
+    collect(u"Frame2", Frame2);
+    single(u"Hint_Frame", Hint_Frame);
+    collect(u"Label2", Label2);
+    collect(u"Out_Label", Out_Label);
+    collect(u"Label66", Label66);
+    collect(u"Label7", Label7);
+    collect(u"Label54", Label54);
+    collect(u"Label55", Label55);
+    collect(u"Mains_ULL_label", Mains_ULL_label);
+    collect(u"Mains_ULN_label", Mains_ULN_label);
+    single(u"ModVer_Label", ModVer_Label);
+    single(u"PCDate_Label", PCDate_Label);
+    single(u"PCTime_Label", PCTime_Label);
+    single(u"OUT1_LED", OUT1_LED);
+    single(u"OUT2_LED", OUT2_LED);
+    single(u"OUT3_LED", OUT3_LED);
+    single(u"OUT4_LED", OUT4_LED);
+    single(u"TXD_Lamp", TXD_Lamp);
+    single(u"RXD_Lamp", RXD_Lamp);
+    single(u"COM_Combo", COM_Combo);
+    collect(u"Cmd_Set", Cmd_Set);
+    collect(u"Txt_Update", Txt_Update);
+    single(u"Soft_ADDR_TextBox", Soft_ADDR_TextBox);
+    single(u"Soft_ADDR_UpDown", Soft_ADDR_UpDown);
+    collect(u"Option1", Option1);
+    collect(u"Line9", Line9);
+    single(u"Alarms_Label", Alarms_Label);
+    collect(u"Label4", Label4);
+    collect(u"Hint_Label", Hint_Label);
+}
+
+void MainWindow::wireBehaviours()
+{
+    transactions_ = std::make_unique<modlink::Transactions>(state, *Com1_, Rxd_Timer, *RXD_Lamp, *messageBoxes_);
+    portSelection_ = std::make_unique<modlink::PortSelection>(
+        state, *Com1_, *COM_Combo, Sample_Timer, PCTime_Timer, *messageBoxes_, seams_.portMap);
+    portSelection_->setLink(*transactions_);
+    pollCycle_ = std::make_unique<monitor::PollCycle>(state, *transactions_, *portSelection_,
+        monitor::PollControls {*Soft_ADDR_TextBox, *Mains_ULN_label.at(0), *Mains_ULN_label.at(16),
+            *Mains_ULN_label.at(17), *Mains_ULN_label.at(9), *Mains_ULL_label.at(0), *Mains_ULL_label.at(1),
+            *Mains_ULL_label.at(2), *Mains_ULL_label.at(3), *Mains_ULL_label.at(4), *ModVer_Label,
+            {OUT1_LED, OUT2_LED, OUT3_LED, OUT4_LED}, *TXD_Lamp, *RXD_Lamp});
+    calibration_ = std::make_unique<settings::Calibration>(state, *transactions_, *portSelection_, *messageBoxes_,
+        Sample_Timer, Timer1, settings::CalibrationControls {*this, *Mains_ULN_label.at(0), *Txt_Update.at(0)});
+    configurationRead_ = std::make_unique<settings::ConfigurationRead>(state, *Com1_, *transactions_, *portSelection_,
+        *messageBoxes_, Sample_Timer, PCTime_Timer,
+        settings::ConfigurationReadControls {*this, *Soft_ADDR_TextBox, *TXD_Lamp, *RXD_Lamp});
+    portSelection_->setConfigurationRead([this] { configurationRead_->Read_Command_Click(); });
+    entryFields_ = std::make_unique<EntryFields>(*Txt_Update.at(0), *Soft_ADDR_TextBox, *Soft_ADDR_UpDown);
+
+    connect(&Sample_Timer, &toolkit::Timer::tick, pollCycle_.get(), &monitor::PollCycle::onSampleTimerTick);
+    connect(&PCTime_Timer, &toolkit::Timer::tick, this, &MainWindow::onPCTimeTimerTick);
+    connect(&Timer1, &toolkit::Timer::tick, calibration_.get(), &settings::Calibration::onTimer1Tick);
+    for (const auto &[index, button] : Cmd_Set)
+        connect(
+            button, &QPushButton::clicked, calibration_.get(), [this, i = index] { calibration_->onCmdSetClick(i); });
+    // clicked, not toggled: choosing the option that is already selected runs the handling too.
+    for (const auto &[index, option] : Option1)
+        connect(option, &QRadioButton::clicked, this, [this, i = index] { onOption1Click(i); });
+    for (toolkit::IndicatorButton *led : {OUT1_LED, OUT2_LED, OUT3_LED, OUT4_LED}) {
+        describeInput(*led);
+        connect(led, &toolkit::IndicatorButton::colourChanged, this, [led] { describeInput(*led); });
+    }
+}
+
+void MainWindow::startUp()
+{
+    state.Language = modlink::kChinese;
+    onOption1Click(0);
+    portSelection_->Scan_Ports();
+    // Makes sure a port is open even where the selection gave up; the result is not used.
+    portSelection_->Open_Port();
+    state.Tx_Data[0] = 1;
+    state.Tx_Data[1] = 0;
+}
+
+void MainWindow::showCentred()
+{
+    if (const QScreen *screen = this->screen())
+        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()));
+    show();
+}
+
+void MainWindow::onOption1Click(int)
+{
+    const bool chinese = Option1.at(0)->isChecked();
+    state.Language = chinese ? modlink::kChinese : modlink::kEnglish;
+    applyCaptions(chinese, [this](QStringView name) -> QWidget & { return *control(name); });
+}
+
+void MainWindow::onPCTimeTimerTick()
+{
+    // Date and time come from one reading of the clock: read apart, a tick at midnight could show
+    // the old date with the new day's time.
+    const QDateTime now = clock_->now();
+    PCDate_Label->setText(now.toString(u"yyyy-MM-dd"));
+    PCTime_Label->setText(now.toString(u"HH:mm:ss"));
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    // The window is never hidden: a close request either ends the program or is cancelled.
+    event->ignore();
+    // While a calibration or a configuration read runs, the window is disabled and stays.
+    if (!isEnabled())
+        return;
+    // The question can come from inside an exchange that waits for its reply; on Cancel that
+    // exchange simply goes on.
+    if (exitConfirmed())
+        releasePortAndEnd();
+}
+
+bool MainWindow::exitConfirmed()
+{
+    const bool chinese = modlink::isChinese(state);
+    const toolkit::Message question {
+        chinese ? QStringLiteral("你确信退出ZEMTAR吗？") : QStringLiteral("Are you sure to exit ZEMTAR?"),
+        chinese ? QStringLiteral("警  告") : QStringLiteral("Warn"), toolkit::MessageIcon::Information,
+        toolkit::MessageButtons::OkCancel};
+    return messageBoxes_->show(question) == toolkit::MessageAnswer::Ok;
+}
+
+void MainWindow::releasePortAndEnd()
+{
+    try {
+        if (Com1_->portOpen())
+            Com1_->setPortOpen(false);
+    } catch (const toolkit::Failure &) {
+        // The program ends all the same; the system closes the device with the process.
+    }
+    if (seams_.endProgram)
+        seams_.endProgram();
+    else
+        endProcessNow();
+}
+
+} // namespace ui

@@ -1,0 +1,170 @@
+#pragma once
+
+#include "link/module_state.h"
+#include "link/port_map.h"
+#include "ui/toolkit/timer.h"
+
+#include <QHash>
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace toolkit {
+class CaptionFrame;
+class Clock;
+class FilledShape;
+class IndicatorButton;
+class LineShape;
+class MessageBoxes;
+class UpDownSpinner;
+} // namespace toolkit
+
+namespace modlink {
+class PortSelection;
+class SerialControl;
+class Transactions;
+} // namespace modlink
+
+namespace monitor {
+class PollCycle;
+} // namespace monitor
+
+namespace settings {
+class Calibration;
+class ConfigurationRead;
+} // namespace settings
+
+namespace ui {
+
+class EntryFields;
+
+using namespace std::chrono_literals;
+
+inline constexpr auto kRxdTimerDesignInterval = 400ms;
+inline constexpr auto kSampleTimerDesignInterval = 300ms;
+inline constexpr auto kPCTimeTimerInterval = 1000ms;
+inline constexpr auto kTimer1Interval = 1000ms;
+
+// What the window talks to outside itself. Each left empty takes the real thing: the PC's serial
+// ports through the fixed device table, QMessageBox, the PC's clock, and the end of the process.
+struct MainWindowSeams
+{
+    modlink::PortMap portMap = modlink::linuxDeviceForPort;
+    modlink::SerialControl *serialControl = nullptr; // not owned; when empty, a QSerialPort over portMap
+    toolkit::MessageBoxes *messageBoxes = nullptr; // not owned
+    const toolkit::Clock *clock = nullptr; // not owned
+    // Called once the operator has confirmed the exit and the port has been released. The real
+    // one ends the process at once and does not return.
+    std::function<void()> endProgram;
+};
+
+// The window `main`: the tool's only window. It owns every control, the serial control Com1, the
+// four timers and the module-level state for the whole run. The controls carry the names of the
+// layout table (src/ui/window_layout.cpp) as object names; arrays are maps by index.
+class MainWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit MainWindow(MainWindowSeams seams = {});
+    ~MainWindow() override;
+
+    // The start-up, before the window is first shown: Chinese captions, the port scan and the
+    // selection of the last listed port, Open_Port, and the first two bytes of Tx_Data.
+    void startUp();
+    // Shows the window in the middle of its screen.
+    void showCentred();
+
+    // The click handling of Option1: Option1(0) selected means Chinese, whichever was clicked.
+    void onOption1Click(int index);
+    void onPCTimeTimerTick();
+
+    // A control by its table name; null when the window has none of that name.
+    QWidget *control(QStringView name) const;
+
+    modlink::SerialControl &com1() const { return *Com1_; }
+    modlink::Transactions &transactions() const { return *transactions_; }
+    modlink::PortSelection &portSelection() const { return *portSelection_; }
+    monitor::PollCycle &pollCycle() const { return *pollCycle_; }
+
+    modlink::ModuleState state;
+
+    // Frames and the status strip.
+    std::map<int, toolkit::CaptionFrame *> Frame2;
+    QFrame *Hint_Frame = nullptr;
+    // Captions and fixed texts.
+    std::map<int, QLabel *> Label2;
+    std::map<int, QLabel *> Out_Label;
+    std::map<int, QLabel *> Label66;
+    std::map<int, QLabel *> Label7;
+    std::map<int, QLabel *> Label54;
+    std::map<int, QLabel *> Label55;
+    // Values.
+    std::map<int, QLabel *> Mains_ULL_label;
+    std::map<int, QLabel *> Mains_ULN_label; // (8) and (3) are the fixed "V" beside the calibration
+    QLabel *ModVer_Label = nullptr;
+    QLabel *PCDate_Label = nullptr;
+    QLabel *PCTime_Label = nullptr;
+    toolkit::IndicatorButton *OUT1_LED = nullptr;
+    toolkit::IndicatorButton *OUT2_LED = nullptr;
+    toolkit::IndicatorButton *OUT3_LED = nullptr;
+    toolkit::IndicatorButton *OUT4_LED = nullptr;
+    toolkit::FilledShape *TXD_Lamp = nullptr;
+    toolkit::FilledShape *RXD_Lamp = nullptr;
+    // The operator's controls.
+    QComboBox *COM_Combo = nullptr;
+    std::map<int, QPushButton *> Cmd_Set;
+    std::map<int, QLineEdit *> Txt_Update;
+    QLineEdit *Soft_ADDR_TextBox = nullptr;
+    toolkit::UpDownSpinner *Soft_ADDR_UpDown = nullptr;
+    std::map<int, QRadioButton *> Option1;
+    // Drawing only.
+    std::map<int, toolkit::LineShape *> Line9;
+    QFrame *Alarms_Label = nullptr;
+    std::map<int, QFrame *> Label4;
+    std::map<int, QFrame *> Hint_Label;
+
+    // The invisible members.
+    toolkit::Timer Rxd_Timer {kRxdTimerDesignInterval, true};
+    toolkit::Timer Sample_Timer {kSampleTimerDesignInterval};
+    toolkit::Timer PCTime_Timer {kPCTimeTimerInterval};
+    toolkit::Timer Timer1 {kTimer1Interval};
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildControls();
+    void collectControls();
+    void wireBehaviours();
+    bool exitConfirmed();
+    void releasePortAndEnd();
+
+    MainWindowSeams seams_;
+    std::unique_ptr<modlink::SerialControl> ownedCom1_;
+    modlink::SerialControl *Com1_ = nullptr;
+    std::unique_ptr<toolkit::MessageBoxes> ownedMessageBoxes_;
+    toolkit::MessageBoxes *messageBoxes_ = nullptr;
+    std::unique_ptr<const toolkit::Clock> ownedClock_;
+    const toolkit::Clock *clock_ = nullptr;
+
+    QHash<QString, QWidget *> controls_;
+
+    std::unique_ptr<modlink::Transactions> transactions_;
+    std::unique_ptr<modlink::PortSelection> portSelection_;
+    std::unique_ptr<monitor::PollCycle> pollCycle_;
+    std::unique_ptr<settings::Calibration> calibration_;
+    std::unique_ptr<settings::ConfigurationRead> configurationRead_;
+    std::unique_ptr<EntryFields> entryFields_;
+};
+
+} // namespace ui

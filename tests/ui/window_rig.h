@@ -1,0 +1,103 @@
+#pragma once
+
+#include "faulty_serial_control.h"
+#include "port_fixture.h"
+#include "scripted_message_boxes.h"
+
+#include "link/serial_port_control.h"
+#include "link/transactions.h"
+#include "ui/captions.h"
+#include "ui/main_window.h"
+#include "ui/toolkit/clock.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QList>
+
+#include <memory>
+
+// A clock that gives the readings it was handed, one per call, and keeps giving the last one.
+class FakeClock : public toolkit::Clock
+{
+public:
+    QDateTime now() const override
+    {
+        ++reads;
+        if (readings.size() > 1)
+            return readings.takeFirst();
+        return readings.isEmpty() ? QDateTime() : readings.first();
+    }
+
+    mutable QList<QDateTime> readings {QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7))};
+    mutable int reads = 0;
+};
+
+// The text a control shows: a text box's text, or a frame's, a button's or a label's caption.
+inline QString shownText(const QWidget &control)
+{
+    if (const auto *field = qobject_cast<const QLineEdit *>(&control))
+        return field->text();
+    return ui::captionOf(control);
+}
+
+// What the window's end of the program found when it was called.
+struct ProgramEnd
+{
+    qint64 atMs = 0; // since the rig was made
+    bool exchangeWaiting = false;
+    bool portOpen = false;
+};
+
+// The main window over pseudo-terminals of the test's own (PortFixture: COMn is <tempdir>/COMn),
+// with message boxes answered from a script, a fake clock, and an end of the program that is
+// recorded instead of ending the test. Com1 is the real serial control behind `com`, which can
+// inject failures.
+struct WindowRig
+{
+    PortFixture ports;
+    modlink::SerialPortControl serial {ports.portMap()};
+    FaultySerialControl com {serial};
+    ScriptedMessageBoxes boxes;
+    FakeClock clock;
+    QList<ProgramEnd> ends;
+    QElapsedTimer elapsed = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    std::unique_ptr<ui::MainWindow> window;
+
+    explicit WindowRig(std::initializer_list<int> modulePorts = {})
+    {
+        for (const int port : modulePorts)
+            ports.addModule(port);
+        ui::MainWindowSeams seams;
+        seams.portMap = ports.portMap();
+        seams.serialControl = &com;
+        seams.messageBoxes = &boxes;
+        seams.clock = &clock;
+        seams.endProgram = [this] {
+            ends.append({elapsed.elapsed(), window->transactions().exchangeWaiting(), serial.portOpen()});
+        };
+        window = std::make_unique<ui::MainWindow>(std::move(seams));
+    }
+
+    ui::MainWindow &main() { return *window; }
+
+    template <typename Widget = QWidget> Widget *control(QStringView name)
+    {
+        auto *widget = qobject_cast<Widget *>(window->control(name));
+        if (!widget)
+            qFatal("no control %s of that kind", qPrintable(name.toString()));
+        return widget;
+    }
+
+    QStringList messageTexts() const
+    {
+        QStringList texts;
+        for (const auto &shown : boxes.shown)
+            texts << shown.message.text;
+        return texts;
+    }
+};
