@@ -88,7 +88,7 @@ public:
     {
         connect(&module_, &vmod::VirtualModule::requestReceived, this, [this](const QByteArray &) { onRequest(); });
         connect(&window_.pollCycle(), &monitor::PollCycle::cycleEnded, this,
-                [this](monitor::CycleOutcome outcome) { onCycleEnded(outcome); });
+            [this](monitor::CycleOutcome outcome) { onCycleEnded(outcome); });
         remember();
     }
 
@@ -132,13 +132,14 @@ private:
             faults_.push_back(std::nullopt);
             return;
         }
-        static constexpr std::array kFaults{Fault::NoAnswer, Fault::Late,       Fault::Split,      Fault::MissingBytes,
-                                            Fault::ExtraBytes, Fault::BadCrc, Fault::SwappedCrc, Fault::WrongAddress};
+        static constexpr std::array kFaults {Fault::NoAnswer, Fault::Late, Fault::Split, Fault::MissingBytes,
+            Fault::ExtraBytes, Fault::BadCrc, Fault::SwappedCrc, Fault::WrongAddress};
         vmod::FaultSpec fault;
         fault.kind = kFaults[random_.bounded(int(kFaults.size()))];
         fault.count = 1 + random_.bounded(6);
         fault.pieceSize = 1 + random_.bounded(16);
-        fault.delay = std::chrono::milliseconds(fault.kind == Fault::Late ? 300 + random_.bounded(400) : random_.bounded(60));
+        fault.delay =
+            std::chrono::milliseconds(fault.kind == Fault::Late ? 300 + random_.bounded(400) : random_.bounded(60));
         module_.queueFault(fault);
         faults_.push_back(fault.kind);
         if (random_.bounded(10) == 0)
@@ -159,11 +160,11 @@ private:
 
     QStringList shownTexts() const
     {
-        return {window_.Mains_ULN_label.at(0)->text(),  window_.Mains_ULN_label.at(16)->text(),
-                window_.Mains_ULN_label.at(17)->text(), window_.Mains_ULN_label.at(9)->text(),
-                window_.Mains_ULL_label.at(1)->text(),  window_.Mains_ULL_label.at(0)->text(),
-                window_.Mains_ULL_label.at(2)->text(),  window_.Mains_ULL_label.at(3)->text(),
-                window_.Mains_ULL_label.at(4)->text(),  window_.ModVer_Label->text()};
+        return {window_.Mains_ULN_label.at(0)->text(), window_.Mains_ULN_label.at(16)->text(),
+            window_.Mains_ULN_label.at(17)->text(), window_.Mains_ULN_label.at(9)->text(),
+            window_.Mains_ULL_label.at(1)->text(), window_.Mains_ULL_label.at(0)->text(),
+            window_.Mains_ULL_label.at(2)->text(), window_.Mains_ULL_label.at(3)->text(),
+            window_.Mains_ULL_label.at(4)->text(), window_.ModVer_Label->text()};
     }
 
     Snapshot expected() const
@@ -175,8 +176,8 @@ private:
         }
         const auto block = monitor::decodeFirstBlock(reply);
         return {{block.dc, block.vout, block.iout, block.pwmOut, block.mult, block.time, block.preset, block.limit,
-                 block.pwmSetPoint, block.version},
-                std::int16_t(module_.registerValue(monitor::kCalFactorRegister))};
+                    block.pwmSetPoint, block.version},
+            std::int16_t(module_.registerValue(monitor::kCalFactorRegister))};
     }
 
     void remember()
@@ -256,17 +257,16 @@ int main(int argc, char **argv)
     parser.setApplicationDescription(QStringLiteral("Polls a misbehaving virtual module with the real window."));
     parser.addHelpOption();
     QCommandLineOption minutes(QStringLiteral("minutes"), QStringLiteral("How long to poll (default 10)."),
-                               QStringLiteral("N"), QStringLiteral("10"));
-    QCommandLineOption seconds(QStringLiteral("seconds"), QStringLiteral("How long to poll, in seconds."),
-                               QStringLiteral("N"));
+        QStringLiteral("N"), QStringLiteral("10"));
+    QCommandLineOption seconds(
+        QStringLiteral("seconds"), QStringLiteral("How long to poll, in seconds."), QStringLiteral("N"));
     QCommandLineOption faultRate(QStringLiteral("fault-rate"),
-                                 QStringLiteral("Share of replies that go wrong (default 0.2)."), QStringLiteral("P"),
-                                 QStringLiteral("0.2"));
+        QStringLiteral("Share of replies that go wrong (default 0.2)."), QStringLiteral("P"), QStringLiteral("0.2"));
     QCommandLineOption unplugEvery(QStringLiteral("unplug-every"),
-                                   QStringLiteral("Unplug the adapter for 2 s every N seconds (default 60; 0: never)."),
-                                   QStringLiteral("N"), QStringLiteral("60"));
-    QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Random seed (default 1)."), QStringLiteral("N"),
-                            QStringLiteral("1"));
+        QStringLiteral("Unplug the adapter for 2 s every N seconds (default 60; 0: never)."), QStringLiteral("N"),
+        QStringLiteral("60"));
+    QCommandLineOption seed(
+        QStringLiteral("seed"), QStringLiteral("Random seed (default 1)."), QStringLiteral("N"), QStringLiteral("1"));
     parser.addOptions({minutes, seconds, faultRate, unplugEvery, seed});
     parser.process(app);
 

@@ -69,21 +69,22 @@ void fuzzFirstBlock(const QByteArray &bytes)
     }
     auto raw = [&](int reg) { return monitor::registerRaw(reply, reg, 0); };
     check(near(toolkit::leadingNumber(block.dc), monitor::signedValue(raw(monitor::kDcRegister)) / 100, 0.0051),
-          "DC text reads back");
+        "DC text reads back");
     check(block.dc.indexOf(QLatin1Char('.')) == block.dc.size() - 3, "DC text has two decimals");
     check(block.vout.endsWith(QLatin1Char('V')) && block.iout.endsWith(QLatin1Char('A'))
-              && block.pwmOut.endsWith(QLatin1Char('%')),
-          "output texts carry their units");
+            && block.pwmOut.endsWith(QLatin1Char('%')),
+        "output texts carry their units");
     check(near(toolkit::leadingNumber(block.vout), monitor::signedValue(raw(monitor::kVoutRegister)) / 10, 0.051),
-          "Vout text reads back");
+        "Vout text reads back");
     check(toolkit::leadingNumber(block.mult) >= 0, "Mult is never negative");
     check(block.time.contains(QLatin1String("s(")) && block.time.endsWith(QLatin1String("s)")), "Time text shape");
     check(block.version.startsWith(QLatin1Char('V')), "version text shape");
-    check(block.limit.contains(QLatin1String(")V-(")) && block.limit.endsWith(QLatin1String(")V)")), "Limit text shape");
+    check(
+        block.limit.contains(QLatin1String(")V-(")) && block.limit.endsWith(QLatin1String(")V)")), "Limit text shape");
     const auto low = std::uint8_t(reply[44]);
     check(block.inputs[0] == bool(low & 0x10) && block.inputs[1] == bool(low & 0x08)
-              && block.inputs[2] == bool(low & 0x04) && block.inputs[3] == bool(low & 0x02),
-          "input states follow their bits");
+            && block.inputs[2] == bool(low & 0x04) && block.inputs[3] == bool(low & 0x02),
+        "input states follow their bits");
 }
 
 // Register 27 is taken only when it fits a signed 16-bit integer.
@@ -114,8 +115,7 @@ void fuzzNumberRules(const QByteArray &bytes)
     try {
         const double strict = toolkit::strictNumber(text);
         check(strict == lenient, "a strict number is its own leading number");
-    } catch (const toolkit::Failure &) {
-    }
+    } catch (const toolkit::Failure &) { }
     const QString general = toolkit::generalForm(lenient);
     const double back = toolkit::leadingNumber(general);
     check(near(back, lenient, std::fabs(lenient) * 1e-14), "the general form reads back");
@@ -123,8 +123,9 @@ void fuzzNumberRules(const QByteArray &bytes)
         for (const char *pattern : {"0", "0.0", "0.00"}) {
             const QString shown = toolkit::formatPattern(lenient, QString::fromLatin1(pattern));
             const int decimals = int(std::strlen(pattern)) - (pattern[1] ? 2 : 1);
-            check(near(toolkit::leadingNumber(shown), lenient, 0.5 * std::pow(10.0, -decimals) + std::fabs(lenient) * 1e-14),
-                  "a pattern rounds to its decimals");
+            check(near(toolkit::leadingNumber(shown), lenient,
+                      0.5 * std::pow(10.0, -decimals) + std::fabs(lenient) * 1e-14),
+                "a pattern rounds to its decimals");
         }
     }
 }

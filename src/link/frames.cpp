@@ -54,7 +54,7 @@ QByteArray buildEightByteFrame(ModuleState &state, std::uint8_t Ats_Addr, std::u
 } // namespace
 
 QByteArray buildReadRequest(ModuleState &state, std::uint8_t Ats_Addr, std::uint8_t Ats_Func,
-                            std::int16_t Ats_Start_Addr, std::int16_t Byte_Count)
+    std::int16_t Ats_Start_Addr, std::int16_t Byte_Count)
 {
     splitNonNegative(Ats_Start_Addr, state.Addr_H, state.Addr_L);
     splitNonNegative(Byte_Count, state.Count_H, state.Count_L);
@@ -62,7 +62,7 @@ QByteArray buildReadRequest(ModuleState &state, std::uint8_t Ats_Addr, std::uint
 }
 
 QByteArray buildCommandRequest(ModuleState &state, std::uint8_t Ats_Addr, std::uint8_t Ats_Func,
-                               std::int16_t Ats_Start_Addr, std::int16_t Byte_Count)
+    std::int16_t Ats_Start_Addr, std::int16_t Byte_Count)
 {
     splitStartAddress(Ats_Start_Addr, state.Addr_H, state.Addr_L);
     splitNonNegative(Byte_Count, state.Count_H, state.Count_L);
@@ -70,7 +70,7 @@ QByteArray buildCommandRequest(ModuleState &state, std::uint8_t Ats_Addr, std::u
 }
 
 QByteArray buildBlockWrite(ModuleState &state, std::uint8_t Ats_Addr, std::uint8_t Ats_Func,
-                           std::int32_t Ats_Start_Addr, std::uint8_t Byte_Count, std::int16_t Byte_Data_Num)
+    std::int32_t Ats_Start_Addr, std::uint8_t Byte_Count, std::int16_t Byte_Data_Num)
 {
     splitStartAddress(Ats_Start_Addr, state.Addr_H, state.Addr_L);
     const int last = int(Byte_Data_Num) + int(Byte_Count) - 1;

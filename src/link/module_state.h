@@ -21,10 +21,10 @@ struct ModuleState
     std::uint8_t Count_L = 0;
 
     QByteArray Com_Buffer; // the frame handed to the port, and the bytes taken from it
-    QByteArray Rx_Data;    // the last reply taken from the port
+    QByteArray Rx_Data; // the last reply taken from the port
     bool Rx_Timeout = false;
     bool Err_Flag = false;
-    std::array<std::uint8_t, 101> Tx_Data{}; // data bytes of the calibration block write
+    std::array<std::uint8_t, 101> Tx_Data {}; // data bytes of the calibration block write
 
     std::uint8_t Com_Port = 0;
     bool Port_Ready = false;

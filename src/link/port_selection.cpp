@@ -11,8 +11,8 @@
 namespace modlink {
 
 PortSelection::PortSelection(ModuleState &state, SerialControl &Com1, QComboBox &COM_Combo,
-                             toolkit::Timer &Sample_Timer, toolkit::Timer &PCTime_Timer,
-                             toolkit::MessageBoxes &messageBoxes, PortMap portMap, QObject *parent)
+    toolkit::Timer &Sample_Timer, toolkit::Timer &PCTime_Timer, toolkit::MessageBoxes &messageBoxes, PortMap portMap,
+    QObject *parent)
     : QObject(parent), state_(state), com_(Com1), combo_(COM_Combo), sampleTimer_(Sample_Timer),
       clockTimer_(PCTime_Timer), messageBoxes_(messageBoxes), portMap_(std::move(portMap))
 {
@@ -125,8 +125,7 @@ void PortSelection::Select_Last_Port()
     try {
         trySelect(i);
         return;
-    } catch (const toolkit::Failure &) {
-    }
+    } catch (const toolkit::Failure &) { }
     if (i < 1)
         return; // the only entry failed: nothing selected, no polling, no message
     --i;
@@ -196,7 +195,7 @@ void PortSelection::showOpenFailure()
 {
     // The Chinese text ends in a full-width exclamation mark and seven blanks.
     const bool chinese = isChinese(state_);
-    const toolkit::Message message{
+    const toolkit::Message message {
         chinese ? QStringLiteral("Com%1打开错误！       ").arg(state_.Com_Port) : QStringLiteral("The COM can't open!"),
         chinese ? QStringLiteral("错误") : QStringLiteral("Error"), toolkit::MessageIcon::Warning,
         toolkit::MessageButtons::Ok};

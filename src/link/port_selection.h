@@ -33,8 +33,7 @@ class PortSelection : public QObject
     Q_OBJECT
 public:
     PortSelection(ModuleState &state, SerialControl &Com1, QComboBox &COM_Combo, toolkit::Timer &Sample_Timer,
-                  toolkit::Timer &PCTime_Timer, toolkit::MessageBoxes &messageBoxes, PortMap portMap,
-                  QObject *parent = nullptr);
+        toolkit::Timer &PCTime_Timer, toolkit::MessageBoxes &messageBoxes, PortMap portMap, QObject *parent = nullptr);
 
     // The configuration read that a port choice starts after a failed start-up selection.
     void setConfigurationRead(std::function<void()> configurationRead);

@@ -28,8 +28,8 @@ public:
     virtual bool portOpen() = 0;
     virtual void setPortOpen(bool open) = 0;
     virtual void setSettings(const QString &settings) = 0; // "9600,n,8,2"
-    virtual void setInputLen(int length) = 0;              // 0: input() takes all waiting bytes
-    virtual void setRThreshold(int threshold) = 0;         // 0: no receive events
+    virtual void setInputLen(int length) = 0; // 0: input() takes all waiting bytes
+    virtual void setRThreshold(int threshold) = 0; // 0: no receive events
     virtual int inBufferCount() = 0;
     virtual void setInBufferCount(int count) = 0; // 0 discards the waiting bytes
     virtual void setOutput(const QByteArray &bytes) = 0;

@@ -62,8 +62,7 @@ bool parseSettings(const QString &text, LineSettings &out)
 
 } // namespace
 
-SerialPortControl::SerialPortControl(PortMap portMap, QObject *parent)
-    : QObject(parent), portMap_(std::move(portMap))
+SerialPortControl::SerialPortControl(PortMap portMap, QObject *parent) : QObject(parent), portMap_(std::move(portMap))
 {
     connect(&port_, &QSerialPort::errorOccurred, this, &SerialPortControl::onErrorOccurred);
 }
@@ -93,8 +92,7 @@ void SerialPortControl::onErrorOccurred(QSerialPort::SerialPortError error)
                 Qt::QueuedConnection);
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -157,7 +155,7 @@ void SerialPortControl::open()
     if (::access(native.constData(), R_OK | W_OK) != 0) {
         if (errno == EACCES || errno == EPERM)
             fail(kPortAccessDenied,
-                 QStringLiteral("No permission to read and write %1 (is the user in the dialout group?)").arg(path));
+                QStringLiteral("No permission to read and write %1 (is the user in the dialout group?)").arg(path));
         fail(kPortOpenFailed, QStringLiteral("The device %1 is not present").arg(path));
     }
 

@@ -10,7 +10,7 @@
 namespace modlink {
 
 Transactions::Transactions(ModuleState &state, SerialControl &Com1, toolkit::Timer &Rxd_Timer,
-                           toolkit::FilledShape &RXD_Lamp, toolkit::MessageBoxes &messageBoxes, QObject *parent)
+    toolkit::FilledShape &RXD_Lamp, toolkit::MessageBoxes &messageBoxes, QObject *parent)
     : QObject(parent), state_(state), com_(Com1), rxdTimer_(Rxd_Timer), rxdLamp_(RXD_Lamp), messageBoxes_(messageBoxes)
 {
     connect(&rxdTimer_, &toolkit::Timer::tick, this, &Transactions::onRxdTimerTick);
@@ -61,7 +61,7 @@ void Transactions::waitForReply(int expectedBytes)
 }
 
 bool Transactions::Read(std::uint8_t Ats_Addr, std::uint8_t Ats_Func, std::int16_t Ats_Start_Addr,
-                        std::int16_t Byte_Count, std::uint8_t ComCount)
+    std::int16_t Byte_Count, std::uint8_t ComCount)
 {
     bool result = false;
     try {
@@ -84,8 +84,8 @@ bool Transactions::Read(std::uint8_t Ats_Addr, std::uint8_t Ats_Func, std::int16
     return result;
 }
 
-void Transactions::runCommandAttempt(std::uint8_t Ats_Addr, std::uint8_t Ats_Func, std::int16_t Ats_Start_Addr,
-                                     std::int16_t Byte_Count)
+void Transactions::runCommandAttempt(
+    std::uint8_t Ats_Addr, std::uint8_t Ats_Func, std::int16_t Ats_Start_Addr, std::int16_t Byte_Count)
 {
     send(buildCommandRequest(state_, Ats_Addr, Ats_Func, Ats_Start_Addr, Byte_Count));
     startTimeout(kCommandReplyTimeout);
@@ -97,8 +97,8 @@ void Transactions::runCommandAttempt(std::uint8_t Ats_Addr, std::uint8_t Ats_Fun
     }
 }
 
-bool Transactions::WriteConfig_Value(std::uint8_t Ats_Addr, std::uint8_t Ats_Func, std::int16_t Ats_Start_Addr,
-                                     std::int16_t Byte_Count)
+bool Transactions::WriteConfig_Value(
+    std::uint8_t Ats_Addr, std::uint8_t Ats_Func, std::int16_t Ats_Start_Addr, std::int16_t Byte_Count)
 {
     // One failure of the port or of a conversion in a call is handled like a missing reply;
     // any further one, even in the discard that handles the first, passes to the caller.
@@ -118,16 +118,16 @@ bool Transactions::WriteConfig_Value(std::uint8_t Ats_Addr, std::uint8_t Ats_Fun
             return true;
 
         const bool chinese = isChinese(state_);
-        const toolkit::Message prompt{chinese ? QStringLiteral("通讯失败！") : QStringLiteral("The COM error!"),
-                                      chinese ? QStringLiteral("写入错误") : QStringLiteral("Error"),
-                                      toolkit::MessageIcon::Warning, toolkit::MessageButtons::RetryCancel};
+        const toolkit::Message prompt {chinese ? QStringLiteral("通讯失败！") : QStringLiteral("The COM error!"),
+            chinese ? QStringLiteral("写入错误") : QStringLiteral("Error"), toolkit::MessageIcon::Warning,
+            toolkit::MessageButtons::RetryCancel};
         if (messageBoxes_.show(prompt) != toolkit::MessageAnswer::Retry)
             return false;
     }
 }
 
 bool Transactions::Write_Str_Proess(std::uint8_t Ats_Addr, std::uint8_t Ats_Func, std::int32_t Ats_Start_Addr,
-                                    std::uint8_t Byte_Count, std::int16_t Byte_Data_Num, std::uint8_t ComCount)
+    std::uint8_t Byte_Count, std::int16_t Byte_Data_Num, std::uint8_t ComCount)
 {
     try {
         send(buildBlockWrite(state_, Ats_Addr, Ats_Func, Ats_Start_Addr, Byte_Count, Byte_Data_Num));
@@ -136,8 +136,7 @@ bool Transactions::Write_Str_Proess(std::uint8_t Ats_Addr, std::uint8_t Ats_Func
         // The reply is only counted, and stays in the input; the time-out keeps running.
         if (com_.inBufferCount() == ComCount)
             return true;
-    } catch (const toolkit::Failure &) {
-    }
+    } catch (const toolkit::Failure &) { }
     com_.setInBufferCount(0);
     return false;
 }

@@ -36,21 +36,21 @@ class Transactions : public QObject
     Q_OBJECT
 public:
     Transactions(ModuleState &state, SerialControl &Com1, toolkit::Timer &Rxd_Timer, toolkit::FilledShape &RXD_Lamp,
-                 toolkit::MessageBoxes &messageBoxes, QObject *parent = nullptr);
+        toolkit::MessageBoxes &messageBoxes, QObject *parent = nullptr);
 
     // Reads Byte_Count registers from Ats_Start_Addr; true when exactly ComCount bytes came and
     // their CRC matched. The reply lands in Rx_Data (a reply of the right length whose CRC is
     // wrong lands there too).
     bool Read(std::uint8_t Ats_Addr, std::uint8_t Ats_Func, std::int16_t Ats_Start_Addr, std::int16_t Byte_Count,
-              std::uint8_t ComCount);
+        std::uint8_t ComCount);
     // Sends a command; when no 8-byte reply comes, asks the operator whether to try again.
     // False only after Cancel.
-    bool WriteConfig_Value(std::uint8_t Ats_Addr, std::uint8_t Ats_Func, std::int16_t Ats_Start_Addr,
-                           std::int16_t Byte_Count);
+    bool WriteConfig_Value(
+        std::uint8_t Ats_Addr, std::uint8_t Ats_Func, std::int16_t Ats_Start_Addr, std::int16_t Byte_Count);
     // Sends Byte_Count bytes of Tx_Data from Byte_Data_Num on; true when exactly ComCount bytes
     // came. The reply is left in the port's input; the next exchange discards it.
     bool Write_Str_Proess(std::uint8_t Ats_Addr, std::uint8_t Ats_Func, std::int32_t Ats_Start_Addr,
-                          std::uint8_t Byte_Count, std::int16_t Byte_Data_Num, std::uint8_t ComCount);
+        std::uint8_t Byte_Count, std::int16_t Byte_Data_Num, std::uint8_t ComCount);
 
     // Sends a frame and starts the reply time-out; shared with the configuration read, which
     // runs an exchange of its own on the same timer.
@@ -69,8 +69,8 @@ private:
     void onRxdTimerTick();
     // Steps shared by every exchange: stop the time-out, discard the input, pump once, send.
     void send(const QByteArray &frame);
-    void runCommandAttempt(std::uint8_t Ats_Addr, std::uint8_t Ats_Func, std::int16_t Ats_Start_Addr,
-                           std::int16_t Byte_Count);
+    void runCommandAttempt(
+        std::uint8_t Ats_Addr, std::uint8_t Ats_Func, std::int16_t Ats_Start_Addr, std::int16_t Byte_Count);
 
     ModuleState &state_;
     SerialControl &com_;

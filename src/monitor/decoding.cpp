@@ -68,7 +68,8 @@ double presetVoltage(double presetRaw)
 
 QString presetText(double raw)
 {
-    return toolkit::formatPattern(raw, u"0") + QStringLiteral("%(") + toolkit::generalForm(presetVoltage(raw)) + QStringLiteral("V)");
+    return toolkit::formatPattern(raw, u"0") + QStringLiteral("%(") + toolkit::generalForm(presetVoltage(raw))
+        + QStringLiteral("V)");
 }
 
 QString limitText(double raw, double presetRaw)
@@ -78,8 +79,8 @@ QString limitText(double raw, double presetRaw)
     const double halfWidth = (raw * 5) / 100;
     const double lower = std::max(centre - halfWidth, kLimitLowestVolts);
     const double upper = std::min(centre + halfWidth, kLimitHighestVolts);
-    return toolkit::formatPattern(raw, u"0") + QStringLiteral("%((") + toolkit::formatPattern(lower, u"0.0") + QStringLiteral(")V-(")
-        + toolkit::formatPattern(upper, u"0.0") + QStringLiteral(")V)");
+    return toolkit::formatPattern(raw, u"0") + QStringLiteral("%((") + toolkit::formatPattern(lower, u"0.0")
+        + QStringLiteral(")V-(") + toolkit::formatPattern(upper, u"0.0") + QStringLiteral(")V)");
 }
 
 QString pwmSetPointText(double raw) { return toolkit::formatPattern(raw, u"0") + u'%'; }
@@ -88,7 +89,7 @@ QString versionText(double raw) { return u'V' + tenths(raw); }
 
 InputStates inputStates(std::uint8_t lowByte)
 {
-    InputStates states{};
+    InputStates states {};
     states[kInputUp] = (lowByte & kUpMask) != 0;
     states[kInputDown] = (lowByte & kDownMask) != 0;
     states[kInputPreset] = (lowByte & kPresetMask) != 0;

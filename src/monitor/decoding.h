@@ -107,7 +107,7 @@ struct DecodedFirstBlock
     QString limit;
     QString pwmSetPoint;
     QString version;
-    InputStates inputs{};
+    InputStates inputs {};
 };
 
 // Decodes a first-read reply. The Time text uses the Mult text decoded from the same reply, which

@@ -14,10 +14,9 @@
 namespace monitor {
 
 PollCycle::PollCycle(modlink::ModuleState &state, modlink::Transactions &link, modlink::PortSelection &ports,
-                     const PollControls &controls, QObject *parent)
+    const PollControls &controls, QObject *parent)
     : QObject(parent), state_(state), link_(link), ports_(ports), controls_(controls)
-{
-}
+{ }
 
 std::uint8_t PollCycle::moduleAddress() const
 {

@@ -25,14 +25,14 @@ namespace monitor {
 struct PollControls
 {
     QLineEdit &Soft_ADDR_TextBox;
-    QLabel &dcLabel;          // Mains_ULN_label(0)
-    QLabel &voutLabel;        // Mains_ULN_label(16)
-    QLabel &ioutLabel;        // Mains_ULN_label(17)
-    QLabel &pwmOutLabel;      // Mains_ULN_label(9)
-    QLabel &timeLabel;        // Mains_ULL_label(0)
-    QLabel &multLabel;        // Mains_ULL_label(1)
-    QLabel &presetLabel;      // Mains_ULL_label(2)
-    QLabel &limitLabel;       // Mains_ULL_label(3)
+    QLabel &dcLabel; // Mains_ULN_label(0)
+    QLabel &voutLabel; // Mains_ULN_label(16)
+    QLabel &ioutLabel; // Mains_ULN_label(17)
+    QLabel &pwmOutLabel; // Mains_ULN_label(9)
+    QLabel &timeLabel; // Mains_ULL_label(0)
+    QLabel &multLabel; // Mains_ULL_label(1)
+    QLabel &presetLabel; // Mains_ULL_label(2)
+    QLabel &limitLabel; // Mains_ULL_label(3)
     QLabel &pwmSetPointLabel; // Mains_ULL_label(4)
     QLabel &ModVer_Label;
     std::array<toolkit::IndicatorButton *, 4> inputLeds; // OUT1_LED (UP) to OUT4_LED (VIN EN)
@@ -42,13 +42,13 @@ struct PollControls
 
 // How a poll cycle ended.
 enum class CycleOutcome {
-    Good,             // both blocks read; display and Cal_Factor updated
-    PortNotOpen,      // the port could not be opened; nothing sent
-    Failure,          // a conversion or the port failed (an address out of range, say)
-    FirstReadFailed,  // no valid first reply; the display is as it was
+    Good, // both blocks read; display and Cal_Factor updated
+    PortNotOpen, // the port could not be opened; nothing sent
+    Failure, // a conversion or the port failed (an address out of range, say)
+    FirstReadFailed, // no valid first reply; the display is as it was
     SecondReadFailed, // the display updated; Cal_Factor unchanged
     CalFactorInvalid, // register 27 does not fit 16 bits; Cal_Factor unchanged
-    Skipped,          // a tick that fell due while a cycle was still running
+    Skipped, // a tick that fell due while a cycle was still running
 };
 
 // One poll cycle per tick of Sample_Timer: make sure the port is open, read registers 0 to 20
@@ -60,7 +60,7 @@ class PollCycle : public QObject
     Q_OBJECT
 public:
     PollCycle(modlink::ModuleState &state, modlink::Transactions &link, modlink::PortSelection &ports,
-              const PollControls &controls, QObject *parent = nullptr);
+        const PollControls &controls, QObject *parent = nullptr);
 
     void onSampleTimerTick();
 

@@ -62,12 +62,11 @@ bool coefficientAccepted(std::int16_t coefficient)
 }
 
 Calibration::Calibration(modlink::ModuleState &state, modlink::Transactions &link, modlink::PortSelection &ports,
-                         toolkit::MessageBoxes &messageBoxes, toolkit::Timer &Sample_Timer, toolkit::Timer &Timer1,
-                         const CalibrationControls &controls, QObject *parent)
+    toolkit::MessageBoxes &messageBoxes, toolkit::Timer &Sample_Timer, toolkit::Timer &Timer1,
+    const CalibrationControls &controls, QObject *parent)
     : QObject(parent), state_(state), link_(link), ports_(ports), messageBoxes_(messageBoxes),
       sampleTimer_(Sample_Timer), timer1_(Timer1), controls_(controls)
-{
-}
+{ }
 
 bool Calibration::stepInProgress() const { return stepInProgress_; }
 
@@ -85,8 +84,7 @@ void Calibration::onCmdSetClick(int index)
 
     const std::int16_t moduleCoefficient = state_.Cal_Factor;
     try {
-        state_.Cal_Factor =
-            newCoefficient(controls_.dcLabel.text(), state_.Cal_Factor, controls_.Txt_Update0.text());
+        state_.Cal_Factor = newCoefficient(controls_.dcLabel.text(), state_.Cal_Factor, controls_.Txt_Update0.text());
         if (coefficientAccepted(state_.Cal_Factor)) {
             // The coefficient is positive here, so mod and division are the byte split (1021
             // gives FD 03).
@@ -153,7 +151,7 @@ void Calibration::performStep()
         // the last step comes a full interval after the write has ended.
         timer1_.setEnabled(false);
         if (link_.Write_Str_Proess(kBroadcastAddress, kBlockWriteFunction, kCalibrationStart32, kBlockLength,
-                                   kBlockFirstIndex, kBlockWriteReplyLength)) {
+                kBlockFirstIndex, kBlockWriteReplyLength)) {
             timer1_.setEnabled(true);
             state_.Set_Step = 3;
         } else {
@@ -165,9 +163,7 @@ void Calibration::performStep()
         link_.WriteConfig_Value(kBroadcastAddress, kCommandFunction, kCalibrationStart, kStep3Command);
         finish();
         return;
-    default:
-        finish();
-        return;
+    default: finish(); return;
     }
 }
 
@@ -185,8 +181,8 @@ void Calibration::showPortWarning()
     // The Chinese text ends in a full-width exclamation mark and seven blanks.
     const bool chinese = modlink::isChinese(state_);
     messageBoxes_.show({chinese ? QStringLiteral("COM口打开错误！       ") : QStringLiteral("The COM can't open!"),
-                        chinese ? QStringLiteral("错误") : QStringLiteral("Error"), toolkit::MessageIcon::Warning,
-                        toolkit::MessageButtons::Ok});
+        chinese ? QStringLiteral("错误") : QStringLiteral("Error"), toolkit::MessageIcon::Warning,
+        toolkit::MessageButtons::Ok});
 }
 
 } // namespace settings

@@ -42,7 +42,7 @@ bool coefficientAccepted(std::int16_t coefficient);
 struct CalibrationControls
 {
     QWidget &main;
-    QLabel &dcLabel;        // Mains_ULN_label(0), the DC voltage on show
+    QLabel &dcLabel; // Mains_ULN_label(0), the DC voltage on show
     QLineEdit &Txt_Update0; // Txt_Update(0), the voltage the technician measured
 };
 
@@ -55,8 +55,8 @@ class Calibration : public QObject
     Q_OBJECT
 public:
     Calibration(modlink::ModuleState &state, modlink::Transactions &link, modlink::PortSelection &ports,
-                toolkit::MessageBoxes &messageBoxes, toolkit::Timer &Sample_Timer, toolkit::Timer &Timer1,
-                const CalibrationControls &controls, QObject *parent = nullptr);
+        toolkit::MessageBoxes &messageBoxes, toolkit::Timer &Sample_Timer, toolkit::Timer &Timer1,
+        const CalibrationControls &controls, QObject *parent = nullptr);
 
     // The click of Cmd_Set(index); only element 0 exists on the window.
     void onCmdSetClick(int index);

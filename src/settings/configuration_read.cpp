@@ -34,32 +34,30 @@ const QString kLineEnd = QStringLiteral("\r\n");
 toolkit::Message readErrorMessage()
 {
     return {QStringLiteral("    读配置错误！             ") + kLineEnd, QStringLiteral("读配置错误"),
-            toolkit::MessageIcon::Warning, toolkit::MessageButtons::RetryCancel};
+        toolkit::MessageIcon::Warning, toolkit::MessageButtons::RetryCancel};
 }
 
 toolkit::Message completionMessage()
 {
     return {QStringLiteral("     读配置完成！     ") + kLineEnd, QStringLiteral("完成"), toolkit::MessageIcon::None,
-            toolkit::MessageButtons::Ok};
+        toolkit::MessageButtons::Ok};
 }
 
 toolkit::Message communicationFailureMessage()
 {
     return {QStringLiteral("      通讯不能正常连接！           ") + kLineEnd, QStringLiteral("通讯失败"),
-            toolkit::MessageIcon::Warning, toolkit::MessageButtons::RetryCancel};
+        toolkit::MessageIcon::Warning, toolkit::MessageButtons::RetryCancel};
 }
 
 } // namespace
 
 ConfigurationRead::ConfigurationRead(modlink::ModuleState &state, modlink::SerialControl &Com1,
-                                     modlink::Transactions &link, modlink::PortSelection &ports,
-                                     toolkit::MessageBoxes &messageBoxes, toolkit::Timer &Sample_Timer,
-                                     toolkit::Timer &PCTime_Timer, const ConfigurationReadControls &controls,
-                                     QObject *parent)
+    modlink::Transactions &link, modlink::PortSelection &ports, toolkit::MessageBoxes &messageBoxes,
+    toolkit::Timer &Sample_Timer, toolkit::Timer &PCTime_Timer, const ConfigurationReadControls &controls,
+    QObject *parent)
     : QObject(parent), state_(state), com_(Com1), link_(link), ports_(ports), messageBoxes_(messageBoxes),
       sampleTimer_(Sample_Timer), clockTimer_(PCTime_Timer), controls_(controls)
-{
-}
+{ }
 
 void ConfigurationRead::Read_Command_Click()
 {
@@ -148,8 +146,7 @@ void ConfigurationRead::EditConfig_Value()
     try {
         state_.Cal_Factor = monitor::calFactorFromReply(state_.Rx_Data);
         state_.Err_Flag = false;
-    } catch (const toolkit::Failure &) {
-    }
+    } catch (const toolkit::Failure &) { }
 }
 
 bool ConfigurationRead::askForRetry(bool Read_Fail)

@@ -31,8 +31,8 @@ inline constexpr auto kConfigurationReplyTimeout = 500ms;
 
 struct ConfigurationReadControls
 {
-    QWidget &main;                 // disabled while the read runs
-    QLineEdit &Soft_ADDR_TextBox;  // the module address
+    QWidget &main; // disabled while the read runs
+    QLineEdit &Soft_ADDR_TextBox; // the module address
     toolkit::FilledShape &TXD_Lamp;
     toolkit::FilledShape &RXD_Lamp;
 };
@@ -46,9 +46,8 @@ class ConfigurationRead : public QObject
     Q_OBJECT
 public:
     ConfigurationRead(modlink::ModuleState &state, modlink::SerialControl &Com1, modlink::Transactions &link,
-                      modlink::PortSelection &ports, toolkit::MessageBoxes &messageBoxes, toolkit::Timer &Sample_Timer,
-                      toolkit::Timer &PCTime_Timer, const ConfigurationReadControls &controls,
-                      QObject *parent = nullptr);
+        modlink::PortSelection &ports, toolkit::MessageBoxes &messageBoxes, toolkit::Timer &Sample_Timer,
+        toolkit::Timer &PCTime_Timer, const ConfigurationReadControls &controls, QObject *parent = nullptr);
 
     // The click procedure of the never-shown button Read_Command; the port-list handler calls it.
     void Read_Command_Click();

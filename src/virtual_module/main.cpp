@@ -37,7 +37,9 @@ bool quitOnSignals(QCoreApplication &app)
         return false;
     auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
     QObject::connect(notifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
-    struct sigaction action{};
+    struct sigaction action
+    {
+    };
     action.sa_handler = forwardSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
@@ -56,10 +58,7 @@ std::optional<long> parseNumber(const QString &text)
     return match.captured(1).isEmpty() ? magnitude : -magnitude;
 }
 
-void complain(const QString &text)
-{
-    std::fprintf(stderr, "zemtar-virtual-module: %s\n", qPrintable(text));
-}
+void complain(const QString &text) { std::fprintf(stderr, "zemtar-virtual-module: %s\n", qPrintable(text)); }
 
 } // namespace
 
@@ -69,20 +68,18 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("zemtar-virtual-module"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "A simulated ZEMTAR module on a pseudo-terminal. Prints the device path of the pty on the\n"
-        "first line of its output and, with --link, the link on the second; then answers on the\n"
-        "line (9600 baud, 8 data bits, no parity, 2 stop bits) until SIGINT or SIGTERM."));
+    parser.setApplicationDescription(
+        QStringLiteral("A simulated ZEMTAR module on a pseudo-terminal. Prints the device path of the pty on the\n"
+                       "first line of its output and, with --link, the link on the second; then answers on the\n"
+                       "line (9600 baud, 8 data bits, no parity, 2 stop bits) until SIGINT or SIGTERM."));
     parser.addHelpOption();
     const QCommandLineOption linkOption(QStringLiteral("link"),
-                                        QStringLiteral("Make a symbolic link to the pty at <path>, replacing an "
-                                                       "older link there; it is removed on exit."),
-                                        QStringLiteral("path"));
+        QStringLiteral("Make a symbolic link to the pty at <path>, replacing an "
+                       "older link there; it is removed on exit."),
+        QStringLiteral("path"));
     const QCommandLineOption addressOption(QStringLiteral("address"),
-                                           QStringLiteral("The module's address, 1 to 254 (default 1)."),
-                                           QStringLiteral("n"), QStringLiteral("1"));
-    const QCommandLineOption setOption(
-        QStringLiteral("set"),
+        QStringLiteral("The module's address, 1 to 254 (default 1)."), QStringLiteral("n"), QStringLiteral("1"));
+    const QCommandLineOption setOption(QStringLiteral("set"),
         QStringLiteral("Set register REG (0 to 40) to VALUE (0 to 65535, or -32768 to -1 as its 16-bit two's "
                        "complement; decimal, or hexadecimal after 0x). May be given more than once."),
         QStringLiteral("REG=VALUE"));
@@ -97,7 +94,7 @@ int main(int argc, char *argv[])
     vmod::VirtualModule module;
 
     const auto address = parseNumber(parser.value(addressOption));
-    if (!address || *address < long{kLowestAddress} || *address > long{kHighestAddress}) {
+    if (!address || *address < long {kLowestAddress} || *address > long {kHighestAddress}) {
         complain(QStringLiteral("the address must be a number from 1 to 254, not %1").arg(parser.value(addressOption)));
         return 1;
     }

@@ -47,7 +47,7 @@ constexpr int kCrcLength = 2;
 
 constexpr std::array<std::uint16_t, 256> makeCrcTable()
 {
-    std::array<std::uint16_t, 256> table{};
+    std::array<std::uint16_t, 256> table {};
     for (int value = 0; value < 256; ++value) {
         auto crc = static_cast<std::uint16_t>(value);
         for (int bit = 0; bit < 8; ++bit)
@@ -59,10 +59,7 @@ constexpr std::array<std::uint16_t, 256> makeCrcTable()
 
 constexpr auto kCrcTable = makeCrcTable();
 
-std::uint8_t byteAt(const QByteArray &bytes, qsizetype index)
-{
-    return static_cast<std::uint8_t>(bytes.at(index));
-}
+std::uint8_t byteAt(const QByteArray &bytes, qsizetype index) { return static_cast<std::uint8_t>(bytes.at(index)); }
 
 std::uint16_t wordAt(const QByteArray &bytes, qsizetype index)
 {
@@ -78,14 +75,12 @@ int requestLengthAt(const QByteArray &bytes, qsizetype at)
         return -1;
     switch (byteAt(bytes, at + 1)) {
     case kFunctionRead:
-    case kFunctionCommand:
-        return 8;
+    case kFunctionCommand: return 8;
     case kFunctionBlockWrite:
         if (available < kBlockWriteHeaderLength)
             return -1;
         return kBlockWriteHeaderLength + byteAt(bytes, at + 4) + kCrcLength;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -154,9 +149,9 @@ struct VirtualModule::Private
     quint64 lineGeneration = 0;
 
     std::uint8_t address = 1;
-    std::array<std::uint16_t, kRegisterCount> registers{};
+    std::array<std::uint16_t, kRegisterCount> registers {};
     std::deque<FaultSpec> faults;
-    std::chrono::milliseconds answerDelay{0};
+    std::chrono::milliseconds answerDelay {0};
 
     QByteArray inbox;
     QByteArray outbox;
@@ -253,10 +248,7 @@ void VirtualModule::Private::takeRequests()
         staleTimer.start();
 }
 
-void VirtualModule::Private::dropStalePartial()
-{
-    inbox.clear();
-}
+void VirtualModule::Private::dropStalePartial() { inbox.clear(); }
 
 void VirtualModule::Private::answer(const QByteArray &request, quint64 generation)
 {
@@ -297,8 +289,7 @@ QByteArray VirtualModule::Private::replyTo(const QByteArray &request)
         }
         return withCrc(reply);
     }
-    case kFunctionCommand:
-        return request;
+    case kFunctionCommand: return request;
     case kFunctionBlockWrite: {
         const int dataCount = byteAt(request, 4);
         if (wordAt(request, 2) == kCalibrationBlockAddress && dataCount > kCoefficientHighByte) {
@@ -308,8 +299,7 @@ QByteArray VirtualModule::Private::replyTo(const QByteArray &request)
         }
         return request;
     }
-    default:
-        return {};
+    default: return {};
     }
 }
 
@@ -321,26 +311,13 @@ void VirtualModule::Private::deliver(QByteArray reply, std::optional<FaultSpec> 
     }
     const qsizetype crcAt = reply.size() - kCrcLength;
     switch (fault->kind) {
-    case Fault::NoAnswer:
-        return;
-    case Fault::Late:
-        sendLater(reply, fault->delay);
-        return;
-    case Fault::Split:
-        sendPieces(reply, std::max(1, fault->pieceSize), fault->delay, lineGeneration);
-        return;
-    case Fault::MissingBytes:
-        reply.chop(std::clamp<qsizetype>(fault->count, 0, reply.size()));
-        break;
-    case Fault::ExtraBytes:
-        reply.append(QByteArray(std::max(0, fault->count), '\x55'));
-        break;
-    case Fault::BadCrc:
-        reply[crcAt] = static_cast<char>(byteAt(reply, crcAt) ^ 0x01);
-        break;
-    case Fault::SwappedCrc:
-        std::swap(reply[crcAt], reply[crcAt + 1]);
-        break;
+    case Fault::NoAnswer: return;
+    case Fault::Late: sendLater(reply, fault->delay); return;
+    case Fault::Split: sendPieces(reply, std::max(1, fault->pieceSize), fault->delay, lineGeneration); return;
+    case Fault::MissingBytes: reply.chop(std::clamp<qsizetype>(fault->count, 0, reply.size())); break;
+    case Fault::ExtraBytes: reply.append(QByteArray(std::max(0, fault->count), '\x55')); break;
+    case Fault::BadCrc: reply[crcAt] = static_cast<char>(byteAt(reply, crcAt) ^ 0x01); break;
+    case Fault::SwappedCrc: std::swap(reply[crcAt], reply[crcAt + 1]); break;
     case Fault::WrongAddress:
         reply[0] = static_cast<char>(byteAt(reply, 0) + 1);
         reply = withCrc(reply.left(crcAt));
@@ -349,8 +326,8 @@ void VirtualModule::Private::deliver(QByteArray reply, std::optional<FaultSpec> 
     transmit(reply);
 }
 
-void VirtualModule::Private::sendPieces(QByteArray rest, int pieceSize, std::chrono::milliseconds gap,
-                                        quint64 generation)
+void VirtualModule::Private::sendPieces(
+    QByteArray rest, int pieceSize, std::chrono::milliseconds gap, quint64 generation)
 {
     if (generation != lineGeneration)
         return;
@@ -358,9 +335,8 @@ void VirtualModule::Private::sendPieces(QByteArray rest, int pieceSize, std::chr
     rest.remove(0, pieceSize);
     if (rest.isEmpty())
         return;
-    QTimer::singleShot(gap, Qt::PreciseTimer, q, [this, rest, pieceSize, gap, generation] {
-        sendPieces(rest, pieceSize, gap, generation);
-    });
+    QTimer::singleShot(gap, Qt::PreciseTimer, q,
+        [this, rest, pieceSize, gap, generation] { sendPieces(rest, pieceSize, gap, generation); });
 }
 
 void VirtualModule::Private::sendLater(const QByteArray &bytes, std::chrono::milliseconds delay)
@@ -408,7 +384,9 @@ void VirtualModule::Private::flushOutbox()
 bool VirtualModule::Private::makeLink(const QString &path)
 {
     const QByteArray link = QFile::encodeName(path);
-    struct stat existing{};
+    struct stat existing
+    {
+    };
     if (::lstat(link.constData(), &existing) == 0 && !S_ISLNK(existing.st_mode)) {
         errorString = QStringLiteral("%1 exists and is not a symbolic link").arg(path);
         return false;
@@ -465,10 +443,7 @@ VirtualModule::VirtualModule(QObject *parent) : QObject(parent), d(std::make_uni
     connect(&d->staleTimer, &QTimer::timeout, this, [this] { d->dropStalePartial(); });
 }
 
-VirtualModule::~VirtualModule()
-{
-    close();
-}
+VirtualModule::~VirtualModule() { close(); }
 
 bool VirtualModule::open(const QString &linkPath)
 {
@@ -503,7 +478,7 @@ bool VirtualModule::open(const QString &linkPath)
 
     // Raw at once, so that nothing is echoed or translated before the tool opens the port, and
     // the module's line: 9600 baud, 8 data bits, no parity, 2 stop bits.
-    termios line{};
+    termios line {};
     if (::tcgetattr(d->heldSlaveFd, &line) != 0)
         return fail(systemError("tcgetattr"));
     ::cfmakeraw(&line);
@@ -549,40 +524,19 @@ void VirtualModule::close()
     d->devicePath.clear();
 }
 
-bool VirtualModule::isOpen() const
-{
-    return d->isOpen();
-}
+bool VirtualModule::isOpen() const { return d->isOpen(); }
 
-QString VirtualModule::devicePath() const
-{
-    return d->devicePath;
-}
+QString VirtualModule::devicePath() const { return d->devicePath; }
 
-QString VirtualModule::linkPath() const
-{
-    return d->linkPath;
-}
+QString VirtualModule::linkPath() const { return d->linkPath; }
 
-QString VirtualModule::errorString() const
-{
-    return d->errorString;
-}
+QString VirtualModule::errorString() const { return d->errorString; }
 
-int VirtualModule::masterFd() const
-{
-    return d->masterFd;
-}
+int VirtualModule::masterFd() const { return d->masterFd; }
 
-void VirtualModule::setAddress(std::uint8_t address)
-{
-    d->address = address;
-}
+void VirtualModule::setAddress(std::uint8_t address) { d->address = address; }
 
-std::uint8_t VirtualModule::address() const
-{
-    return d->address;
-}
+std::uint8_t VirtualModule::address() const { return d->address; }
 
 void VirtualModule::setRegister(int index, std::uint16_t value)
 {
@@ -600,34 +554,16 @@ std::uint16_t VirtualModule::registerValue(int index) const
     return d->registers[static_cast<std::size_t>(index)];
 }
 
-void VirtualModule::queueFault(const FaultSpec &fault)
-{
-    d->faults.push_back(fault);
-}
+void VirtualModule::queueFault(const FaultSpec &fault) { d->faults.push_back(fault); }
 
-void VirtualModule::clearFaults()
-{
-    d->faults.clear();
-}
+void VirtualModule::clearFaults() { d->faults.clear(); }
 
-void VirtualModule::setAnswerDelay(std::chrono::milliseconds delay)
-{
-    d->answerDelay = delay;
-}
+void VirtualModule::setAnswerDelay(std::chrono::milliseconds delay) { d->answerDelay = delay; }
 
-void VirtualModule::sendRaw(const QByteArray &bytes)
-{
-    d->transmit(bytes);
-}
+void VirtualModule::sendRaw(const QByteArray &bytes) { d->transmit(bytes); }
 
-const QList<ReceivedRequest> &VirtualModule::requests() const
-{
-    return d->requests;
-}
+const QList<ReceivedRequest> &VirtualModule::requests() const { return d->requests; }
 
-void VirtualModule::clearRequests()
-{
-    d->requests.clear();
-}
+void VirtualModule::clearRequests() { d->requests.clear(); }
 
 } // namespace vmod

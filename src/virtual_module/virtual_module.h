@@ -18,20 +18,20 @@ namespace vmod {
 // What the module does wrong with one reply. Faults are queued and each one is used up by the
 // next request the module would answer.
 enum class Fault {
-    NoAnswer,     // stays silent
-    Late,         // answers after `delay`
-    Split,        // answers in pieces of `pieceSize` bytes, `delay` apart
+    NoAnswer, // stays silent
+    Late, // answers after `delay`
+    Split, // answers in pieces of `pieceSize` bytes, `delay` apart
     MissingBytes, // leaves out the last `count` bytes
-    ExtraBytes,   // appends `count` bytes of 0x55
-    BadCrc,       // flips a bit in the CRC
-    SwappedCrc,   // sends the CRC high byte first
+    ExtraBytes, // appends `count` bytes of 0x55
+    BadCrc, // flips a bit in the CRC
+    SwappedCrc, // sends the CRC high byte first
     WrongAddress, // answers with another address byte (the CRC is made over that byte)
 };
 
 struct FaultSpec
 {
     Fault kind = Fault::NoAnswer;
-    std::chrono::milliseconds delay{0};
+    std::chrono::milliseconds delay {0};
     int count = 1;
     int pieceSize = 5;
 };

@@ -20,12 +20,12 @@ struct LinkRig
     PortFixture ports;
     vmod::VirtualModule &module = ports.addModule(kPort);
     modlink::ModuleState state;
-    modlink::SerialPortControl serial{ports.portMap()};
-    FaultySerialControl com{serial};
-    toolkit::Timer rxdTimer{400ms, true};
+    modlink::SerialPortControl serial {ports.portMap()};
+    FaultySerialControl com {serial};
+    toolkit::Timer rxdTimer {400ms, true};
     toolkit::FilledShape lamp;
     ScriptedMessageBoxes boxes;
-    modlink::Transactions link{state, com, rxdTimer, lamp, boxes};
+    modlink::Transactions link {state, com, rxdTimer, lamp, boxes};
 
     LinkRig()
     {

@@ -53,11 +53,21 @@ private Q_SLOTS:
         QTest::addColumn<int>("start");
         QTest::addColumn<int>("count");
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("read 0..20 from 1") << 3 << 1 << 0 << 21 << QByteArray::fromHex("010300000015" "8405");
-        QTest::newRow("read 21..40 from 1") << 3 << 1 << 21 << 20 << QByteArray::fromHex("010300150014" "5401");
-        QTest::newRow("command 0 at F000") << 9 << 0 << -4096 << 0 << QByteArray::fromHex("0009F0000000" "EF1A");
-        QTest::newRow("command 1 at F000") << 9 << 0 << -4096 << 1 << QByteArray::fromHex("0009F0000001" "2EDA");
-        QTest::newRow("command 2 at F000") << 9 << 0 << -4096 << 2 << QByteArray::fromHex("0009F0000002" "6EDB");
+        QTest::newRow("read 0..20 from 1") << 3 << 1 << 0 << 21
+                                           << QByteArray::fromHex("010300000015"
+                                                                  "8405");
+        QTest::newRow("read 21..40 from 1") << 3 << 1 << 21 << 20
+                                            << QByteArray::fromHex("010300150014"
+                                                                   "5401");
+        QTest::newRow("command 0 at F000") << 9 << 0 << -4096 << 0
+                                           << QByteArray::fromHex("0009F0000000"
+                                                                  "EF1A");
+        QTest::newRow("command 1 at F000") << 9 << 0 << -4096 << 1
+                                           << QByteArray::fromHex("0009F0000001"
+                                                                  "2EDA");
+        QTest::newRow("command 2 at F000") << 9 << 0 << -4096 << 2
+                                           << QByteArray::fromHex("0009F0000002"
+                                                                  "6EDB");
     }
     void requestFrames()
     {

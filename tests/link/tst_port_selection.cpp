@@ -21,13 +21,13 @@ struct PortsRig
 {
     PortFixture ports;
     modlink::ModuleState state;
-    modlink::SerialPortControl serial{ports.portMap()};
-    FaultySerialControl com{serial};
+    modlink::SerialPortControl serial {ports.portMap()};
+    FaultySerialControl com {serial};
     QComboBox combo;
-    toolkit::Timer sampleTimer{300ms};
-    toolkit::Timer clockTimer{1000ms};
+    toolkit::Timer sampleTimer {300ms};
+    toolkit::Timer clockTimer {1000ms};
     ScriptedMessageBoxes boxes;
-    modlink::PortSelection selection{state, com, combo, sampleTimer, clockTimer, boxes, ports.portMap()};
+    modlink::PortSelection selection {state, com, combo, sampleTimer, clockTimer, boxes, ports.portMap()};
     int configurationReads = 0;
     std::vector<std::unique_ptr<QSerialPort>> otherPrograms;
 
@@ -92,7 +92,7 @@ private Q_SLOTS:
     {
         PortsRig rig({3, 5});
         rig.selection.Scan_Ports();
-        QCOMPARE(rig.entries(), (QStringList{"COM3", "COM5"}));
+        QCOMPARE(rig.entries(), (QStringList {"COM3", "COM5"}));
         QCOMPARE(rig.combo.itemData(1, Qt::ToolTipRole).toString(), rig.ports.pathOf(5));
         QCOMPARE(rig.combo.currentText(), QStringLiteral("COM5"));
         QCOMPARE(rig.serial.commPort(), 5);
@@ -107,7 +107,7 @@ private Q_SLOTS:
     {
         PortsRig rig({10, 16});
         rig.selection.Scan_Ports();
-        QCOMPARE(rig.entries(), (QStringList{"COM10", "COM16"}));
+        QCOMPARE(rig.entries(), (QStringList {"COM10", "COM16"}));
         QCOMPARE(rig.serial.commPort(), 16);
         rig.choose(QStringLiteral("COM10"));
         QCOMPARE(rig.serial.commPort(), 10);
@@ -119,7 +119,7 @@ private Q_SLOTS:
         PortsRig rig({3, 5});
         rig.holdByAnotherProgram(5);
         rig.selection.Scan_Ports();
-        QCOMPARE(rig.entries(), (QStringList{"COM3", "COM5"})); // a port in use is listed
+        QCOMPARE(rig.entries(), (QStringList {"COM3", "COM5"})); // a port in use is listed
         QCOMPARE(rig.combo.currentText(), QStringLiteral("COM3"));
         QCOMPARE(rig.serial.commPort(), 3);
         QVERIFY(rig.state.Port_Ready);
@@ -130,8 +130,8 @@ private Q_SLOTS:
     void startupGivesUp_data()
     {
         QTest::addColumn<QList<int>>("usable");
-        QTest::newRow("the only entry fails") << QList<int>{3};
-        QTest::newRow("the retry fails too") << QList<int>{3, 5};
+        QTest::newRow("the only entry fails") << QList<int> {3};
+        QTest::newRow("the retry fails too") << QList<int> {3, 5};
     }
     void startupGivesUp()
     {
@@ -192,7 +192,7 @@ private Q_SLOTS:
         rig.choose(QStringLiteral("COM5"));
         QCOMPARE(rig.boxes.shown.size(), 1);
         QCOMPARE(rig.boxes.shown[0].message,
-                 (toolkit::Message{text, title, toolkit::MessageIcon::Warning, toolkit::MessageButtons::Ok}));
+            (toolkit::Message {text, title, toolkit::MessageIcon::Warning, toolkit::MessageButtons::Ok}));
         QVERIFY(!rig.sampleTimer.isEnabled());
         QVERIFY(!rig.clockTimer.isEnabled());
     }
@@ -227,8 +227,8 @@ private Q_SLOTS:
         QCOMPARE(rig.state.Com_Port, std::uint8_t(0));
         QCOMPARE(rig.boxes.shown.size(), 1);
         QCOMPARE(rig.boxes.shown[0].message,
-                 (toolkit::Message{QStringLiteral("Com0打开错误！       "), QStringLiteral("错误"),
-                                   toolkit::MessageIcon::Warning, toolkit::MessageButtons::Ok}));
+            (toolkit::Message {QStringLiteral("Com0打开错误！       "), QStringLiteral("错误"),
+                toolkit::MessageIcon::Warning, toolkit::MessageButtons::Ok}));
     }
 
     void openSelectedPortReopens()

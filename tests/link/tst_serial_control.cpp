@@ -71,7 +71,7 @@ private Q_SLOTS:
         auto &module = ports.addModule(5);
         modlink::SerialPortControl com(ports.portMap());
         openOn(com, 5);
-        termios tio{};
+        termios tio {};
         QCOMPARE(::tcgetattr(module.masterFd(), &tio), 0);
         QCOMPARE(cfgetospeed(&tio), speed_t(B9600));
         QCOMPARE(tio.c_cflag & CSIZE, tcflag_t(CS8));
@@ -148,11 +148,11 @@ private Q_SLOTS:
             QVERIFY(otherProgram.open(QIODevice::ReadWrite));
         const int port = situation == QLatin1String("absent") ? 6 : situation == QLatin1String("zero") ? 0 : 5;
         QCOMPARE(failureNumber([&] {
-                     if (!com.portOpen())
-                         com.setCommPort(port);
-                     com.setPortOpen(true);
-                 }),
-                 number);
+            if (!com.portOpen())
+                com.setCommPort(port);
+            com.setPortOpen(true);
+        }),
+            number);
     }
 
     void aDeviceWithoutAccessIsNotInUse()

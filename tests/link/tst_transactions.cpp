@@ -54,21 +54,21 @@ private Q_SLOTS:
     {
         QTest::addColumn<FaultSpec>("fault");
         QTest::addColumn<bool>("result");
-        QTest::addColumn<int>("waitMs");     // how long Read takes; -1: less than the time-out
+        QTest::addColumn<int>("waitMs"); // how long Read takes; -1: less than the time-out
         QTest::addColumn<bool>("lampGreen"); // the length matched
         QTest::addColumn<bool>("rxDataIsReply");
 
-        QTest::newRow("no answer") << FaultSpec{Fault::NoAnswer} << false << 400 << false << false;
-        QTest::newRow("one byte short") << FaultSpec{Fault::MissingBytes, 0ms, 1} << false << 400 << false << false;
+        QTest::newRow("no answer") << FaultSpec {Fault::NoAnswer} << false << 400 << false << false;
+        QTest::newRow("one byte short") << FaultSpec {Fault::MissingBytes, 0ms, 1} << false << 400 << false << false;
         // More bytes than expected, all there before the count is read: the full wait, then False.
-        QTest::newRow("one byte long") << FaultSpec{Fault::ExtraBytes, 0ms, 1} << false << 400 << false << false;
-        QTest::newRow("late, within the time-out") << FaultSpec{Fault::Late, 250ms} << true << -1 << true << true;
-        QTest::newRow("late, after the time-out") << FaultSpec{Fault::Late, 600ms} << false << 400 << false << false;
-        QTest::newRow("split with gaps") << FaultSpec{Fault::Split, 40ms, 1, 7} << true << -1 << true << true;
-        QTest::newRow("bad CRC") << FaultSpec{Fault::BadCrc} << false << -1 << true << true;
-        QTest::newRow("CRC bytes swapped") << FaultSpec{Fault::SwappedCrc} << false << -1 << true << true;
+        QTest::newRow("one byte long") << FaultSpec {Fault::ExtraBytes, 0ms, 1} << false << 400 << false << false;
+        QTest::newRow("late, within the time-out") << FaultSpec {Fault::Late, 250ms} << true << -1 << true << true;
+        QTest::newRow("late, after the time-out") << FaultSpec {Fault::Late, 600ms} << false << 400 << false << false;
+        QTest::newRow("split with gaps") << FaultSpec {Fault::Split, 40ms, 1, 7} << true << -1 << true << true;
+        QTest::newRow("bad CRC") << FaultSpec {Fault::BadCrc} << false << -1 << true << true;
+        QTest::newRow("CRC bytes swapped") << FaultSpec {Fault::SwappedCrc} << false << -1 << true << true;
         // The header is not compared with the request: only length and CRC count.
-        QTest::newRow("other address byte") << FaultSpec{Fault::WrongAddress} << true << -1 << true << true;
+        QTest::newRow("other address byte") << FaultSpec {Fault::WrongAddress} << true << -1 << true << true;
     }
     void readFaults()
     {
@@ -114,10 +114,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("title");
-        QTest::newRow("Chinese") << QStringLiteral("Chinese") << QStringLiteral("通讯失败！") << QStringLiteral("写入错误");
-        QTest::newRow("English") << QStringLiteral("English") << QStringLiteral("The COM error!") << QStringLiteral("Error");
-        QTest::newRow("any other value is English") << QStringLiteral("chinese") << QStringLiteral("The COM error!")
-                                                    << QStringLiteral("Error");
+        QTest::newRow("Chinese") << QStringLiteral("Chinese") << QStringLiteral("通讯失败！")
+                                 << QStringLiteral("写入错误");
+        QTest::newRow("English") << QStringLiteral("English") << QStringLiteral("The COM error!")
+                                 << QStringLiteral("Error");
+        QTest::newRow("any other value is English")
+            << QStringLiteral("chinese") << QStringLiteral("The COM error!") << QStringLiteral("Error");
     }
     void commandWithoutAnswerPrompts()
     {
@@ -134,8 +136,8 @@ private Q_SLOTS:
 
         QCOMPARE(rig.boxes.shown.size(), 2);
         const auto &prompt = rig.boxes.shown.first();
-        QCOMPARE(prompt.message, (toolkit::Message{text, title, toolkit::MessageIcon::Warning,
-                                                   toolkit::MessageButtons::RetryCancel}));
+        QCOMPARE(prompt.message,
+            (toolkit::Message {text, title, toolkit::MessageIcon::Warning, toolkit::MessageButtons::RetryCancel}));
         QVERIFY2(within(prompt.atMs, 400), qPrintable(QString::number(prompt.atMs)));
         // Retry sent the same 8 bytes again.
         const auto &requests = rig.module.requests();

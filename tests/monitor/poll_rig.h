@@ -20,8 +20,8 @@ struct PollRig : ToolRig
 
     QStringList shownTexts() const
     {
-        return {dc.text(),   vout.text(),   iout.text(),  pwmOut.text(),      mult.text(),
-                time.text(), preset.text(), limit.text(), pwmSetPoint.text(), version.text()};
+        return {dc.text(), vout.text(), iout.text(), pwmOut.text(), mult.text(), time.text(), preset.text(),
+            limit.text(), pwmSetPoint.text(), version.text()};
     }
     QList<bool> leds() const
     {

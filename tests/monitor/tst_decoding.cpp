@@ -66,7 +66,7 @@ void TestDecoding::registerTexts_data()
     QTest::addColumn<Field>("field");
     QTest::addColumn<double>("raw");
     QTest::addColumn<QString>("multLabel"); // Time only
-    QTest::addColumn<double>("presetRaw");  // Limit only
+    QTest::addColumn<double>("presetRaw"); // Limit only
     QTest::addColumn<QString>("expected");
 
     const auto row = [](const char *name, Field field, double raw, const QString &expected) {
@@ -267,8 +267,8 @@ void TestDecoding::decodeFirstBlock()
 {
     // The high byte of register 20 is not an input: 0xFF there must change nothing.
     const QByteArray reply = replyWith(kFirstBlockStart, kFirstBlockCount,
-                                       {{0, 245}, {1, 12}, {2, 505}, {3, 2412}, {5, 25}, {7, 15}, {9, 75},
-                                        {11, 20}, {13, 35}, {19, 12}, {20, 0xFF14}});
+        {{0, 245}, {1, 12}, {2, 505}, {3, 2412}, {5, 25}, {7, 15}, {9, 75}, {11, 20}, {13, 35}, {19, 12},
+            {20, 0xFF14}});
     QCOMPARE(reply.size(), kFirstBlockReplyLength);
 
     const DecodedFirstBlock block = monitor::decodeFirstBlock(reply);
@@ -282,7 +282,7 @@ void TestDecoding::decodeFirstBlock()
     QCOMPARE(block.limit, QStringLiteral("20%((1.5)V-(3.5)V)"));
     QCOMPARE(block.pwmSetPoint, QStringLiteral("35%"));
     QCOMPARE(block.version, QStringLiteral("V1.2"));
-    QCOMPARE(block.inputs, (InputStates{true, false, true, false}));
+    QCOMPARE(block.inputs, (InputStates {true, false, true, false}));
 }
 
 void TestDecoding::decodeFirstBlockRejectsShortReply()

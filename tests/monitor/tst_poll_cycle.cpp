@@ -22,12 +22,13 @@ private Q_SLOTS:
         QCOMPARE(requests.size(), 2);
         QCOMPARE(requests[0].bytes.toHex(' '), QByteArray("01 03 00 00 00 15 84 05"));
         QCOMPARE(requests[1].bytes.toHex(' '), QByteArray("01 03 00 15 00 14 54 01"));
-        QCOMPARE(rig.shownTexts(), (QStringList{"24.00", "24.5V", "1.2A", "50.5%", "1.5", "2.5s(3.75s)", "75%(2.5V)",
-                                                "20%((1.5)V-(3.5)V)", "35%", "V1.2"}));
-        QCOMPARE(rig.leds(), (QList<bool>{true, false, true, false}));
+        QCOMPARE(rig.shownTexts(),
+            (QStringList {"24.00", "24.5V", "1.2A", "50.5%", "1.5", "2.5s(3.75s)", "75%(2.5V)", "20%((1.5)V-(3.5)V)",
+                "35%", "V1.2"}));
+        QCOMPARE(rig.leds(), (QList<bool> {true, false, true, false}));
         QCOMPARE(rig.state.Cal_Factor, std::int16_t(1021));
         // TXD green while the first request is out; RXD green from the first reply on.
-        QCOMPARE(rig.lampsAtRequests, (QList<std::pair<bool, bool>>{{true, false}, {false, true}}));
+        QCOMPARE(rig.lampsAtRequests, (QList<std::pair<bool, bool>> {{true, false}, {false, true}}));
         QCOMPARE(rig.TXD_Lamp.fillColor(), toolkit::kWhite);
         QCOMPARE(rig.RXD_Lamp.fillColor(), toolkit::kWhite);
     }
@@ -63,7 +64,7 @@ private Q_SLOTS:
 
         rig.poll.onSampleTimerTick();
 
-        QCOMPARE(outcomes, QList<monitor::CycleOutcome>{outcome});
+        QCOMPARE(outcomes, QList<monitor::CycleOutcome> {outcome});
         QCOMPARE(rig.module.requests().size(), requests);
         QCOMPARE(rig.vout.text() == QLatin1String("24.5V"), displayUpdated);
         QCOMPARE(rig.state.Cal_Factor, std::int16_t(999));
@@ -137,7 +138,8 @@ private Q_SLOTS:
         // Never two requests out at once: each request follows the previous answer.
         for (int i = 1; i < requests.size(); ++i) {
             const qint64 gap = requests[i].msecsSinceEpoch - requests[i - 1].msecsSinceEpoch;
-            QVERIFY2(gap >= 340, qPrintable(QStringLiteral("request %1 came %2 ms after the one before").arg(i).arg(gap)));
+            QVERIFY2(
+                gap >= 340, qPrintable(QStringLiteral("request %1 came %2 ms after the one before").arg(i).arg(gap)));
         }
         // And the cycles keep their order: first block, second block, first block ...
         for (int i = 0; i < requests.size(); ++i)

@@ -19,9 +19,9 @@ double cpuMsDuring(const std::function<void()> &work)
     return 1000.0 * double(std::clock() - before) / CLOCKS_PER_SEC;
 }
 
-const QStringList kInitialTexts{"0", "0", "0", "0", "0", "0", "0", "0", "0", "---"};
-const QStringList kModuleTexts{"24.00", "24.5V", "1.2A", "50.5%", "1.5", "2.5s(3.75s)", "75%(2.5V)",
-                               "20%((1.5)V-(3.5)V)", "35%", "V1.2"};
+const QStringList kInitialTexts {"0", "0", "0", "0", "0", "0", "0", "0", "0", "---"};
+const QStringList kModuleTexts {
+    "24.00", "24.5V", "1.2A", "50.5%", "1.5", "2.5s(3.75s)", "75%(2.5V)", "20%((1.5)V-(3.5)V)", "35%", "V1.2"};
 
 } // namespace
 
@@ -38,7 +38,7 @@ private Q_SLOTS:
         QTest::addColumn<FaultSpec>("fault");
         QTest::addColumn<QByteArray>("noiseBefore");
 
-        const QList<std::pair<const char *, FaultSpec>> corruptions{
+        const QList<std::pair<const char *, FaultSpec>> corruptions {
             {"bad CRC", {Fault::BadCrc}},
             {"CRC bytes swapped", {Fault::SwappedCrc}},
             {"a byte missing", {Fault::MissingBytes, 0ms, 1}},
@@ -50,7 +50,7 @@ private Q_SLOTS:
         for (int answer : {1, 2})
             for (const auto &[name, fault] : corruptions)
                 QTest::addRow("%s, %s read", name, answer == 1 ? "first" : "second") << answer << fault << QByteArray();
-        QTest::newRow("garbage before the request") << 0 << FaultSpec{} << QByteArray::fromHex("01034200ff0000");
+        QTest::newRow("garbage before the request") << 0 << FaultSpec {} << QByteArray::fromHex("01034200ff0000");
     }
     void noisyLine()
     {
@@ -97,7 +97,7 @@ private Q_SLOTS:
         rig.poll.onSampleTimerTick();
         // Either the stale reply (24.5 V, whole and valid) or nothing; never a mix.
         QVERIFY2(rig.vout.text() == QLatin1String("24.5V") || rig.vout.text() == QLatin1String("0"),
-                 qPrintable(rig.vout.text()));
+            qPrintable(rig.vout.text()));
         rig.module.setAnswerDelay(0ms);
         rig.poll.onSampleTimerTick();
         rig.poll.onSampleTimerTick();
@@ -149,10 +149,11 @@ private Q_SLOTS:
         const auto &requests = rig.module.requests();
         for (int i = 1; i < requests.size(); ++i) {
             const qint64 gap = requests[i].msecsSinceEpoch - requests[i - 1].msecsSinceEpoch;
-            QVERIFY2(gap >= 290, qPrintable(QStringLiteral("request %1 went out %2 ms after the one before, "
-                                                           "while that one waited for its answer")
-                                                .arg(i)
-                                                .arg(gap)));
+            QVERIFY2(gap >= 290,
+                qPrintable(QStringLiteral("request %1 went out %2 ms after the one before, "
+                                          "while that one waited for its answer")
+                               .arg(i)
+                               .arg(gap)));
         }
         QVERIFY(rig.Sample_Timer.isEnabled());
     }

@@ -23,12 +23,9 @@ qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 QString kindOf(const QByteArray &request)
 {
     switch (std::uint8_t(request[1])) {
-    case 9:
-        return QStringLiteral("cmd%1").arg(std::uint8_t(request[5]));
-    case 10:
-        return QStringLiteral("block");
-    default:
-        return QStringLiteral("read");
+    case 9: return QStringLiteral("cmd%1").arg(std::uint8_t(request[5]));
+    case 10: return QStringLiteral("block");
+    default: return QStringLiteral("read");
     }
 }
 
@@ -58,8 +55,8 @@ int pollReads(const vmod::VirtualModule &module)
     return reads;
 }
 
-const toolkit::Message kPortWarning{QStringLiteral("COM口打开错误！       "), QStringLiteral("错误"),
-                                    toolkit::MessageIcon::Warning, toolkit::MessageButtons::Ok};
+const toolkit::Message kPortWarning {QStringLiteral("COM口打开错误！       "), QStringLiteral("错误"),
+    toolkit::MessageIcon::Warning, toolkit::MessageButtons::Ok};
 
 } // namespace
 
@@ -106,14 +103,14 @@ private Q_SLOTS:
         // block write is answered 300 ms late, so that the last step shows Timer1 restarting
         // after the write rather than keeping its beat.
         QList<std::pair<bool, bool>> atRequests;
-        QObject::connect(&rig.module, &vmod::VirtualModule::requestReceived, &rig.module,
-                         [&](const QByteArray &request) {
-                             if (kindOf(request) == QLatin1String("read"))
-                                 return;
-                             atRequests.append({rig.main.isEnabled(), rig.Sample_Timer.isEnabled()});
-                             if (kindOf(request) == QLatin1String("block"))
-                                 rig.module.queueFault({Fault::Late, 300ms});
-                         });
+        QObject::connect(
+            &rig.module, &vmod::VirtualModule::requestReceived, &rig.module, [&](const QByteArray &request) {
+                if (kindOf(request) == QLatin1String("read"))
+                    return;
+                atRequests.append({rig.main.isEnabled(), rig.Sample_Timer.isEnabled()});
+                if (kindOf(request) == QLatin1String("block"))
+                    rig.module.queueFault({Fault::Late, 300ms});
+            });
         rig.module.clearRequests();
 
         const qint64 clickedAt = nowMs();
@@ -244,14 +241,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("register27");
 
         using A = toolkit::MessageAnswer;
-        QTest::newRow("step 0, Cancel") << "Chinese" << 0 << QList<int>{int(A::Cancel)} << QStringList{"cmd0"} << 1000;
+        QTest::newRow("step 0, Cancel") << "Chinese" << 0 << QList<int> {int(A::Cancel)} << QStringList {"cmd0"}
+                                        << 1000;
         QTest::newRow("step 1, Cancel, English")
-            << "English" << 1 << QList<int>{int(A::Cancel)} << QStringList{"cmd0", "cmd1"} << 1000;
-        QTest::newRow("step 1, Retry goes on")
-            << "Chinese" << 1 << QList<int>{int(A::Retry)} << QStringList{"cmd0", "cmd1", "cmd1", "block", "cmd2"}
-            << 1021;
+            << "English" << 1 << QList<int> {int(A::Cancel)} << QStringList {"cmd0", "cmd1"} << 1000;
+        QTest::newRow("step 1, Retry goes on") << "Chinese" << 1 << QList<int> {int(A::Retry)}
+                                               << QStringList {"cmd0", "cmd1", "cmd1", "block", "cmd2"} << 1021;
         QTest::newRow("step 3, Cancel: written all the same")
-            << "Chinese" << 3 << QList<int>{int(A::Cancel)} << QStringList{"cmd0", "cmd1", "block", "cmd2"} << 1021;
+            << "Chinese" << 3 << QList<int> {int(A::Cancel)} << QStringList {"cmd0", "cmd1", "block", "cmd2"} << 1021;
     }
     void anUnansweredCommandPrompts()
     {
@@ -271,11 +268,11 @@ private Q_SLOTS:
         QList<bool> windowEnabledWhileOpen;
         rig.boxes.whileOpen = [&](const toolkit::Message &) { windowEnabledWhileOpen.append(rig.main.isEnabled()); };
         int seen = 0;
-        QObject::connect(&rig.module, &vmod::VirtualModule::requestReceived, &rig.module,
-                         [&](const QByteArray &request) {
-                             if (kindOf(request) != QLatin1String("read") && seen++ == unanswered)
-                                 rig.module.queueFault({Fault::NoAnswer});
-                         });
+        QObject::connect(
+            &rig.module, &vmod::VirtualModule::requestReceived, &rig.module, [&](const QByteArray &request) {
+                if (kindOf(request) != QLatin1String("read") && seen++ == unanswered)
+                    rig.module.queueFault({Fault::NoAnswer});
+            });
         rig.module.clearRequests();
 
         rig.calibration.onCmdSetClick(0);
@@ -283,12 +280,12 @@ private Q_SLOTS:
         rig.verifyIdle();
 
         const bool chinese = language == QLatin1String("Chinese");
-        const toolkit::Message prompt{chinese ? QStringLiteral("通讯失败！") : QStringLiteral("The COM error!"),
-                                      chinese ? QStringLiteral("写入错误") : QStringLiteral("Error"),
-                                      toolkit::MessageIcon::Warning, toolkit::MessageButtons::RetryCancel};
+        const toolkit::Message prompt {chinese ? QStringLiteral("通讯失败！") : QStringLiteral("The COM error!"),
+            chinese ? QStringLiteral("写入错误") : QStringLiteral("Error"), toolkit::MessageIcon::Warning,
+            toolkit::MessageButtons::RetryCancel};
         QCOMPARE(rig.boxes.shown.size(), 1);
         QCOMPARE(rig.boxes.shown[0].message, prompt);
-        QCOMPARE(windowEnabledWhileOpen, QList<bool>{false});
+        QCOMPARE(windowEnabledWhileOpen, QList<bool> {false});
         QCOMPARE(calibrationKinds(rig.module), sent);
         QCOMPARE(int(rig.module.registerValue(27)), register27);
     }
@@ -310,11 +307,11 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         rig.Txt_Update0.setText(QStringLiteral("24.5"));
-        QObject::connect(&rig.module, &vmod::VirtualModule::requestReceived, &rig.module,
-                         [&](const QByteArray &request) {
-                             if (kindOf(request) == QLatin1String("block"))
-                                 rig.module.queueFault({Fault(fault), 0ms, count});
-                         });
+        QObject::connect(
+            &rig.module, &vmod::VirtualModule::requestReceived, &rig.module, [&](const QByteArray &request) {
+                if (kindOf(request) == QLatin1String("block"))
+                    rig.module.queueFault({Fault(fault), 0ms, count});
+            });
         rig.module.clearRequests();
 
         rig.calibration.onCmdSetClick(0);
@@ -322,7 +319,7 @@ private Q_SLOTS:
         const qint64 finishedAt = nowMs();
         rig.verifyIdle();
         const auto requests = calibrationRequests(rig.module);
-        QCOMPARE(calibrationKinds(rig.module), (QStringList{"cmd0", "cmd1", "block"}));
+        QCOMPARE(calibrationKinds(rig.module), (QStringList {"cmd0", "cmd1", "block"}));
         // Only the time-out ends the wait for a reply of the wrong length.
         const qint64 waited = finishedAt - requests[2].msecsSinceEpoch;
         QVERIFY2(waited >= 950 && waited <= 1250, qPrintable(QString::number(waited)));
@@ -330,7 +327,7 @@ private Q_SLOTS:
 
         // Polling resumes, and the last step never comes.
         QTRY_VERIFY_WITH_TIMEOUT(pollReads(rig.module) >= 4, 2500);
-        QCOMPARE(calibrationKinds(rig.module), (QStringList{"cmd0", "cmd1", "block"}));
+        QCOMPARE(calibrationKinds(rig.module), (QStringList {"cmd0", "cmd1", "block"}));
     }
 
     void aLostPortIsWarnedAboutAtEveryTick()
@@ -342,11 +339,11 @@ private Q_SLOTS:
         rig.Txt_Update0.setText(QStringLiteral("24.5"));
 
         // The module goes away between the first and the second step.
-        QObject::connect(&rig.module, &vmod::VirtualModule::requestReceived, &rig.module,
-                         [&](const QByteArray &request) {
-                             if (kindOf(request) == QLatin1String("cmd0"))
-                                 QTimer::singleShot(300ms, &rig.module, [&] { rig.module.close(); });
-                         });
+        QObject::connect(
+            &rig.module, &vmod::VirtualModule::requestReceived, &rig.module, [&](const QByteArray &request) {
+                if (kindOf(request) == QLatin1String("cmd0"))
+                    QTimer::singleShot(300ms, &rig.module, [&] { rig.module.close(); });
+            });
         // It is back while the second warning is open. Inside the first one, a tick that a
         // toolkit might deliver while the box is open does nothing.
         QList<qint64> warnedAt;
@@ -374,11 +371,11 @@ private Q_SLOTS:
         for (const auto &shown : rig.boxes.shown)
             QCOMPARE(shown.message, kPortWarning);
         QCOMPARE(nestedBoxes, 0);
-        QCOMPARE(windowEnabledWhileOpen, (QList<bool>{false, false}));
+        QCOMPARE(windowEnabledWhileOpen, (QList<bool> {false, false}));
         const qint64 between = warnedAt[1] - warnedAt[0];
         QVERIFY2(between >= 900 && between <= 1200, qPrintable(QString::number(between)));
         // The step that was due runs once the port is back, then the rest of the sequence.
-        QCOMPARE(calibrationKinds(rig.module), (QStringList{"cmd0", "cmd1", "block", "cmd2"}));
+        QCOMPARE(calibrationKinds(rig.module), (QStringList {"cmd0", "cmd1", "block", "cmd2"}));
         const auto requests = calibrationRequests(rig.module);
         const qint64 resumed = requests[1].msecsSinceEpoch - warnedAt[1];
         QVERIFY2(resumed >= 900 && resumed <= 1200, qPrintable(QString::number(resumed)));
@@ -394,13 +391,13 @@ private Q_SLOTS:
             return;
         rig.Txt_Update0.setText(QStringLiteral("24.5"));
         bool first = true;
-        QObject::connect(&rig.module, &vmod::VirtualModule::requestReceived, &rig.module,
-                         [&](const QByteArray &request) {
-                             if (first && kindOf(request) == QLatin1String("cmd0")) {
-                                 first = false;
-                                 rig.module.queueFault({Fault::NoAnswer});
-                             }
-                         });
+        QObject::connect(
+            &rig.module, &vmod::VirtualModule::requestReceived, &rig.module, [&](const QByteArray &request) {
+                if (first && kindOf(request) == QLatin1String("cmd0")) {
+                    first = false;
+                    rig.module.queueFault({Fault::NoAnswer});
+                }
+            });
         // The prompt stays open for longer than an interval of Timer1 and pumps events meanwhile,
         // as a modal box does; a tick delivered into it must not send the step again.
         bool inProgress = false;
@@ -422,7 +419,7 @@ private Q_SLOTS:
         QVERIFY(inProgress);
         QCOMPARE(requestsWhileOpen, qsizetype(1));
         QCOMPARE(rig.boxes.shown.size(), 1);
-        QCOMPARE(calibrationKinds(rig.module), (QStringList{"cmd0", "cmd0", "cmd1", "block", "cmd2"}));
+        QCOMPARE(calibrationKinds(rig.module), (QStringList {"cmd0", "cmd0", "cmd1", "block", "cmd2"}));
         QCOMPARE(rig.module.registerValue(27), std::uint16_t(1021));
     }
 

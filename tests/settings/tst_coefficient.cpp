@@ -30,9 +30,10 @@ private Q_SLOTS:
         QTest::newRow("entry by its leading number") << "24.00" << 1000 << " 24.5V" << 1021 << false << true;
         QTest::newRow("empty entry gives 0") << "24.00" << 1000 << "" << 0 << false << false;
         QTest::newRow("entry without a number gives 0") << "24.00" << 1000 << "abc" << 0 << false << false;
-        QTest::newRow("label still at its initial 0") << "0" << 1000 << "24.5" << toolkit::kDivisionByZero << true << false;
-        QTest::newRow("Cal_Factor 0, nothing read yet") << "24.00" << 0 << "24.5" << toolkit::kDivisionByZero << true
-                                                        << false;
+        QTest::newRow("label still at its initial 0")
+            << "0" << 1000 << "24.5" << toolkit::kDivisionByZero << true << false;
+        QTest::newRow("Cal_Factor 0, nothing read yet")
+            << "24.00" << 0 << "24.5" << toolkit::kDivisionByZero << true << false;
         QTest::newRow("label is no number") << "24.00V" << 1000 << "24.5" << toolkit::kTypeMismatch << true << false;
         QTest::newRow("empty label") << "" << 1000 << "24.5" << toolkit::kTypeMismatch << true << false;
         QTest::newRow("beyond 16 bits") << "0.01" << 1000 << "400" << toolkit::kOverflow << true << false;

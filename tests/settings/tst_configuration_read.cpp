@@ -13,13 +13,12 @@ const QByteArray kRequest = "01 03 00 15 00 14 54 01";
 
 qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 
-const toolkit::Message kReadError{QStringLiteral("    读配置错误！             \r\n"), QStringLiteral("读配置错误"),
-                                  toolkit::MessageIcon::Warning, toolkit::MessageButtons::RetryCancel};
-const toolkit::Message kCompletion{QStringLiteral("     读配置完成！     \r\n"), QStringLiteral("完成"),
-                                   toolkit::MessageIcon::None, toolkit::MessageButtons::Ok};
-const toolkit::Message kCommunicationFailure{QStringLiteral("      通讯不能正常连接！           \r\n"),
-                                             QStringLiteral("通讯失败"), toolkit::MessageIcon::Warning,
-                                             toolkit::MessageButtons::RetryCancel};
+const toolkit::Message kReadError {QStringLiteral("    读配置错误！             \r\n"), QStringLiteral("读配置错误"),
+    toolkit::MessageIcon::Warning, toolkit::MessageButtons::RetryCancel};
+const toolkit::Message kCompletion {QStringLiteral("     读配置完成！     \r\n"), QStringLiteral("完成"),
+    toolkit::MessageIcon::None, toolkit::MessageButtons::Ok};
+const toolkit::Message kCommunicationFailure {QStringLiteral("      通讯不能正常连接！           \r\n"),
+    QStringLiteral("通讯失败"), toolkit::MessageIcon::Warning, toolkit::MessageButtons::RetryCancel};
 
 toolkit::Message messageNamed(const QString &name)
 {
@@ -54,7 +53,7 @@ struct ReadRig : ToolRig
         state.Cal_Factor = 999;
         boxes.whileOpen = [this](const toolkit::Message &) {
             atBoxes.append({nowMs(), module.requests().size(), main.isEnabled(), Sample_Timer.isEnabled(),
-                            PCTime_Timer.isEnabled()});
+                PCTime_Timer.isEnabled()});
         };
     }
 
@@ -138,19 +137,19 @@ private Q_SLOTS:
         QTest::addColumn<int>("rxDataSize");
 
         QTest::newRow("only the first request answered: first coefficient kept")
-            << "1" << 1234 << QList<int>{int(Fault::Late), int(Fault::NoAnswer)} << "communication failure" << 2
+            << "1" << 1234 << QList<int> {int(Fault::Late), int(Fault::NoAnswer)} << "communication failure" << 2
             << 1234 << false << 51;
         QTest::newRow("46 bytes count as no reply")
-            << "1" << 1234 << QList<int>{int(Fault::ExtraBytes), int(Fault::ExtraBytes)} << "communication failure"
+            << "1" << 1234 << QList<int> {int(Fault::ExtraBytes), int(Fault::ExtraBytes)} << "communication failure"
             << 2 << 999 << false << 0;
         QTest::newRow("45 bytes with a bad CRC count as no reply, lamp green")
-            << "1" << 1234 << QList<int>{int(Fault::BadCrc), int(Fault::BadCrc)} << "communication failure" << 2 << 999
+            << "1" << 1234 << QList<int> {int(Fault::BadCrc), int(Fault::BadCrc)} << "communication failure" << 2 << 999
             << true << 45;
-        QTest::newRow("no reply") << "1" << 1234 << QList<int>{int(Fault::NoAnswer), int(Fault::NoAnswer)}
+        QTest::newRow("no reply") << "1" << 1234 << QList<int> {int(Fault::NoAnswer), int(Fault::NoAnswer)}
                                   << "communication failure" << 2 << 999 << false << 0;
-        QTest::newRow("0x7FFF is taken") << "1" << 0x7FFF << QList<int>{} << "completion" << 2 << 32767 << true << 51;
+        QTest::newRow("0x7FFF is taken") << "1" << 0x7FFF << QList<int> {} << "completion" << 2 << 32767 << true << 51;
         QTest::newRow("address 300 sends nothing")
-            << "300" << 1234 << QList<int>{} << "communication failure" << 0 << 999 << false << 0;
+            << "300" << 1234 << QList<int> {} << "communication failure" << 0 << 999 << false << 0;
     }
     void outcomes()
     {
@@ -189,8 +188,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QList<qsizetype>>("requestsAtBoxes");
         // A coefficient that does not fit 16 bits skips the automatic repeat.
-        QTest::newRow("register 27 is 0x8000") << 0x8000 << true << "read error" << QList<qsizetype>{1, 2, 3};
-        QTest::newRow("no reply") << 1000 << false << "communication failure" << QList<qsizetype>{2, 3, 4};
+        QTest::newRow("register 27 is 0x8000") << 0x8000 << true << "read error" << QList<qsizetype> {1, 2, 3};
+        QTest::newRow("no reply") << 1000 << false << "communication failure" << QList<qsizetype> {2, 3, 4};
     }
     void retryMakesExactlyOneMoreAttempt()
     {
@@ -203,8 +202,8 @@ private Q_SLOTS:
         if (!answering)
             for (int i = 0; i < 4; ++i)
                 rig.module.queueFault({Fault::NoAnswer});
-        rig.boxes.answers = {toolkit::MessageAnswer::Retry, toolkit::MessageAnswer::Retry,
-                             toolkit::MessageAnswer::Cancel};
+        rig.boxes.answers = {
+            toolkit::MessageAnswer::Retry, toolkit::MessageAnswer::Retry, toolkit::MessageAnswer::Cancel};
         rig.listPorts({kModulePort});
 
         rig.choosePort(kModulePort);

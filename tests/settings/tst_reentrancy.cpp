@@ -16,10 +16,10 @@ void verifyOneRequestAtATime(const QList<vmod::ReceivedRequest> &requests)
     for (int i = 1; i < requests.size(); ++i) {
         const qint64 gap = requests[i].msecsSinceEpoch - requests[i - 1].msecsSinceEpoch;
         QVERIFY2(gap >= kLateAnswer.count() - 10,
-                 qPrintable(QStringLiteral("request %1 (%2) went out %3 ms after the one before")
-                                .arg(i)
-                                .arg(QString::fromLatin1(requests[i].bytes.toHex(' ')))
-                                .arg(gap)));
+            qPrintable(QStringLiteral("request %1 (%2) went out %3 ms after the one before")
+                           .arg(i)
+                           .arg(QString::fromLatin1(requests[i].bytes.toHex(' ')))
+                           .arg(gap)));
     }
 }
 

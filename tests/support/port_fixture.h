@@ -3,9 +3,9 @@
 #include "link/port_map.h"
 #include "virtual_module/virtual_module.h"
 
-#include <map>
 #include <QTemporaryDir>
 #include <QTest>
+#include <map>
 
 #include <memory>
 
@@ -21,7 +21,9 @@ public:
 
     modlink::PortMap portMap() const
     {
-        return [this](int port) { return port >= modlink::kFirstPort && port <= modlink::kLastPort ? pathOf(port) : QString(); };
+        return [this](int port) {
+            return port >= modlink::kFirstPort && port <= modlink::kLastPort ? pathOf(port) : QString();
+        };
     }
 
     vmod::VirtualModule &addModule(int port)

@@ -30,38 +30,36 @@ struct ToolRig
 {
     PortFixture ports;
     modlink::ModuleState state;
-    modlink::SerialPortControl serial{ports.portMap()};
-    FaultySerialControl com{serial};
+    modlink::SerialPortControl serial {ports.portMap()};
+    FaultySerialControl com {serial};
 
     QWidget main;
     QComboBox COM_Combo;
-    toolkit::Timer Sample_Timer{std::chrono::milliseconds(300)};
-    toolkit::Timer PCTime_Timer{std::chrono::milliseconds(1000)};
-    toolkit::Timer Rxd_Timer{std::chrono::milliseconds(400), true};
-    toolkit::Timer Timer1{settings::kCalibrationStepInterval};
+    toolkit::Timer Sample_Timer {std::chrono::milliseconds(300)};
+    toolkit::Timer PCTime_Timer {std::chrono::milliseconds(1000)};
+    toolkit::Timer Rxd_Timer {std::chrono::milliseconds(400), true};
+    toolkit::Timer Timer1 {settings::kCalibrationStepInterval};
     toolkit::FilledShape TXD_Lamp, RXD_Lamp;
 
-    QLineEdit Soft_ADDR_TextBox{QStringLiteral("1")};
-    QLineEdit Txt_Update0{QStringLiteral("5.0")};
-    QLabel dc{QStringLiteral("0")}, vout{QStringLiteral("0")}, iout{QStringLiteral("0")}, pwmOut{QStringLiteral("0")};
-    QLabel time{QStringLiteral("0")}, mult{QStringLiteral("0")}, preset{QStringLiteral("0")}, limit{QStringLiteral("0")};
-    QLabel pwmSetPoint{QStringLiteral("0")}, version{QStringLiteral("---")};
+    QLineEdit Soft_ADDR_TextBox {QStringLiteral("1")};
+    QLineEdit Txt_Update0 {QStringLiteral("5.0")};
+    QLabel dc {QStringLiteral("0")}, vout {QStringLiteral("0")}, iout {QStringLiteral("0")},
+        pwmOut {QStringLiteral("0")};
+    QLabel time {QStringLiteral("0")}, mult {QStringLiteral("0")}, preset {QStringLiteral("0")},
+        limit {QStringLiteral("0")};
+    QLabel pwmSetPoint {QStringLiteral("0")}, version {QStringLiteral("---")};
     toolkit::IndicatorButton up, down, presetLed, vinEn;
 
     ScriptedMessageBoxes boxes;
-    modlink::Transactions link{state, com, Rxd_Timer, RXD_Lamp, boxes};
-    modlink::PortSelection selection{state, com, COM_Combo, Sample_Timer, PCTime_Timer, boxes, ports.portMap()};
-    monitor::PollCycle poll{state,
-                            link,
-                            selection,
-                            monitor::PollControls{Soft_ADDR_TextBox, dc, vout, iout, pwmOut, time, mult, preset, limit,
-                                                  pwmSetPoint, version, {&up, &down, &presetLed, &vinEn}, TXD_Lamp,
-                                                  RXD_Lamp}};
-    settings::Calibration calibration{state,        link,         selection, boxes, Sample_Timer, Timer1,
-                                      settings::CalibrationControls{main, dc, Txt_Update0}};
-    settings::ConfigurationRead configurationRead{
-        state,        com,          link, selection, boxes, Sample_Timer,
-        PCTime_Timer, settings::ConfigurationReadControls{main, Soft_ADDR_TextBox, TXD_Lamp, RXD_Lamp}};
+    modlink::Transactions link {state, com, Rxd_Timer, RXD_Lamp, boxes};
+    modlink::PortSelection selection {state, com, COM_Combo, Sample_Timer, PCTime_Timer, boxes, ports.portMap()};
+    monitor::PollCycle poll {state, link, selection,
+        monitor::PollControls {Soft_ADDR_TextBox, dc, vout, iout, pwmOut, time, mult, preset, limit, pwmSetPoint,
+            version, {&up, &down, &presetLed, &vinEn}, TXD_Lamp, RXD_Lamp}};
+    settings::Calibration calibration {
+        state, link, selection, boxes, Sample_Timer, Timer1, settings::CalibrationControls {main, dc, Txt_Update0}};
+    settings::ConfigurationRead configurationRead {state, com, link, selection, boxes, Sample_Timer, PCTime_Timer,
+        settings::ConfigurationReadControls {main, Soft_ADDR_TextBox, TXD_Lamp, RXD_Lamp}};
 
     ToolRig()
     {

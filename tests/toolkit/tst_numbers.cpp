@@ -212,35 +212,64 @@ void TestNumbers::formatPattern_data()
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("one decimal") << 24.5 << "0.0" << "24.5";
-    QTest::newRow("decimal added") << -10.0 << "0.0" << "-10.0";
-    QTest::newRow("two decimals") << 24.12 << "0.00" << "24.12";
-    QTest::newRow("two decimals added") << -5.0 << "0.00" << "-5.00";
-    QTest::newRow("largest DC") << 327.68 << "0.00" << "327.68";
-    QTest::newRow("smallest DC") << -327.67 << "0.00" << "-327.67";
-    QTest::newRow("large mult") << 4000.0 << "0.0" << "4000.0";
-    QTest::newRow("whole") << 75.0 << "0" << "75";
-    QTest::newRow("zero") << 0.0 << "0.00" << "0.00";
-    QTest::newRow("minus zero") << -0.0 << "0.0" << "0.0";
-    QTest::newRow("decimal half held below") << 2.65 << "0.0" << "2.7";
-    QTest::newRow("negative decimal half") << -2.65 << "0.0" << "-2.7";
-    QTest::newRow("sum held below 1.95") << 2.3 - 0.35 << "0.0" << "2.0";
-    QTest::newRow("two-decimal half held below") << 1.005 << "0.00" << "1.01";
-    QTest::newRow("half away from zero") << 2.5 << "0" << "3";
-    QTest::newRow("odd half away from zero") << 3.5 << "0" << "4";
-    QTest::newRow("negative half") << -0.5 << "0" << "-1";
-    QTest::newRow("below half") << 0.49 << "0" << "0";
-    QTest::newRow("first digit rounds") << 0.05 << "0.0" << "0.1";
-    QTest::newRow("negative rounds to zero") << -0.04 << "0.0" << "0.0";
-    QTest::newRow("negative rounds to zero, no decimals") << -0.4 << "0" << "0";
-    QTest::newRow("negative two decimals to zero") << -0.004 << "0.00" << "0.00";
-    QTest::newRow("negative away from zero") << -0.005 << "0.00" << "-0.01";
-    QTest::newRow("far below the last decimal") << 1e-20 << "0.0" << "0.0";
-    QTest::newRow("carry") << 9.96 << "0.0" << "10.0";
-    QTest::newRow("carry below one") << 0.96 << "0.0" << "1.0";
-    QTest::newRow("carry adds a digit") << 99.95 << "0.0" << "100.0";
-    QTest::newRow("eleven digits") << 123456789.25 << "0.0" << "123456789.3";
-    QTest::newRow("beyond 15 digits, no exponent") << 1e16 << "0" << "10000000000000000";
+    QTest::newRow("one decimal") << 24.5 << "0.0"
+                                 << "24.5";
+    QTest::newRow("decimal added") << -10.0 << "0.0"
+                                   << "-10.0";
+    QTest::newRow("two decimals") << 24.12 << "0.00"
+                                  << "24.12";
+    QTest::newRow("two decimals added") << -5.0 << "0.00"
+                                        << "-5.00";
+    QTest::newRow("largest DC") << 327.68 << "0.00"
+                                << "327.68";
+    QTest::newRow("smallest DC") << -327.67 << "0.00"
+                                 << "-327.67";
+    QTest::newRow("large mult") << 4000.0 << "0.0"
+                                << "4000.0";
+    QTest::newRow("whole") << 75.0 << "0"
+                           << "75";
+    QTest::newRow("zero") << 0.0 << "0.00"
+                          << "0.00";
+    QTest::newRow("minus zero") << -0.0 << "0.0"
+                                << "0.0";
+    QTest::newRow("decimal half held below") << 2.65 << "0.0"
+                                             << "2.7";
+    QTest::newRow("negative decimal half") << -2.65 << "0.0"
+                                           << "-2.7";
+    QTest::newRow("sum held below 1.95") << 2.3 - 0.35 << "0.0"
+                                         << "2.0";
+    QTest::newRow("two-decimal half held below") << 1.005 << "0.00"
+                                                 << "1.01";
+    QTest::newRow("half away from zero") << 2.5 << "0"
+                                         << "3";
+    QTest::newRow("odd half away from zero") << 3.5 << "0"
+                                             << "4";
+    QTest::newRow("negative half") << -0.5 << "0"
+                                   << "-1";
+    QTest::newRow("below half") << 0.49 << "0"
+                                << "0";
+    QTest::newRow("first digit rounds") << 0.05 << "0.0"
+                                        << "0.1";
+    QTest::newRow("negative rounds to zero") << -0.04 << "0.0"
+                                             << "0.0";
+    QTest::newRow("negative rounds to zero, no decimals") << -0.4 << "0"
+                                                          << "0";
+    QTest::newRow("negative two decimals to zero") << -0.004 << "0.00"
+                                                   << "0.00";
+    QTest::newRow("negative away from zero") << -0.005 << "0.00"
+                                             << "-0.01";
+    QTest::newRow("far below the last decimal") << 1e-20 << "0.0"
+                                                << "0.0";
+    QTest::newRow("carry") << 9.96 << "0.0"
+                           << "10.0";
+    QTest::newRow("carry below one") << 0.96 << "0.0"
+                                     << "1.0";
+    QTest::newRow("carry adds a digit") << 99.95 << "0.0"
+                                        << "100.0";
+    QTest::newRow("eleven digits") << 123456789.25 << "0.0"
+                                   << "123456789.3";
+    QTest::newRow("beyond 15 digits, no exponent") << 1e16 << "0"
+                                                   << "10000000000000000";
 }
 
 void TestNumbers::formatPattern()
@@ -327,13 +356,13 @@ void TestNumbers::integerConversion()
     QFETCH(int, failure);
     qint64 actual = 0;
     QCOMPARE(failureOf([&] {
-                 switch (target) {
-                 case Target::Byte: actual = toolkit::toByte(value); break;
-                 case Target::Int16: actual = toolkit::toInt16(value); break;
-                 case Target::Int32: actual = toolkit::toInt32(value); break;
-                 }
-             }),
-             failure);
+        switch (target) {
+        case Target::Byte: actual = toolkit::toByte(value); break;
+        case Target::Int16: actual = toolkit::toInt16(value); break;
+        case Target::Int32: actual = toolkit::toInt32(value); break;
+        }
+    }),
+        failure);
     if (failure == kNoFailure)
         QCOMPARE(actual, expected);
 }
@@ -366,8 +395,8 @@ void TestNumbers::checked16()
     QFETCH(int, expected);
     QFETCH(int, failure);
     int actual = 0;
-    QCOMPARE(failureOf([&] { actual = multiply ? toolkit::checkedMul16(a, b) : toolkit::checkedAdd16(a, b); }),
-             failure);
+    QCOMPARE(
+        failureOf([&] { actual = multiply ? toolkit::checkedMul16(a, b) : toolkit::checkedAdd16(a, b); }), failure);
     if (failure == kNoFailure)
         QCOMPARE(actual, expected);
 }

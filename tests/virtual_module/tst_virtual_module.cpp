@@ -30,25 +30,18 @@ constexpr auto kQuietPeriod = 100ms;
 // Timers may fire a little before their nominal time on a coarse clock.
 constexpr qint64 kEarlyToleranceMs = 5;
 
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(QByteArray(text));
-}
+QByteArray hex(const char *text) { return QByteArray::fromHex(QByteArray(text)); }
 
 QByteArray readRequest(std::uint8_t address, std::uint16_t start, std::uint16_t count)
 {
-    const char header[] = {static_cast<char>(address),    3,
-                           static_cast<char>(start >> 8), static_cast<char>(start & 0xFF),
-                           static_cast<char>(count >> 8), static_cast<char>(count & 0xFF)};
+    const char header[] = {static_cast<char>(address), 3, static_cast<char>(start >> 8),
+        static_cast<char>(start & 0xFF), static_cast<char>(count >> 8), static_cast<char>(count & 0xFF)};
     return vmod::withCrc(QByteArray(header, sizeof header));
 }
 
 // Register r holds a value whose high byte is r and low byte 0xA0 + r, so a reply shows at once
 // which register stands where and in which byte order.
-std::uint16_t probeValue(int r)
-{
-    return static_cast<std::uint16_t>(r << 8 | (0xA0 + r));
-}
+std::uint16_t probeValue(int r) { return static_cast<std::uint16_t>(r << 8 | (0xA0 + r)); }
 
 QByteArray readReply(std::uint8_t address, int start, int count)
 {
@@ -76,8 +69,8 @@ struct Received
 
 // Collects what the port receives until `expected` bytes are there or `within` has passed,
 // whichever comes first, in the test's own event loop (the module runs in the same loop).
-Received receive(QSerialPort &port, qsizetype expected, std::chrono::milliseconds within,
-                 const QElapsedTimer &sinceRequest)
+Received receive(
+    QSerialPort &port, qsizetype expected, std::chrono::milliseconds within, const QElapsedTimer &sinceRequest)
 {
     Received received;
     QEventLoop loop;
@@ -236,7 +229,7 @@ void TestVirtualModule::lineSettingsAfterOpen()
     QVERIFY(line.module.devicePath().startsWith("/dev/pts/"));
     QCOMPARE(QFileInfo(line.module.linkPath()).symLinkTarget(), line.module.devicePath());
 
-    termios settings{};
+    termios settings {};
     QCOMPARE(::tcgetattr(line.module.masterFd(), &settings), 0);
     QCOMPARE(::cfgetispeed(&settings), speed_t(B9600));
     QCOMPARE(::cfgetospeed(&settings), speed_t(B9600));
@@ -342,10 +335,11 @@ void TestVirtualModule::commandAndBlockWrite_data()
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<int>("register27");
 
-    const QByteArray command = hex("0009F0000001" "2EDA");
+    const QByteArray command = hex("0009F0000001"
+                                   "2EDA");
     QTest::newRow("command") << command << command << 1000;
-    QTest::newRow("command to own address") << vmod::withCrc(hex("0109F0000002")) << vmod::withCrc(hex("0109F0000002"))
-                                            << 1000;
+    QTest::newRow("command to own address")
+        << vmod::withCrc(hex("0109F0000002")) << vmod::withCrc(hex("0109F0000002")) << 1000;
     QTest::newRow("command to another module") << vmod::withCrc(hex("0209F0000002")) << QByteArray() << 1000;
     QTest::newRow("calibration block") << kCalibrationBlock << kCalibrationBlock << 1021;
 
@@ -397,28 +391,28 @@ void TestVirtualModule::faults_data()
     const QByteArray good = readReply(1, 0, 21);
     const qsizetype crcAt = good.size() - 2;
 
-    QTest::newRow("no answer") << FaultSpec{Fault::NoAnswer} << QByteArray() << qint64(0);
-    QTest::newRow("late") << FaultSpec{Fault::Late, 150ms} << good << qint64(150);
+    QTest::newRow("no answer") << FaultSpec {Fault::NoAnswer} << QByteArray() << qint64(0);
+    QTest::newRow("late") << FaultSpec {Fault::Late, 150ms} << good << qint64(150);
     // 47 bytes in pieces of 10: five pieces, the last four gaps after the first.
-    QTest::newRow("split") << FaultSpec{Fault::Split, 60ms, 1, 10} << good << qint64(4 * 60);
-    QTest::newRow("split into single bytes") << FaultSpec{Fault::Split, 2ms, 1, 1} << good << qint64(46 * 2);
-    QTest::newRow("missing bytes") << FaultSpec{Fault::MissingBytes, 0ms, 3} << good.chopped(3) << qint64(0);
+    QTest::newRow("split") << FaultSpec {Fault::Split, 60ms, 1, 10} << good << qint64(4 * 60);
+    QTest::newRow("split into single bytes") << FaultSpec {Fault::Split, 2ms, 1, 1} << good << qint64(46 * 2);
+    QTest::newRow("missing bytes") << FaultSpec {Fault::MissingBytes, 0ms, 3} << good.chopped(3) << qint64(0);
     QTest::newRow("missing more than the reply")
-        << FaultSpec{Fault::MissingBytes, 0ms, 100} << QByteArray() << qint64(0);
-    QTest::newRow("extra bytes") << FaultSpec{Fault::ExtraBytes, 0ms, 2} << good + "\x55\x55" << qint64(0);
+        << FaultSpec {Fault::MissingBytes, 0ms, 100} << QByteArray() << qint64(0);
+    QTest::newRow("extra bytes") << FaultSpec {Fault::ExtraBytes, 0ms, 2} << good + "\x55\x55" << qint64(0);
 
     QByteArray badCrc = good;
     badCrc[crcAt] = static_cast<char>(badCrc.at(crcAt) ^ 0x01);
-    QTest::newRow("bad crc") << FaultSpec{Fault::BadCrc} << badCrc << qint64(0);
+    QTest::newRow("bad crc") << FaultSpec {Fault::BadCrc} << badCrc << qint64(0);
 
     QByteArray swapped = good;
     std::swap(swapped[crcAt], swapped[crcAt + 1]);
     QVERIFY(swapped != good);
-    QTest::newRow("swapped crc") << FaultSpec{Fault::SwappedCrc} << swapped << qint64(0);
+    QTest::newRow("swapped crc") << FaultSpec {Fault::SwappedCrc} << swapped << qint64(0);
 
     QByteArray otherAddress = good.chopped(2);
     otherAddress[0] = '\x02';
-    QTest::newRow("wrong address") << FaultSpec{Fault::WrongAddress} << vmod::withCrc(otherAddress) << qint64(0);
+    QTest::newRow("wrong address") << FaultSpec {Fault::WrongAddress} << vmod::withCrc(otherAddress) << qint64(0);
 }
 
 void TestVirtualModule::faults()
@@ -436,7 +430,7 @@ void TestVirtualModule::faults()
     QCOMPARE(received.bytes, reply);
     if (!reply.isEmpty())
         QVERIFY2(received.chunkTimesMs.last() >= lastByteNotBeforeMs - kEarlyToleranceMs,
-                 qPrintable(QString::number(received.chunkTimesMs.last())));
+            qPrintable(QString::number(received.chunkTimesMs.last())));
     if (fault.kind == Fault::Split) {
         QVERIFY(received.chunkSizes.size() >= 2);
         for (qsizetype i = 0; i + 1 < received.chunkSizes.size(); ++i)
@@ -484,7 +478,7 @@ void TestVirtualModule::answerDelay()
     received = receive(line.port, 47, kAnswerWait, sent);
     QCOMPARE(received.bytes.size(), 47);
     QVERIFY2(received.chunkTimesMs.first() < kDelay.count() - 50,
-             qPrintable(QString::number(received.chunkTimesMs.first())));
+        qPrintable(QString::number(received.chunkTimesMs.first())));
 
     line.module.setAnswerDelay(0ms);
     sent = line.send(readRequest(1, 0, 21));
@@ -593,7 +587,7 @@ void TestVirtualModule::closeAndReopen()
     // Reading the hung-up line gives end of file (a read error); writing gives EIO.
     const auto firstError = errors.first().at(0).value<QSerialPort::SerialPortError>();
     QVERIFY2(firstError == QSerialPort::ReadError || firstError == QSerialPort::ResourceError,
-             qPrintable(line.port.errorString()));
+        qPrintable(line.port.errorString()));
     line.port.clearError();
     line.port.write("x");
     QVERIFY(!line.port.flush());
@@ -616,8 +610,8 @@ void TestVirtualModule::pendingAnswerDoesNotOutliveClose_data()
 {
     QTest::addColumn<FaultSpec>("fault");
 
-    QTest::newRow("late answer") << FaultSpec{Fault::Late, 100ms};
-    QTest::newRow("split answer") << FaultSpec{Fault::Split, 50ms, 1, 10};
+    QTest::newRow("late answer") << FaultSpec {Fault::Late, 100ms};
+    QTest::newRow("split answer") << FaultSpec {Fault::Split, 50ms, 1, 10};
 }
 
 void TestVirtualModule::pendingAnswerDoesNotOutliveClose()
@@ -673,7 +667,7 @@ void TestVirtualModule::program()
     const QString link = dir.filePath("com");
     QProcess process;
     process.start(QStringLiteral(ZEMTAR_VIRTUAL_MODULE_PROGRAM),
-                  {"--link", link, "--address", "5", "--set", "27=1234", "--set", "0x3=-1"});
+        {"--link", link, "--address", "5", "--set", "27=1234", "--set", "0x3=-1"});
     QVERIFY(process.waitForStarted());
     QByteArray output;
     while (output.count('\n') < 2 && process.waitForReadyRead(int(kAnswerWait.count())))
@@ -706,16 +700,16 @@ void TestVirtualModule::programRefusesBadArguments_data()
 {
     QTest::addColumn<QStringList>("arguments");
 
-    QTest::newRow("address 0") << QStringList{"--address", "0"};
-    QTest::newRow("address 255") << QStringList{"--address", "255"};
-    QTest::newRow("address not a number") << QStringList{"--address", "one"};
-    QTest::newRow("register 41") << QStringList{"--set", "41=1"};
-    QTest::newRow("value 65536") << QStringList{"--set", "1=65536"};
-    QTest::newRow("value below -32768") << QStringList{"--set", "1=-32769"};
-    QTest::newRow("no value") << QStringList{"--set", "1"};
-    QTest::newRow("a sign inside hexadecimal") << QStringList{"--set", "1=0x-1"};
-    QTest::newRow("unknown option") << QStringList{"--bogus"};
-    QTest::newRow("stray argument") << QStringList{"stray"};
+    QTest::newRow("address 0") << QStringList {"--address", "0"};
+    QTest::newRow("address 255") << QStringList {"--address", "255"};
+    QTest::newRow("address not a number") << QStringList {"--address", "one"};
+    QTest::newRow("register 41") << QStringList {"--set", "41=1"};
+    QTest::newRow("value 65536") << QStringList {"--set", "1=65536"};
+    QTest::newRow("value below -32768") << QStringList {"--set", "1=-32769"};
+    QTest::newRow("no value") << QStringList {"--set", "1"};
+    QTest::newRow("a sign inside hexadecimal") << QStringList {"--set", "1=0x-1"};
+    QTest::newRow("unknown option") << QStringList {"--bogus"};
+    QTest::newRow("stray argument") << QStringList {"stray"};
 }
 
 void TestVirtualModule::programRefusesBadArguments()

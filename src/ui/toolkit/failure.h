@@ -12,7 +12,7 @@ namespace toolkit {
 class Failure : public std::exception
 {
 public:
-    Failure(int number, QString text) : number_(number), text_(std::move(text)), utf8_(text_.toUtf8()) {}
+    Failure(int number, QString text) : number_(number), text_(std::move(text)), utf8_(text_.toUtf8()) { }
 
     int number() const noexcept { return number_; }
     const QString &text() const noexcept { return text_; }

@@ -4,7 +4,7 @@
 
 namespace toolkit {
 
-FilledShape::FilledShape(QWidget *parent) : QWidget(parent) {}
+FilledShape::FilledShape(QWidget *parent) : QWidget(parent) { }
 
 void FilledShape::setFillColor(const QColor &colour)
 {

@@ -5,8 +5,8 @@
 
 namespace toolkit {
 
-inline const QColor kGreen{0x00, 0xFF, 0x00};
-inline const QColor kWhite{0xFF, 0xFF, 0xFF};
+inline const QColor kGreen {0x00, 0xFF, 0x00};
+inline const QColor kWhite {0xFF, 0xFF, 0xFF};
 
 // A filled rectangle with a window-text outline: the lamps of the status strip.
 class FilledShape : public QWidget

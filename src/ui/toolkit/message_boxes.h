@@ -35,7 +35,7 @@ public:
 class WidgetMessageBoxes : public MessageBoxes
 {
 public:
-    explicit WidgetMessageBoxes(QWidget *parent = nullptr) : parent_(parent) {}
+    explicit WidgetMessageBoxes(QWidget *parent = nullptr) : parent_(parent) { }
     void setParent(QWidget *parent) { parent_ = parent; }
     MessageAnswer show(const Message &message) override;
 

@@ -164,8 +164,7 @@ double roundHalfEven(double value)
     return std::copysign(whole, value);
 }
 
-template <typename Integer>
-Integer toIntegral(double value)
+template <typename Integer> Integer toIntegral(double value)
 {
     if (std::isnan(value))
         failOverflow();
@@ -221,8 +220,8 @@ QString generalForm(double value)
     // %g-style: 15 significant digits, trailing zeros dropped, the exponent form below 1E-04
     // and from 1E+15 on, with at least two exponent digits.
     char buffer[32];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general,
-                                            kSignificantDigits);
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, kSignificantDigits);
     QString text = QString::fromLatin1(buffer, end - buffer);
     text.replace(u'e', u'E');
     return text;
@@ -249,8 +248,8 @@ QString formatPattern(double value, QStringView pattern)
 
     // "d.dddddddddddddde+XX": the 15 significant digits and the decimal exponent of the first.
     char buffer[32];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
-                                            std::chars_format::scientific, kSignificantDigits - 1);
+    const auto [end, error] = std::to_chars(
+        buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific, kSignificantDigits - 1);
     const std::string_view scientific(buffer, end - buffer);
     const auto exponentAt = scientific.find('e');
     std::string significand(1, scientific[0]);
@@ -291,15 +290,9 @@ std::uint8_t toByte(double value) { return toIntegral<std::uint8_t>(value); }
 std::int16_t toInt16(double value) { return toIntegral<std::int16_t>(value); }
 std::int32_t toInt32(double value) { return toIntegral<std::int32_t>(value); }
 
-std::int16_t checkedAdd16(std::int32_t a, std::int32_t b)
-{
-    return checkedInt16(static_cast<std::int64_t>(a) + b);
-}
+std::int16_t checkedAdd16(std::int32_t a, std::int32_t b) { return checkedInt16(static_cast<std::int64_t>(a) + b); }
 
-std::int16_t checkedMul16(std::int32_t a, std::int32_t b)
-{
-    return checkedInt16(static_cast<std::int64_t>(a) * b);
-}
+std::int16_t checkedMul16(std::int32_t a, std::int32_t b) { return checkedInt16(static_cast<std::int64_t>(a) * b); }
 
 double checkedDivide(double dividend, double divisor)
 {
