@@ -1,40 +1,40 @@
-// zemtar-bench-poll: what one poll cycle costs. Polls a module on a serial device (in practice a
-// virtual module's pty, served by another process so that the module's own work is not counted)
-// every 500 ms for a fixed number of cycles and reports the CPU time of this process per cycle
-// and the wall time of one cycle.
+// zemtar-bench-poll: what polling costs. Polls a module on a serial device (in practice a virtual
+// module's pty, served by another process so that the module's own work is not counted) every
+// 500 ms and reports the CPU time of this process per cycle, the wall time of one cycle and of
+// one exchange, the resident memory, and in tool mode the time the tool takes to start.
 //
-//   --mode tool      the tool's own poll path: port discovery and selection, Sample_Timer at
-//                    500 ms, the poll cycle and its two reads, the display shown on the offscreen
-//                    platform.
+//   --mode tool      the tool's main window, as the tool builds it, on the offscreen platform. Its
+//                    port map makes the device COM5 and every other port number a path with
+//                    nothing behind it, so the start-up probes all 16 ports without touching the
+//                    PC's own serial devices. Sample_Timer drives the cycles; the clock ticks too.
 //   --mode libmodbus the same two reads (registers 0 to 20, then 21 to 40, slave 1) with libmodbus
 //                    RTU at 9600 8N2, every 500 ms, as a reference.
 //
+// In both modes one warm-up cycle runs first and is reported on its own; the polling period runs
+// from the end of that cycle to the end of the last counted one, so it holds whole intervals of
+// 500 ms, idle time included.
+//
 // The results go to stdout as key=value lines, one per line.
 
-#include "link/module_state.h"
-#include "link/port_map.h"
 #include "link/port_selection.h"
+#include "link/serial_control.h"
 #include "link/serial_port_control.h"
 #include "link/transactions.h"
 #include "monitor/decoding.h"
 #include "monitor/poll_cycle.h"
-#include "ui/toolkit/filled_shape.h"
-#include "ui/toolkit/indicator_button.h"
+#include "ui/main_window.h"
 #include "ui/toolkit/message_boxes.h"
-#include "ui/toolkit/timer.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDateTime>
-#include <QGridLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QTimer>
-#include <QWidget>
+#include <QEvent>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <modbus.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -43,11 +43,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -55,7 +58,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using Millis = std::chrono::duration<double, std::milli>;
 
-constexpr auto kDefaultDuration = 30s;
+constexpr auto kDefaultDuration = 60s;
 constexpr auto kPollInterval = modlink::kSampleInterval;
 constexpr auto kReplyTimeout = modlink::kReadReplyTimeout;
 
@@ -63,20 +66,20 @@ constexpr auto kReplyTimeout = modlink::kReadReplyTimeout;
 constexpr int kBenchPort = 5;
 constexpr int kModuleAddress = 1;
 
-// One cycle on the wire: two 8-byte read requests and their replies of 47 and 45 bytes. At 9600
-// baud 8N2 a byte takes 11 bit times (start, 8 data, 2 stop), so the cycle's 108 bytes hold the
-// line for 108 x 11 / 9600 s = 123.75 ms. A pty passes bytes on at once, so on a pty this time
-// is not spent; on a real line it comes on top of what is measured here.
+// On the wire a read is an 8-byte request and a reply of 2k + 5 bytes for k registers: 47 bytes
+// for registers 0 to 20, 45 for 21 to 40. At 9600 baud 8N2 a byte takes 11 bit times (start,
+// 8 data, 2 stop), so the first exchange holds the line for 55 x 11 / 9600 s = 63.02 ms, the
+// second for 53 x 11 / 9600 s = 60.73 ms, a cycle for 108 x 11 / 9600 s = 123.75 ms. A pty passes
+// bytes on at once, so on a pty this time is not spent; on a real line it comes on top of what
+// is measured here.
 constexpr int kRequestBytes = 8;
-constexpr int kCycleBytes =
-    kRequestBytes + monitor::kFirstBlockReplyLength + kRequestBytes + monitor::kSecondBlockReplyLength;
+constexpr std::array kExchangeBytes {
+    kRequestBytes + monitor::kFirstBlockReplyLength, kRequestBytes + monitor::kSecondBlockReplyLength};
+constexpr int kCycleBytes = kExchangeBytes[0] + kExchangeBytes[1];
 constexpr int kBitsPerByte = 11;
 constexpr int kBaud = 9600;
-constexpr double kLineMsPerCycle = 1000.0 * kCycleBytes * kBitsPerByte / kBaud;
 
-// Cal_Factor is 0 to 32767 after a good second read; this value before a cycle tells whether it
-// changed.
-constexpr std::int16_t kNoCalFactor = -1;
+constexpr double lineMs(int bytes) { return 1000.0 * bytes * kBitsPerByte / kBaud; }
 
 enum class Mode { Tool, Libmodbus };
 
@@ -85,25 +88,112 @@ struct Options
     Mode mode = Mode::Tool;
     std::chrono::milliseconds duration = kDefaultDuration;
     std::string device;
+    // Unix time at which the caller launched this process ($EPOCHREALTIME in bash); without it
+    // the start is the process start time the kernel keeps, in clock ticks.
+    std::optional<double> launchedAt;
+};
+
+// The start-up of the tool, each a time since main() was entered.
+struct StartUpTimes
+{
+    Millis beforeMain {0}; // from the launch to main()
+    const char *launchClock = "proc";
+    Millis applicationBuilt {0};
+    Millis windowBuilt {0};
+    Millis startedUp {0};
+    Millis shown {0};
+    Millis firstPaint {0};
+    int portsProbed = 0;
+    int portsListed = 0;
+};
+
+// The CPU time of this process and how often it gave up the CPU. The total is exact; the split
+// between user and system time is the kernel's estimate from its timer ticks, too coarse for the
+// few milliseconds a run spends, so only the total is reported.
+struct CpuUsage
+{
+    Millis user {0};
+    Millis system {0};
+    long contextSwitches = 0;
+
+    CpuUsage operator-(const CpuUsage &earlier) const
+    {
+        return {user - earlier.user, system - earlier.system, contextSwitches - earlier.contextSwitches};
+    }
 };
 
 struct Results
 {
-    int cycles = 0;
+    int cycles = 0; // counted cycles, the warm-up cycle not included
     int goodCycles = 0;
-    Millis period{0};
-    Millis cpu{0};
-    Millis cpuInCycles{0};
+    int skippedTicks = 0;
+    Millis period {0};
+    Millis cpu {0};
+    CpuUsage cpuUsed;
+    Millis cpuInCycles {0};
+    Millis warmUpCpu {0};
+    Millis warmUpWall {0};
     std::vector<double> wallMs;
+    std::array<std::vector<double>, 2> exchangeMs;
+    std::array<int, 2> exchangesFailed {0, 0};
+    long rssAtStartKiB = -1;
+    long rssAtEndKiB = -1;
+    long rssPeakKiB = -1;
+    std::optional<StartUpTimes> startUp;
     int messages = 0; // message boxes the tool would have shown
 };
 
-Millis processCpuTime()
+CpuUsage cpuUsage()
 {
-    rusage usage{};
+    rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
     const auto toMillis = [](const timeval &t) { return Millis(t.tv_sec * 1000.0 + t.tv_usec / 1000.0); };
-    return toMillis(usage.ru_utime) + toMillis(usage.ru_stime);
+    return {toMillis(usage.ru_utime), toMillis(usage.ru_stime), usage.ru_nvcsw + usage.ru_nivcsw};
+}
+
+Millis processCpuTime()
+{
+    const CpuUsage usage = cpuUsage();
+    return usage.user + usage.system;
+}
+
+double clockSeconds(clockid_t clock)
+{
+    timespec now {};
+    ::clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The time from the launch of this process to now: from the caller's launch time when given,
+// else from the start time in /proc/self/stat (field 22, clock ticks since boot).
+std::optional<Millis> sinceLaunch(const Options &options)
+{
+    if (options.launchedAt)
+        return Millis((clockSeconds(CLOCK_REALTIME) - *options.launchedAt) * 1000.0);
+    const double now = clockSeconds(CLOCK_BOOTTIME);
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray text = stat.readAll();
+    // The command name in field 2 may hold blanks; the fields after it follow its closing ')'.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    constexpr int kStartTimeAfterName = 22 - 3;
+    if (fields.size() <= kStartTimeAfterName)
+        return std::nullopt;
+    const double started = fields[kStartTimeAfterName].toDouble() / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    return Millis((now - started) * 1000.0);
+}
+
+long statusKiB(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
+    return -1;
 }
 
 int cyclesFor(std::chrono::milliseconds duration)
@@ -111,14 +201,30 @@ int cyclesFor(std::chrono::milliseconds duration)
     return std::max<int>(1, static_cast<int>(std::ceil(Millis(duration) / Millis(kPollInterval))));
 }
 
+// Which of the cycle's two reads a request is, from its start register; -1 for any other frame.
+int exchangeIndex(const QByteArray &request)
+{
+    if (request.size() != kRequestBytes || request[1] != 3)
+        return -1;
+    const int start = (static_cast<std::uint8_t>(request[2]) << 8) | static_cast<std::uint8_t>(request[3]);
+    if (start == monitor::kFirstBlockStart)
+        return 0;
+    if (start == monitor::kSecondBlockStart)
+        return 1;
+    return -1;
+}
+
 void usage(std::FILE *to)
 {
     std::fprintf(to,
-                 "usage: zemtar-bench-poll [--mode tool|libmodbus] [--seconds N] DEVICE\n"
-                 "Polls the module at address %d on DEVICE every %lld ms for N seconds (default %lld)\n"
-                 "and prints the CPU time per cycle and the wall time of one cycle.\n",
-                 kModuleAddress, static_cast<long long>(kPollInterval.count()),
-                 static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kDefaultDuration).count()));
+        "usage: zemtar-bench-poll [--mode tool|libmodbus] [--seconds N] [--launched-at UNIXTIME] DEVICE\n"
+        "Polls the module at address %d on DEVICE every %lld ms for N seconds (default %lld)\n"
+        "after one warm-up cycle, and prints the CPU time per cycle, the wall time of one cycle\n"
+        "and of one exchange, the resident memory and, in tool mode, the start-up times.\n"
+        "--launched-at: when the caller launched this process ($EPOCHREALTIME in bash); the\n"
+        "start-up times count from it instead of the process start time of the kernel.\n",
+        kModuleAddress, static_cast<long long>(kPollInterval.count()),
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kDefaultDuration).count()));
 }
 
 std::optional<Options> parseOptions(int argc, char *argv[])
@@ -144,6 +250,15 @@ std::optional<Options> parseOptions(int argc, char *argv[])
             if (*end != '\0' || seconds < 1 || seconds > 86400)
                 return std::nullopt;
             options.duration = std::chrono::seconds(seconds);
+        } else if (arg == "--launched-at" && hasValue) {
+            // bash writes the decimal point of the locale.
+            std::string value = argv[++i];
+            std::replace(value.begin(), value.end(), ',', '.');
+            char *end = nullptr;
+            const double launchedAt = std::strtod(value.c_str(), &end);
+            if (*end != '\0' || launchedAt <= 0.0)
+                return std::nullopt;
+            options.launchedAt = launchedAt;
         } else if (!arg.starts_with("-") && options.device.empty()) {
             options.device = arg;
         } else {
@@ -155,8 +270,8 @@ std::optional<Options> parseOptions(int argc, char *argv[])
     return options;
 }
 
-// Answers every message box at once and counts it: a poll cycle shows none, so any count means
-// the port could not be opened.
+// Answers every message box at once and counts it: neither the start-up nor a poll cycle shows
+// one when the device is there, so any count means that something failed.
 class CountingMessageBoxes : public toolkit::MessageBoxes
 {
 public:
@@ -170,101 +285,242 @@ public:
     int shown = 0;
 };
 
-// The poll path wired as the main window wires it, with the window's controls that a cycle reads
-// and fills laid out in one shown widget, so that the repaints of a cycle are part of its cost.
-struct ToolRig
+// The window's own serial control, the QSerialPort one over the window's port map, with a stop
+// watch on it: it notes the ports the start-up tries to open, the moment a cycle first touches
+// the port, and for each read the time from handing over the request to the moment the whole
+// reply is waiting, which is when the tool's wait for it ends.
+class TimedSerialControl : public modlink::SerialControl
 {
-    explicit ToolRig(const QString &device)
-        : portMap([device](int port) { return port == kBenchPort ? device : QString(); }), serial(portMap)
+public:
+    explicit TimedSerialControl(modlink::PortMap portMap) : inner_(std::move(portMap)) { }
+
+    // Called on every access; the bench uses it to see a cycle start.
+    std::function<void()> onAccess;
+    std::set<int> portsOpened;
+    std::array<std::vector<double>, 2> exchangeMs;
+    std::array<int, 2> exchangesFailed {0, 0};
+    bool timingExchanges = false;
+
+    void setCommPort(int port) override
     {
-        auto *grid = new QGridLayout(&window);
-        grid->addWidget(&combo, 0, 0);
-        grid->addWidget(&address, 0, 1);
-        int cell = 2;
-        for (QWidget *w : std::initializer_list<QWidget *>{&dc, &vout, &iout, &pwmOut, &time, &mult, &preset, &limit,
-                                                            &pwmSetPoint, &version, &up, &down, &presetLed, &vinEn,
-                                                            &txdLamp, &rxdLamp, &clock}) {
-            grid->addWidget(w, cell / 4, cell % 4);
-            ++cell;
+        touch();
+        inner_.setCommPort(port);
+    }
+    int commPort() const override { return inner_.commPort(); }
+    bool portOpen() override
+    {
+        touch();
+        return inner_.portOpen();
+    }
+    void setPortOpen(bool open) override
+    {
+        touch();
+        if (open)
+            portsOpened.insert(inner_.commPort());
+        inner_.setPortOpen(open);
+    }
+    void setSettings(const QString &settings) override
+    {
+        touch();
+        inner_.setSettings(settings);
+    }
+    void setInputLen(int length) override
+    {
+        touch();
+        inner_.setInputLen(length);
+    }
+    void setRThreshold(int threshold) override
+    {
+        touch();
+        inner_.setRThreshold(threshold);
+    }
+    int inBufferCount() override
+    {
+        touch();
+        const int count = inner_.inBufferCount();
+        if (pending_ >= 0 && count == expectedReply_) {
+            exchangeMs[static_cast<std::size_t>(pending_)].push_back(Millis(Clock::now() - sent_).count());
+            pending_ = -1;
         }
-        txdLamp.setFixedSize(12, 12);
-        rxdLamp.setFixedSize(12, 12);
-        state.Language = modlink::kChinese;
-        window.show();
+        return count;
+    }
+    void setInBufferCount(int count) override
+    {
+        touch();
+        inner_.setInBufferCount(count);
+    }
+    void setOutput(const QByteArray &bytes) override
+    {
+        touch();
+        endPendingExchange();
+        const int index = timingExchanges ? exchangeIndex(bytes) : -1;
+        if (index >= 0) {
+            expectedReply_ = index == 0 ? monitor::kFirstBlockReplyLength : monitor::kSecondBlockReplyLength;
+            sent_ = Clock::now();
+        }
+        inner_.setOutput(bytes);
+        pending_ = index;
+    }
+    QByteArray input() override
+    {
+        touch();
+        return inner_.input();
     }
 
-    modlink::PortMap portMap;
-    modlink::ModuleState state;
-    modlink::SerialPortControl serial;
-    QWidget window;
-    QComboBox combo;
-    toolkit::Timer rxdTimer{modlink::kReadReplyTimeout, true};
-    toolkit::Timer sampleTimer{300ms}; // the interval at creation; selecting a port sets 500 ms
-    toolkit::Timer clockTimer{modlink::kClockInterval};
-    toolkit::FilledShape txdLamp, rxdLamp;
-    QLineEdit address{QString::number(kModuleAddress)};
-    QLabel dc{"0"}, vout{"0"}, iout{"0"}, pwmOut{"0"}, time{"0"}, mult{"0"}, preset{"0"}, limit{"0"}, pwmSetPoint{"0"};
-    QLabel version{"---"};
-    QLabel clock;
-    toolkit::IndicatorButton up, down, presetLed, vinEn;
-    CountingMessageBoxes boxes;
-    modlink::Transactions link{state, serial, rxdTimer, rxdLamp, boxes};
-    modlink::PortSelection selection{state, serial, combo, sampleTimer, clockTimer, boxes, portMap};
-    monitor::PollCycle poll{state,
-                            link,
-                            selection,
-                            monitor::PollControls{address, dc, vout, iout, pwmOut, time, mult, preset, limit,
-                                                  pwmSetPoint, version, {&up, &down, &presetLed, &vinEn}, txdLamp,
-                                                  rxdLamp}};
+    // A read whose reply never came whole counts as failed when the next request goes out or the
+    // cycle ends.
+    void endPendingExchange()
+    {
+        if (pending_ >= 0)
+            ++exchangesFailed[static_cast<std::size_t>(pending_)];
+        pending_ = -1;
+    }
+
+private:
+    void touch()
+    {
+        if (onAccess)
+            onAccess();
+    }
+
+    modlink::SerialPortControl inner_;
+    int pending_ = -1;
+    int expectedReply_ = 0;
+    Clock::time_point sent_;
 };
 
-std::optional<Results> runTool(const Options &options, int argc, char *argv[])
+// Notes when the window first receives a paint event.
+class FirstPaintWatch : public QObject
+{
+public:
+    explicit FirstPaintWatch(Clock::time_point &at) : at_(at) { }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !seen_) {
+            seen_ = true;
+            at_ = Clock::now();
+            watched->removeEventFilter(this);
+        }
+        return false;
+    }
+
+private:
+    Clock::time_point &at_;
+    bool seen_ = false;
+};
+
+std::optional<Results> runTool(
+    const Options &options, Clock::time_point mainEntered, std::optional<Millis> beforeMain, int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    ToolRig rig(QString::fromStdString(options.device));
+    const auto applicationBuilt = Clock::now();
+
+    QTemporaryDir absent;
+    if (!absent.isValid()) {
+        std::fprintf(stderr, "zemtar-bench-poll: cannot make a temporary folder\n");
+        return std::nullopt;
+    }
+    const QString device = QString::fromStdString(options.device);
+    const modlink::PortMap portMap = [device, &absent](int port) {
+        return port == kBenchPort ? device : absent.filePath(QStringLiteral("absent-COM%1").arg(port));
+    };
+    TimedSerialControl serial(portMap);
+    CountingMessageBoxes boxes;
+    ui::MainWindowSeams seams;
+    seams.portMap = portMap;
+    seams.serialControl = &serial;
+    seams.messageBoxes = &boxes;
+    seams.endProgram = [] {};
+    ui::MainWindow window(seams);
+    const auto windowBuilt = Clock::now();
+
+    Clock::time_point firstPaint;
+    FirstPaintWatch paintWatch(firstPaint);
+    window.installEventFilter(&paintWatch);
+    window.startUp();
+    const auto startedUp = Clock::now();
+    window.showCentred();
+    const auto shown = Clock::now();
+
+    StartUpTimes startUp;
+    if (beforeMain)
+        startUp.beforeMain = *beforeMain;
+    startUp.launchClock = options.launchedAt ? "launch" : "proc";
+    startUp.applicationBuilt = applicationBuilt - mainEntered;
+    startUp.windowBuilt = windowBuilt - mainEntered;
+    startUp.startedUp = startedUp - mainEntered;
+    startUp.shown = shown - mainEntered;
+    startUp.portsProbed = static_cast<int>(serial.portsOpened.size());
+    startUp.portsListed = window.COM_Combo->count();
+    if (!window.Sample_Timer.isEnabled()) {
+        std::fprintf(
+            stderr, "zemtar-bench-poll: the start-up did not open %s as COM%d\n", options.device.c_str(), kBenchPort);
+        return std::nullopt;
+    }
 
     Results results;
     const int targetCycles = cyclesFor(options.duration);
-    Clock::time_point start;
-    Millis cpuAtStart{0};
+    bool warmedUp = false;
+    bool inCycle = false;
+    Millis cpuAtCycleStart {0};
+    Clock::time_point cycleStart;
+    Clock::time_point periodStart;
+    CpuUsage cpuAtPeriodStart;
 
-    QObject::connect(&rig.sampleTimer, &toolkit::Timer::tick, &rig.poll, [&] {
-        if (results.cycles >= targetCycles || rig.poll.cycleRunning())
+    monitor::PollCycle &poll = window.pollCycle();
+    serial.onAccess = [&] {
+        if (inCycle || !poll.cycleRunning())
             return;
-        rig.state.Cal_Factor = kNoCalFactor;
-        const Millis cpuBefore = processCpuTime();
-        const auto before = Clock::now();
-        rig.poll.onSampleTimerTick();
-        const auto after = Clock::now();
-        results.cpuInCycles += processCpuTime() - cpuBefore;
-        results.wallMs.push_back(Millis(after - before).count());
+        inCycle = true;
+        cpuAtCycleStart = processCpuTime();
+        cycleStart = Clock::now();
+    };
+    serial.timingExchanges = false; // the warm-up cycle's reads are not counted
+    QObject::connect(&poll, &monitor::PollCycle::cycleEnded, &app, [&](monitor::CycleOutcome outcome) {
+        if (outcome == monitor::CycleOutcome::Skipped) {
+            ++results.skippedTicks;
+            return;
+        }
+        const auto end = Clock::now();
+        const Millis cpuAtEnd = processCpuTime();
+        serial.endPendingExchange();
+        inCycle = false;
+        if (!warmedUp) {
+            warmedUp = true;
+            results.warmUpCpu = cpuAtEnd - cpuAtCycleStart;
+            results.warmUpWall = end - cycleStart;
+            serial.exchangesFailed = {0, 0};
+            serial.timingExchanges = true;
+            results.rssAtStartKiB = statusKiB("VmRSS");
+            periodStart = Clock::now();
+            cpuAtPeriodStart = cpuUsage();
+            return;
+        }
+        results.cpuInCycles += cpuAtEnd - cpuAtCycleStart;
+        results.wallMs.push_back(Millis(end - cycleStart).count());
         ++results.cycles;
-        if (rig.state.Cal_Factor != kNoCalFactor)
+        if (outcome == monitor::CycleOutcome::Good)
             ++results.goodCycles;
         if (results.cycles == targetCycles) {
-            rig.sampleTimer.setEnabled(false);
-            results.period = Clock::now() - start;
-            results.cpu = processCpuTime() - cpuAtStart;
-            QCoreApplication::quit();
+            results.cpuUsed = cpuUsage() - cpuAtPeriodStart;
+            results.cpu = results.cpuUsed.user + results.cpuUsed.system;
+            results.period = Clock::now() - periodStart;
+            window.Sample_Timer.setEnabled(false);
+            // Not quit(): that first asks the windows to close, and this one asks its exit question.
+            QCoreApplication::exit(0);
         }
     });
-    QObject::connect(&rig.clockTimer, &toolkit::Timer::tick, &rig.clock, [&rig] {
-        rig.clock.setText(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    });
 
-    // The start-up's port handling: list the usable ports, open and select the last one, which
-    // starts Sample_Timer at 500 ms and the clock.
-    rig.selection.Scan_Ports();
-    if (!rig.sampleTimer.isEnabled()) {
-        std::fprintf(stderr, "zemtar-bench-poll: cannot open %s as COM%d\n", options.device.c_str(), kBenchPort);
-        return std::nullopt;
-    }
-    start = Clock::now();
-    cpuAtStart = processCpuTime();
     QApplication::exec();
-    results.messages = rig.boxes.shown;
+    startUp.firstPaint = firstPaint == Clock::time_point {} ? Millis(-1) : Millis(firstPaint - mainEntered);
+    results.rssAtEndKiB = statusKiB("VmRSS");
+    results.rssPeakKiB = statusKiB("VmHWM");
+    results.exchangeMs = serial.exchangeMs;
+    results.exchangesFailed = serial.exchangesFailed;
+    results.messages = boxes.shown;
+    results.startUp = startUp;
     return results;
 }
 
@@ -278,11 +534,10 @@ std::optional<Results> runLibmodbus(const Options &options)
     const auto seconds = std::chrono::floor<std::chrono::seconds>(kReplyTimeout);
     const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(kReplyTimeout - seconds);
     modbus_set_slave(ctx, kModuleAddress);
-    modbus_set_response_timeout(ctx, static_cast<std::uint32_t>(seconds.count()),
-                                static_cast<std::uint32_t>(micros.count()));
+    modbus_set_response_timeout(
+        ctx, static_cast<std::uint32_t>(seconds.count()), static_cast<std::uint32_t>(micros.count()));
     if (modbus_connect(ctx) != 0) {
-        std::fprintf(stderr, "zemtar-bench-poll: cannot open %s: %s\n", options.device.c_str(),
-                     modbus_strerror(errno));
+        std::fprintf(stderr, "zemtar-bench-poll: cannot open %s: %s\n", options.device.c_str(), modbus_strerror(errno));
         modbus_free(ctx);
         return std::nullopt;
     }
@@ -290,42 +545,72 @@ std::optional<Results> runLibmodbus(const Options &options)
     Results results;
     const int targetCycles = cyclesFor(options.duration);
     std::uint16_t registers[monitor::kFirstBlockCount + monitor::kSecondBlockCount];
-    const auto start = Clock::now();
-    const Millis cpuAtStart = processCpuTime();
-    auto next = start + kPollInterval;
+    struct Block
+    {
+        int start;
+        int count;
+        std::uint16_t *into;
+    };
+    const std::array<Block, 2> blocks {Block {monitor::kFirstBlockStart, monitor::kFirstBlockCount, registers},
+        Block {monitor::kSecondBlockStart, monitor::kSecondBlockCount, registers + monitor::kFirstBlockCount}};
+    Clock::time_point periodStart;
+    CpuUsage cpuAtPeriodStart;
+    auto next = Clock::now() + kPollInterval;
+    bool warmedUp = false;
 
     while (results.cycles < targetCycles) {
         const auto sinceEpoch = std::chrono::duration_cast<std::chrono::nanoseconds>(next.time_since_epoch());
-        timespec due{};
+        timespec due {};
         due.tv_sec = static_cast<time_t>(sinceEpoch.count() / 1'000'000'000);
         due.tv_nsec = static_cast<long>(sinceEpoch.count() % 1'000'000'000);
         // steady_clock is CLOCK_MONOTONIC on Linux.
-        while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) == EINTR) {
-        }
+        while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) == EINTR) { }
 
         const Millis cpuBefore = processCpuTime();
         const auto before = Clock::now();
-        bool good = modbus_read_registers(ctx, monitor::kFirstBlockStart, monitor::kFirstBlockCount, registers)
-                    == monitor::kFirstBlockCount;
-        good = good
-               && modbus_read_registers(ctx, monitor::kSecondBlockStart, monitor::kSecondBlockCount,
-                                        registers + monitor::kFirstBlockCount)
-                      == monitor::kSecondBlockCount;
+        bool good = true;
+        std::array<double, 2> exchangeMs {-1.0, -1.0};
+        for (std::size_t i = 0; i < blocks.size() && good; ++i) {
+            const auto sent = Clock::now();
+            good = modbus_read_registers(ctx, blocks[i].start, blocks[i].count, blocks[i].into) == blocks[i].count;
+            if (good)
+                exchangeMs[i] = Millis(Clock::now() - sent).count();
+        }
         if (!good)
             modbus_flush(ctx); // the tool discards the port's input before each request likewise
         const auto after = Clock::now();
-        results.cpuInCycles += processCpuTime() - cpuBefore;
-        results.wallMs.push_back(Millis(after - before).count());
-        ++results.cycles;
-        results.goodCycles += good ? 1 : 0;
+        const Millis cpuAfter = processCpuTime();
+
+        if (!warmedUp) {
+            warmedUp = true;
+            results.warmUpCpu = cpuAfter - cpuBefore;
+            results.warmUpWall = after - before;
+            results.rssAtStartKiB = statusKiB("VmRSS");
+            periodStart = Clock::now();
+            cpuAtPeriodStart = cpuUsage();
+        } else {
+            results.cpuInCycles += cpuAfter - cpuBefore;
+            results.wallMs.push_back(Millis(after - before).count());
+            ++results.cycles;
+            results.goodCycles += good ? 1 : 0;
+            for (std::size_t i = 0; i < blocks.size(); ++i) {
+                if (exchangeMs[i] >= 0.0)
+                    results.exchangeMs[i].push_back(exchangeMs[i]);
+                else if (i == 0 || exchangeMs[0] >= 0.0)
+                    ++results.exchangesFailed[i]; // the second read is not tried after a failed first
+            }
+        }
 
         // A cycle that overran its interval lets the ticks it missed go, as a periodic timer does.
         next += kPollInterval;
         while (next <= Clock::now())
             next += kPollInterval;
     }
-    results.period = Clock::now() - start;
-    results.cpu = processCpuTime() - cpuAtStart;
+    results.cpuUsed = cpuUsage() - cpuAtPeriodStart;
+    results.cpu = results.cpuUsed.user + results.cpuUsed.system;
+    results.period = Clock::now() - periodStart;
+    results.rssAtEndKiB = statusKiB("VmRSS");
+    results.rssPeakKiB = statusKiB("VmHWM");
 
     modbus_close(ctx);
     modbus_free(ctx);
@@ -341,13 +626,26 @@ double percentile(std::vector<double> values, double fraction)
     return values[index];
 }
 
+double mean(const std::vector<double> &values)
+{
+    double sum = 0.0;
+    for (double v : values)
+        sum += v;
+    return values.empty() ? 0.0 : sum / static_cast<double>(values.size());
+}
+
+void reportSpread(const char *prefix, const std::vector<double> &values)
+{
+    std::printf("%s_mean=%.3f\n", prefix, mean(values));
+    std::printf("%s_median=%.3f\n", prefix, percentile(values, 0.5));
+    std::printf("%s_min=%.3f\n", prefix, percentile(values, 0.0));
+    std::printf("%s_p95=%.3f\n", prefix, percentile(values, 0.95));
+    std::printf("%s_max=%.3f\n", prefix, percentile(values, 1.0));
+}
+
 void report(const Options &options, const Results &r)
 {
-    double wallSum = 0.0;
-    for (double w : r.wallMs)
-        wallSum += w;
     const double cycles = std::max(1, r.cycles);
-    const double wallMean = wallSum / cycles;
 
     std::printf("mode=%s\n", options.mode == Mode::Tool ? "tool" : "libmodbus");
     std::printf("device=%s\n", options.device.c_str());
@@ -357,31 +655,62 @@ void report(const Options &options, const Results &r)
     std::printf("failed_cycles=%d\n", r.cycles - r.goodCycles);
     std::printf("cpu_ms_total=%.3f\n", r.cpu.count());
     std::printf("cpu_ms_per_cycle=%.3f\n", r.cpu.count() / cycles);
+    std::printf("context_switches_per_cycle=%.1f\n", static_cast<double>(r.cpuUsed.contextSwitches) / cycles);
     std::printf("cpu_ms_in_cycle=%.3f\n", r.cpuInCycles.count() / cycles);
+    std::printf("cpu_ms_between_cycles=%.3f\n", (r.cpu - r.cpuInCycles).count() / cycles);
     std::printf("cpu_percent=%.3f\n", r.period.count() > 0 ? 100.0 * r.cpu.count() / r.period.count() : 0.0);
-    std::printf("wall_ms_mean=%.3f\n", wallMean);
-    std::printf("wall_ms_median=%.3f\n", percentile(r.wallMs, 0.5));
-    std::printf("wall_ms_min=%.3f\n", percentile(r.wallMs, 0.0));
-    std::printf("wall_ms_p95=%.3f\n", percentile(r.wallMs, 0.95));
-    std::printf("wall_ms_max=%.3f\n", percentile(r.wallMs, 1.0));
+    std::printf("warm_up_cycle_cpu_ms=%.3f\n", r.warmUpCpu.count());
+    std::printf("warm_up_cycle_wall_ms=%.3f\n", r.warmUpWall.count());
+    reportSpread("wall_ms", r.wallMs);
     std::printf("line_bytes_per_cycle=%d\n", kCycleBytes);
-    std::printf("line_ms_per_cycle=%.3f\n", kLineMsPerCycle);
-    std::printf("wall_ms_on_9600_line=%.3f\n", wallMean + kLineMsPerCycle);
-    if (options.mode == Mode::Tool)
+    std::printf("line_ms_per_cycle=%.3f\n", lineMs(kCycleBytes));
+    std::printf("wall_ms_on_9600_line=%.3f\n", mean(r.wallMs) + lineMs(kCycleBytes));
+    for (std::size_t i = 0; i < r.exchangeMs.size(); ++i) {
+        const std::string prefix = "read" + std::to_string(i + 1);
+        std::printf("%s_exchanges=%zu\n", prefix.c_str(), r.exchangeMs[i].size());
+        std::printf("%s_failed=%d\n", prefix.c_str(), r.exchangesFailed[i]);
+        reportSpread((prefix + "_ms").c_str(), r.exchangeMs[i]);
+        std::printf("%s_line_bytes=%d\n", prefix.c_str(), kExchangeBytes[i]);
+        std::printf("%s_line_ms=%.3f\n", prefix.c_str(), lineMs(kExchangeBytes[i]));
+        std::printf("%s_ms_on_9600_line=%.3f\n", prefix.c_str(), mean(r.exchangeMs[i]) + lineMs(kExchangeBytes[i]));
+    }
+    std::printf("rss_kib_start=%ld\n", r.rssAtStartKiB);
+    std::printf("rss_kib_end=%ld\n", r.rssAtEndKiB);
+    std::printf("rss_kib_peak=%ld\n", r.rssPeakKiB);
+    if (r.startUp) {
+        const StartUpTimes &s = *r.startUp;
+        std::printf("startup_clock=%s\n", s.launchClock);
+        std::printf("startup_before_main_ms=%.3f\n", s.beforeMain.count());
+        std::printf("startup_application_ms=%.3f\n", s.applicationBuilt.count());
+        std::printf("startup_window_build_ms=%.3f\n", (s.windowBuilt - s.applicationBuilt).count());
+        std::printf("startup_start_up_ms=%.3f\n", (s.startedUp - s.windowBuilt).count());
+        std::printf("startup_show_ms=%.3f\n", (s.shown - s.startedUp).count());
+        std::printf("startup_main_to_shown_ms=%.3f\n", s.shown.count());
+        std::printf("startup_to_shown_ms=%.3f\n", (s.beforeMain + s.shown).count());
+        std::printf("startup_to_first_paint_ms=%.3f\n",
+            s.firstPaint.count() < 0 ? -1.0 : (s.beforeMain + s.firstPaint).count());
+        std::printf("startup_ports_probed=%d\n", s.portsProbed);
+        std::printf("startup_ports_listed=%d\n", s.portsListed);
+        std::printf("skipped_ticks=%d\n", r.skippedTicks);
         std::printf("message_boxes=%d\n", r.messages);
+    }
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    const auto mainEntered = Clock::now();
     const std::optional<Options> options = parseOptions(argc, argv);
     if (!options) {
         usage(stderr);
         return 2;
     }
+    std::optional<Millis> beforeMain = sinceLaunch(*options);
+    if (beforeMain)
+        *beforeMain -= Millis(Clock::now() - mainEntered);
     const std::optional<Results> results =
-        options->mode == Mode::Tool ? runTool(*options, argc, argv) : runLibmodbus(*options);
+        options->mode == Mode::Tool ? runTool(*options, mainEntered, beforeMain, argc, argv) : runLibmodbus(*options);
     if (!results)
         return 1;
     report(*options, *results);

@@ -25,7 +25,6 @@
 #include <array>
 #include <cstdio>
 #include <deque>
-#include <optional>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -103,7 +102,8 @@ public:
         });
     }
 
-    void report(QTextStream &out, double seconds, long rssStart, long rssEnd, long rssMax, int boxes) const
+    void report(
+        QTextStream &out, double seconds, long rssStart, long rssOneMinute, long rssEnd, long rssMax, int boxes) const
     {
         int failed = 0;
         for (int n : failures_)
@@ -119,7 +119,8 @@ public:
             out << "  " << it.key() << ": " << it.value() << "\n";
         out << "ticks skipped while a cycle ran: " << skipped_ << "\n";
         out << "message boxes shown:         " << boxes << "\n";
-        out << "resident memory, KiB:        start " << rssStart << ", end " << rssEnd << ", max " << rssMax << "\n";
+        out << "resident memory, KiB:        start " << rssStart << ", after 1 min " << rssOneMinute << ", end "
+            << rssEnd << ", max " << rssMax << "\n";
     }
 
     int corrupt() const { return corrupt_; }
@@ -127,32 +128,34 @@ public:
 private:
     void onRequest()
     {
-        ++requestsThisCycle_;
-        if (random_.generateDouble() >= faultRate_) {
-            faults_.push_back(std::nullopt);
-            return;
+        QString label;
+        if (random_.generateDouble() < faultRate_) {
+            static constexpr std::array kFaults {Fault::NoAnswer, Fault::Late, Fault::Split, Fault::MissingBytes,
+                Fault::ExtraBytes, Fault::BadCrc, Fault::SwappedCrc, Fault::WrongAddress};
+            vmod::FaultSpec fault;
+            fault.kind = kFaults[random_.bounded(int(kFaults.size()))];
+            fault.count = 1 + random_.bounded(6);
+            fault.pieceSize = 1 + random_.bounded(16);
+            fault.delay =
+                std::chrono::milliseconds(fault.kind == Fault::Late ? 300 + random_.bounded(400) : random_.bounded(60));
+            module_.queueFault(fault);
+            label = QString::fromLatin1(faultName(fault.kind));
+            lateThisCycle_ = lateThisCycle_ || fault.kind == Fault::Late;
         }
-        static constexpr std::array kFaults {Fault::NoAnswer, Fault::Late, Fault::Split, Fault::MissingBytes,
-            Fault::ExtraBytes, Fault::BadCrc, Fault::SwappedCrc, Fault::WrongAddress};
-        vmod::FaultSpec fault;
-        fault.kind = kFaults[random_.bounded(int(kFaults.size()))];
-        fault.count = 1 + random_.bounded(6);
-        fault.pieceSize = 1 + random_.bounded(16);
-        fault.delay =
-            std::chrono::milliseconds(fault.kind == Fault::Late ? 300 + random_.bounded(400) : random_.bounded(60));
-        module_.queueFault(fault);
-        faults_.push_back(fault.kind);
-        if (random_.bounded(10) == 0)
+        // Now and then noise on the line just before the answer.
+        if (random_.generateDouble() < faultRate_ / 10) {
             module_.sendRaw(QByteArray::fromHex("55aa0103") + QByteArray(random_.bounded(20), '\x42'));
+            label = label.isEmpty() ? QStringLiteral("noise on the line") : label + QStringLiteral(" and noise");
+        }
+        faults_.append(label);
     }
 
     QString causeOf(int readIndex) const
     {
         if (unplugged_)
             return QStringLiteral("adapter unplugged");
-        const int index = int(faults_.size()) - requestsThisCycle_ + readIndex;
-        if (index >= 0 && index < int(faults_.size()) && faults_[std::size_t(index)])
-            return QString::fromLatin1(faultName(*faults_[std::size_t(index)]));
+        if (readIndex < faults_.size() && !faults_[readIndex].isEmpty())
+            return faults_[readIndex];
         if (lateAnswerOut_)
             return QStringLiteral("a late answer to an earlier request landed in it");
         return QStringLiteral("no fault injected (unexplained)");
@@ -195,9 +198,6 @@ private:
             return;
         }
         ++cycles_;
-        bool hadLate = false;
-        for (int i = int(faults_.size()) - requestsThisCycle_; i < int(faults_.size()); ++i)
-            hadLate = hadLate || (i >= 0 && faults_[std::size_t(i)] == Fault::Late);
         switch (outcome) {
         case CycleOutcome::Good: {
             ++good_;
@@ -220,8 +220,11 @@ private:
         case CycleOutcome::CalFactorInvalid: ++failures_[QStringLiteral("register 27 out of range")]; break;
         case CycleOutcome::Skipped: break;
         }
-        lateAnswerOut_ = hadLate;
-        requestsThisCycle_ = 0;
+        lateAnswerOut_ = lateThisCycle_;
+        lateThisCycle_ = false;
+        faults_.clear();
+        // The module's log of requests is for tests; here it would only grow.
+        module_.clearRequests();
 
         // The module's values move between cycles, as a live module's do.
         module_.setRegister(0, std::uint16_t(200 + random_.bounded(100)));
@@ -237,10 +240,10 @@ private:
     QString linkPath_;
     double faultRate_;
     QRandomGenerator random_;
-    std::vector<std::optional<Fault>> faults_;
-    int requestsThisCycle_ = 0;
+    QStringList faults_; // what went wrong with the answer to each request of this cycle, if anything
     bool unplugged_ = false;
     bool lateAnswerOut_ = false;
+    bool lateThisCycle_ = false;
     std::deque<Snapshot> history_;
     int cycles_ = 0, good_ = 0, matched_ = 0, stale_ = 0, corrupt_ = 0, skipped_ = 0;
     QMap<QString, int> failures_;
@@ -294,6 +297,8 @@ int main(int argc, char **argv)
     Soak soak(window, module, linkPath, parser.value(faultRate).toDouble(), parser.value(seed).toUInt());
     const long rssStart = residentKiB();
     long rssMax = rssStart;
+    long rssOneMinute = -1;
+    QTimer::singleShot(1min, &app, [&] { rssOneMinute = residentKiB(); });
     QTimer memory;
     QObject::connect(&memory, &QTimer::timeout, &app, [&] { rssMax = std::max(rssMax, residentKiB()); });
     memory.start(kMemorySampleInterval);
@@ -309,7 +314,8 @@ int main(int argc, char **argv)
 
     const long rssEnd = residentKiB();
     QTextStream out(stdout);
-    soak.report(out, double(elapsed.elapsed()) / 1000.0, rssStart, rssEnd, std::max(rssMax, rssEnd), boxes.shown);
+    soak.report(
+        out, double(elapsed.elapsed()) / 1000.0, rssStart, rssOneMinute, rssEnd, std::max(rssMax, rssEnd), boxes.shown);
     out.flush();
     return soak.corrupt() == 0 ? 0 : 2;
 }

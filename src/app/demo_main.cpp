@@ -6,8 +6,8 @@
 // With --screenshot the window is grabbed after a few seconds of polling, saved as a PNG, and the
 // program ends; with QT_QPA_PLATFORM=offscreen this works without a display.
 
-#include "app/demo_module.h"
 #include "ui/main_window.h"
+#include "virtual_module/drifting_module.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -73,7 +73,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     const QString portLink = portFolder.filePath(QStringLiteral("COM%1").arg(kDemoPort));
-    demo::DemoModule module;
+    vmod::DriftingModule module;
     if (!module.open(portLink)) {
         complain(QStringLiteral("cannot start the virtual module: %1").arg(module.errorString()));
         return 1;

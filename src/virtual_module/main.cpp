@@ -2,6 +2,7 @@
 // without the hardware. Prints the pty's device path (and the link, if one was asked for) and
 // answers on it until SIGINT or SIGTERM.
 
+#include "virtual_module/drifting_module.h"
 #include "virtual_module/virtual_module.h"
 
 #include <QCommandLineParser>
@@ -83,7 +84,10 @@ int main(int argc, char *argv[])
         QStringLiteral("Set register REG (0 to 40) to VALUE (0 to 65535, or -32768 to -1 as its 16-bit two's "
                        "complement; decimal, or hexadecimal after 0x). May be given more than once."),
         QStringLiteral("REG=VALUE"));
-    parser.addOptions({linkOption, addressOption, setOption});
+    const QCommandLineOption driftOption(QStringLiteral("drift"),
+        QStringLiteral("Let the values move as a live module's do: output voltage, current and PWM drift, the "
+                       "inputs switch, and the DC reading follows the calibration coefficient."));
+    parser.addOptions({linkOption, addressOption, setOption, driftOption});
     parser.process(app);
 
     if (!parser.positionalArguments().isEmpty()) {
@@ -91,7 +95,9 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    vmod::VirtualModule module;
+    vmod::DriftingModule drifting;
+    vmod::VirtualModule &module = drifting.module();
+    const bool drift = parser.isSet(driftOption);
 
     const auto address = parseNumber(parser.value(addressOption));
     if (!address || *address < long {kLowestAddress} || *address > long {kHighestAddress}) {
@@ -117,7 +123,7 @@ int main(int argc, char *argv[])
         complain(QStringLiteral("cannot catch SIGINT and SIGTERM"));
         return 1;
     }
-    if (!module.open(parser.value(linkOption))) {
+    if (!(drift ? drifting.open(parser.value(linkOption)) : module.open(parser.value(linkOption)))) {
         complain(module.errorString());
         return 1;
     }

@@ -1,4 +1,4 @@
-#include "app/demo_module.h"
+#include "virtual_module/drifting_module.h"
 
 #include <QImage>
 #include <QProcess>
@@ -25,7 +25,7 @@ private Q_SLOTS:
     void valuesMoveLikeALiveModule()
     {
         QTemporaryDir dir;
-        demo::DemoModule demo;
+        vmod::DriftingModule demo;
         QVERIFY2(demo.open(dir.filePath(QStringLiteral("COM5"))), qPrintable(demo.errorString()));
         vmod::VirtualModule &module = demo.module();
         QList<int> vout, iout;
@@ -49,7 +49,7 @@ private Q_SLOTS:
     void aCalibrationCorrectsTheDcReading()
     {
         QTemporaryDir dir;
-        demo::DemoModule demo;
+        vmod::DriftingModule demo;
         QVERIFY(demo.open(dir.filePath(QStringLiteral("COM5"))));
         QCOMPARE(demo.module().registerValue(27), 1000);
         QCOMPARE(demo.module().registerValue(3), 2353);

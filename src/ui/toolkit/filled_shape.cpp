@@ -4,7 +4,12 @@
 
 namespace toolkit {
 
-FilledShape::FilledShape(QWidget *parent) : QWidget(parent) { }
+FilledShape::FilledShape(QWidget *parent) : QWidget(parent)
+{
+    // The shape paints every pixel of its rectangle: a colour change repaints the lamp alone,
+    // not the box of the status strip under it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
 
 void FilledShape::setFillColor(const QColor &colour)
 {

@@ -8,6 +8,8 @@ IndicatorButton::IndicatorButton(QWidget *parent) : QPushButton(parent)
 {
     setEnabled(false);
     setFocusPolicy(Qt::NoFocus);
+    // It fills its whole rectangle: a colour change repaints the indicator alone.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 QColor IndicatorButton::backgroundColour() const

@@ -9,7 +9,7 @@
 #include <chrono>
 #include <cstdint>
 
-namespace demo {
+namespace vmod {
 
 using namespace std::chrono_literals;
 
@@ -20,7 +20,7 @@ inline constexpr auto kDriftInterval = 250ms;
 // module measures follows its calibration coefficient (register 27). The true supply is 24.00 V;
 // with the coefficient of 1000 it starts with, the module reads it about 2 % low (23.53), and a
 // calibration to 24.0 brings the reading to 24.00.
-class DemoModule : public QObject
+class DriftingModule : public QObject
 {
     Q_OBJECT
 public:
@@ -28,7 +28,7 @@ public:
     // The coefficient at which this module reads its supply right.
     static constexpr int kTrueCoefficient = 1020;
 
-    explicit DemoModule(QObject *parent = nullptr);
+    explicit DriftingModule(QObject *parent = nullptr);
 
     // Opens the module's pty with a link at linkPath and starts the drift.
     bool open(const QString &linkPath);
@@ -46,4 +46,4 @@ private:
     int step_ = 0;
 };
 
-} // namespace demo
+} // namespace vmod

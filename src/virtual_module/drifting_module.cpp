@@ -1,11 +1,11 @@
-#include "app/demo_module.h"
+#include "virtual_module/drifting_module.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
 
-namespace demo {
+namespace vmod {
 
 namespace {
 
@@ -36,13 +36,13 @@ std::uint16_t asRegister(double value)
 
 } // namespace
 
-DemoModule::DemoModule(QObject *parent) : QObject(parent)
+DriftingModule::DriftingModule(QObject *parent) : QObject(parent)
 {
     drift_.setInterval(kDriftInterval);
-    connect(&drift_, &QTimer::timeout, this, &DemoModule::step);
+    connect(&drift_, &QTimer::timeout, this, &DriftingModule::step);
 }
 
-bool DemoModule::open(const QString &linkPath)
+bool DriftingModule::open(const QString &linkPath)
 {
     if (!module_.open(linkPath))
         return false;
@@ -51,13 +51,13 @@ bool DemoModule::open(const QString &linkPath)
     return true;
 }
 
-void DemoModule::close()
+void DriftingModule::close()
 {
     drift_.stop();
     module_.close();
 }
 
-void DemoModule::step()
+void DriftingModule::step()
 {
     module_.setRegister(kVoutRegister, asRegister(245 + wave(step_, 40, 6) + wave(step_, 7, 1)));
     module_.setRegister(kIoutRegister, asRegister(12 + wave(step_, 32, 3, 1)));
@@ -68,4 +68,4 @@ void DemoModule::step()
     ++step_;
 }
 
-} // namespace demo
+} // namespace vmod
