@@ -90,10 +90,7 @@ private Q_SLOTS:
         QFETCH(bool, chinese);
         QFETCH(QString, option0Caption);
         WindowRig rig;
-        ui::MainWindow &main = rig.main();
-        main.startUp();
-        main.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        ui::MainWindow &main = rig.startAndShow();
         for (const int option : clicks)
             QTest::mouseClick(main.Option1.at(option), Qt::LeftButton);
 
@@ -112,10 +109,7 @@ private Q_SLOTS:
     void fixedTexts()
     {
         WindowRig rig;
-        ui::MainWindow &main = rig.main();
-        main.startUp();
-        main.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        ui::MainWindow &main = rig.startAndShow();
         QStringList changing;
         for (const ui::CaptionRow &row : ui::captionTable())
             changing << row.control.toString();
@@ -154,10 +148,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, title);
         WindowRig rig {5};
-        ui::MainWindow &main = rig.main();
-        main.startUp();
-        main.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        ui::MainWindow &main = rig.startAndShow();
         for (const int option : clicks)
             QTest::mouseClick(main.Option1.at(option), Qt::LeftButton);
         rig.ports.module(5).close();

@@ -227,10 +227,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, title);
         WindowRig rig {5};
-        ui::MainWindow &main = rig.main();
-        main.startUp();
-        main.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        ui::MainWindow &main = rig.startAndShow();
         for (const int option : languageClicks)
             chooseLanguage(rig, option);
         rig.boxes.answers = {answer};
@@ -267,10 +264,7 @@ private Q_SLOTS:
     {
         QFETCH(int, way);
         WindowRig rig;
-        ui::MainWindow &main = rig.main();
-        main.startUp();
-        main.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        ui::MainWindow &main = rig.startAndShow();
         rig.boxes.answers = {MessageAnswer::Cancel, MessageAnswer::Ok};
         const auto requestClose = [&] {
             switch (way) {

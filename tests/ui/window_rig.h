@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QTest>
 #include <QLineEdit>
 #include <QList>
 
@@ -84,6 +85,16 @@ struct WindowRig
     }
 
     ui::MainWindow &main() { return *window; }
+
+    // The start-up, then the window on screen, as the program does it.
+    ui::MainWindow &startAndShow()
+    {
+        window->startUp();
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            qFatal("the window was not shown");
+        return *window;
+    }
 
     template <typename Widget = QWidget> Widget *control(QStringView name)
     {
