@@ -52,8 +52,11 @@ public:
     bool Write_Str_Proess(std::uint8_t Ats_Addr, std::uint8_t Ats_Func, std::int32_t Ats_Start_Addr,
         std::uint8_t Byte_Count, std::int16_t Byte_Data_Num, std::uint8_t ComCount);
 
-    // Sends a frame and starts the reply time-out; shared with the configuration read, which
-    // runs an exchange of its own on the same timer.
+    // The steps every exchange takes to send, shared with the configuration read, which runs an
+    // exchange of its own on the same timer: stop the time-out, discard the input, pump once,
+    // send the frame (it stays in Com_Buffer).
+    void send(const QByteArray &frame);
+    // Starts the reply time-out for the frame just sent.
     void startTimeout(std::chrono::milliseconds interval);
     // Pumps events until Rx_Timeout, or (when expectedBytes >= 0) until exactly that many bytes
     // wait. Never spins: each turn waits for the next event.
@@ -67,8 +70,6 @@ Q_SIGNALS:
 
 private:
     void onRxdTimerTick();
-    // Steps shared by every exchange: stop the time-out, discard the input, pump once, send.
-    void send(const QByteArray &frame);
     void runCommandAttempt(
         std::uint8_t Ats_Addr, std::uint8_t Ats_Func, std::int16_t Ats_Start_Addr, std::int16_t Byte_Count);
 

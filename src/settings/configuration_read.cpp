@@ -5,7 +5,6 @@
 #include "link/serial_control.h"
 #include "link/transactions.h"
 #include "monitor/decoding.h"
-#include "ui/toolkit/event_pump.h"
 #include "ui/toolkit/failure.h"
 #include "ui/toolkit/filled_shape.h"
 #include "ui/toolkit/message_boxes.h"
@@ -103,15 +102,10 @@ void ConfigurationRead::runAttempt(bool &Read_Fail, QByteArray &configBlock)
 
         controls_.RXD_Lamp.setFillColor(toolkit::kWhite);
         controls_.TXD_Lamp.setFillColor(toolkit::kWhite);
-        com_.setInBufferCount(0);
-        toolkit::pumpPending();
-        state_.Com_Buffer = request;
-        com_.setOutput(state_.Com_Buffer);
+        link_.send(request);
 
         controls_.TXD_Lamp.setFillColor(toolkit::kGreen);
         controls_.RXD_Lamp.setFillColor(toolkit::kWhite);
-        // Setting the interval restarts Rxd_Timer even if a poll's time-out is still running,
-        // so the wait is a full 500 ms from here.
         link_.startTimeout(kConfigurationReplyTimeout);
         // The wait does not end when the reply is complete: only the time-out ends it.
         link_.waitForReply(-1);
