@@ -1,6 +1,7 @@
 // zemtar-virtual-module: a simulated ZEMTAR module on a pseudo-terminal, for trying the tool
 // without the hardware. Prints the pty's device path (and the link, if one was asked for) and
-// answers on it until SIGINT or SIGTERM.
+// answers on it until SIGINT or SIGTERM. Its replies take the time they need on a 9600-baud line,
+// as a real module's do, so that a tool sees them arrive in pieces; --instant sends them at once.
 
 #include "virtual_module/drifting_module.h"
 #include "virtual_module/virtual_module.h"
@@ -72,7 +73,9 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(
         QStringLiteral("A simulated ZEMTAR module on a pseudo-terminal. Prints the device path of the pty on the\n"
                        "first line of its output and, with --link, the link on the second; then answers on the\n"
-                       "line (9600 baud, 8 data bits, no parity, 2 stop bits) until SIGINT or SIGTERM."));
+                       "line (9600 baud, 8 data bits, no parity, 2 stop bits) until SIGINT or SIGTERM. Replies\n"
+                       "go out at the line's rate, 11 bits a byte, as from a real module: the 47 bytes of a read of\n"
+                       "21 registers take 54 ms and arrive in pieces."));
     parser.addHelpOption();
     const QCommandLineOption linkOption(QStringLiteral("link"),
         QStringLiteral("Make a symbolic link to the pty at <path>, replacing an "
@@ -87,7 +90,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption driftOption(QStringLiteral("drift"),
         QStringLiteral("Let the values move as a live module's do: output voltage, current and PWM drift, the "
                        "inputs switch, and the DC reading follows the calibration coefficient."));
-    parser.addOptions({linkOption, addressOption, setOption, driftOption});
+    const QCommandLineOption instantOption(
+        QStringLiteral("instant"), QStringLiteral("Send each reply at once, whole, instead of at the line's rate."));
+    parser.addOptions({linkOption, addressOption, setOption, driftOption, instantOption});
     parser.process(app);
 
     if (!parser.positionalArguments().isEmpty()) {
@@ -105,6 +110,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     module.setAddress(static_cast<std::uint8_t>(*address));
+    module.setPacing(parser.isSet(instantOption) ? vmod::Pacing::Instant : vmod::Pacing::LineRate);
 
     for (const QString &assignment : parser.values(setOption)) {
         const qsizetype equals = assignment.indexOf(u'=');

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <deque>
 #include <optional>
+#include <utility>
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -29,6 +30,14 @@ namespace {
 // milliseconds; a remainder that is still incomplete after this long is noise or the start of
 // a frame whose rest was lost, and must not swallow the next real request.
 constexpr auto kStalePartialTimeout = 100ms;
+
+using Clock = std::chrono::steady_clock;
+
+// The time byteCount bytes take on the line, to the nanosecond, never short of it.
+std::chrono::nanoseconds byteTimes(std::int64_t byteCount)
+{
+    return std::chrono::ceil<std::chrono::nanoseconds>(ByteTimes(byteCount));
+}
 
 // The calibration block is written at this start address; its data bytes 12 and 13 carry the
 // coefficient, low byte first.
@@ -128,6 +137,8 @@ struct VirtualModule::Private
     {
         staleTimer.setSingleShot(true);
         staleTimer.setInterval(kStalePartialTimeout);
+        lineTimer.setSingleShot(true);
+        lineTimer.setTimerType(Qt::PreciseTimer);
     }
 
     VirtualModule *q;
@@ -152,9 +163,17 @@ struct VirtualModule::Private
     std::array<std::uint16_t, kRegisterCount> registers {};
     std::deque<FaultSpec> faults;
     std::chrono::milliseconds answerDelay {0};
+    Pacing pacing = Pacing::Instant;
 
     QByteArray inbox;
     QByteArray outbox;
+    // At the line rate: the bytes handed to the line that it has not carried yet, and the
+    // schedule of the burst they belong to (when its first byte started, how many of its bytes
+    // have reached the pty). The pty side of the line is the outbox.
+    QByteArray lineQueue;
+    Clock::time_point burstStart;
+    std::int64_t burstBytesCarried = 0;
+    QTimer lineTimer;
     QList<ReceivedRequest> requests;
     // A slot of requestReceived may run the event loop, and the line may be read again inside
     // it; only the outermost reader takes requests out of the inbox.
@@ -171,6 +190,7 @@ struct VirtualModule::Private
     void sendPieces(QByteArray rest, int pieceSize, std::chrono::milliseconds gap, quint64 generation);
     void sendLater(const QByteArray &bytes, std::chrono::milliseconds delay);
     void transmit(const QByteArray &bytes);
+    void carryDueBytes();
     void flushOutbox();
     bool makeLink(const QString &path);
     void removeLink();
@@ -355,8 +375,46 @@ void VirtualModule::Private::transmit(const QByteArray &bytes)
 {
     if (!isOpen())
         return;
-    outbox.append(bytes);
-    flushOutbox();
+    if (pacing == Pacing::Instant) {
+        outbox.append(bytes);
+        flushOutbox();
+        return;
+    }
+    // One transmitter: bytes handed over while the line still carries earlier ones follow them
+    // on the same schedule, never interleaved; on an idle line they start a burst now.
+    if (lineQueue.isEmpty()) {
+        burstStart = Clock::now();
+        burstBytesCarried = 0;
+    }
+    lineQueue.append(bytes);
+    carryDueBytes();
+}
+
+// Hands the pty every byte that the line has carried by now: byte k of a burst (counted from 0)
+// has arrived once k + 1 byte times have passed since the burst started. Reckoning from the
+// burst's start, not from the last wake-up, keeps late timers from stretching a reply beyond
+// its line time; a late wake-up hands over more bytes at once instead.
+void VirtualModule::Private::carryDueBytes()
+{
+    const Clock::time_point now = Clock::now();
+    const std::int64_t carriedByNow = std::chrono::floor<ByteTimes>(now - burstStart).count();
+    const auto due =
+        static_cast<qsizetype>(std::clamp<std::int64_t>(carriedByNow - burstBytesCarried, 0, lineQueue.size()));
+    if (due > 0) {
+        outbox.append(lineQueue.left(due));
+        lineQueue.remove(0, due);
+        burstBytesCarried += due;
+        flushOutbox();
+    }
+    if (lineQueue.isEmpty())
+        return;
+    // The next piece after the usual interval, or the last byte if that is sooner; never before
+    // the next byte has arrived, so that no wake-up finds nothing to hand over.
+    const Clock::time_point nextByte = burstStart + byteTimes(burstBytesCarried + 1);
+    const Clock::time_point lastByte = burstStart + byteTimes(burstBytesCarried + lineQueue.size());
+    const Clock::time_point wake =
+        std::max(nextByte, std::min<Clock::time_point>(now + kLineRatePieceInterval, lastByte));
+    lineTimer.start(std::chrono::ceil<std::chrono::milliseconds>(wake - now));
 }
 
 // What the pty cannot take now (its buffer is full while nobody reads the slave side) waits
@@ -441,6 +499,7 @@ VirtualModule::VirtualModule(QObject *parent) : QObject(parent), d(std::make_uni
     d->registers[kCoefficientRegister] = 1000;
 
     connect(&d->staleTimer, &QTimer::timeout, this, [this] { d->dropStalePartial(); });
+    connect(&d->lineTimer, &QTimer::timeout, this, [this] { d->carryDueBytes(); });
 }
 
 VirtualModule::~VirtualModule() { close(); }
@@ -514,7 +573,9 @@ void VirtualModule::close()
     d->readNotifier.reset();
     d->writeNotifier.reset();
     d->staleTimer.stop();
+    d->lineTimer.stop();
     d->inbox.clear();
+    d->lineQueue.clear();
     d->outbox.clear();
     d->removeLink();
     // Closing the master hangs up the slave side: the tool's port reports an error, and the
@@ -559,6 +620,17 @@ void VirtualModule::queueFault(const FaultSpec &fault) { d->faults.push_back(fau
 void VirtualModule::clearFaults() { d->faults.clear(); }
 
 void VirtualModule::setAnswerDelay(std::chrono::milliseconds delay) { d->answerDelay = delay; }
+
+void VirtualModule::setPacing(Pacing pacing)
+{
+    d->pacing = pacing;
+    if (pacing == Pacing::Instant && !d->lineQueue.isEmpty()) {
+        d->lineTimer.stop();
+        d->transmit(std::exchange(d->lineQueue, {}));
+    }
+}
+
+Pacing VirtualModule::pacing() const { return d->pacing; }
 
 void VirtualModule::sendRaw(const QByteArray &bytes) { d->transmit(bytes); }
 

@@ -9,11 +9,43 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <ratio>
 
 class QSocketNotifier;
 class QTimer;
 
 namespace vmod {
+
+using namespace std::chrono_literals;
+
+// The module's line: 9600 baud, and 11 bits a byte (a start bit, 8 data bits, 2 stop bits).
+inline constexpr int kLineBaudRate = 9600;
+inline constexpr int kLineBitsPerByte = 11;
+// A duration counted in bytes on that line: one tick is the time one byte takes, 11/9600 s
+// (about 1.146 ms).
+using ByteTimes = std::chrono::duration<std::int64_t, std::ratio<kLineBitsPerByte, kLineBaudRate>>;
+
+// The time byteCount bytes take on the line, rounded up to a microsecond: the 47 bytes of a read
+// of 21 registers take 53.855 ms.
+constexpr std::chrono::microseconds lineTime(std::int64_t byteCount)
+{
+    return std::chrono::ceil<std::chrono::microseconds>(ByteTimes(byteCount));
+}
+
+// How the module's bytes reach the pty.
+enum class Pacing {
+    // Each reply is written at once, whole (the pty passes it on at once). For tests that want
+    // answers without waiting for the line.
+    Instant,
+    // The bytes leave at the rate of the line, as from a real module: a few at a time, every
+    // kLineRatePieceInterval, none before the line would have carried it. The last byte of a
+    // reply reaches the pty lineTime(its length) after the reply started going out.
+    LineRate,
+};
+
+// With Pacing::LineRate, how often the module hands the bytes that the line has carried so far
+// to the pty: about 4 bytes at a time.
+inline constexpr auto kLineRatePieceInterval = 5ms;
 
 // What the module does wrong with one reply. Faults are queued and each one is used up by the
 // next request the module would answer.
@@ -65,8 +97,8 @@ public:
     // errorString() on failure.
     bool open(const QString &linkPath = {});
     // Closes the pty's master side: for the tool, the device has gone away. Removes the link
-    // (if it still leads to this pty). Answers still waiting to go out are dropped; devicePath()
-    // and linkPath() are empty until the next open().
+    // (if it still leads to this pty). Answers still waiting to go out, whole or in part, are
+    // dropped; devicePath() and linkPath() are empty until the next open().
     void close();
     bool isOpen() const;
     QString devicePath() const; // the pty's slave side, /dev/pts/N
@@ -83,6 +115,17 @@ public:
     void clearFaults();
     // Delay applied to every answer that has no fault of its own (0 by default).
     void setAnswerDelay(std::chrono::milliseconds delay);
+
+    // Pacing::Instant by default; kept across close() and open(). At the line rate, everything
+    // the module sends (answers, faulty answers, sendRaw()) takes its time on the line: a late or
+    // delayed answer starts going out when its delay has passed, and the pieces of a split answer
+    // go out at the line rate, so that a gap between them shorter than a piece's line time
+    // disappears. The module listens while it talks (the line is full-duplex): a request that
+    // comes while a reply is still going out is answered at once, and its answer follows on the
+    // line right behind the earlier one. Switching to Pacing::Instant sends at once whatever
+    // still waits for the line.
+    void setPacing(Pacing pacing);
+    Pacing pacing() const;
 
     // Puts bytes on the line without being asked (noise, bytes waiting before the tool opens).
     void sendRaw(const QByteArray &bytes);
