@@ -18,6 +18,7 @@
 using namespace std::chrono_literals;
 using vmod::Fault;
 using vmod::FaultSpec;
+using vmod::Pacing;
 using vmod::VirtualModule;
 
 namespace {
@@ -29,6 +30,16 @@ constexpr auto kAnswerWait = 1000ms;
 constexpr auto kQuietPeriod = 100ms;
 // Timers may fire a little before their nominal time on a coarse clock.
 constexpr qint64 kEarlyToleranceMs = 5;
+// How much later than its line time a reply at the line rate may end on a busy machine (two
+// builds on two cores). Generous: it only catches a module that is several times too slow.
+constexpr auto kLineRateSlack = 250ms;
+
+// The time byteCount bytes take on the module's line, in the whole milliseconds that the test's
+// clock counts.
+qint64 lineMs(qint64 byteCount)
+{
+    return std::chrono::floor<std::chrono::milliseconds>(vmod::lineTime(byteCount)).count();
+}
 
 QByteArray hex(const char *text) { return QByteArray::fromHex(QByteArray(text)); }
 
@@ -65,6 +76,14 @@ struct Received
     QByteArray bytes;
     QList<qsizetype> chunkSizes;
     QList<qint64> chunkTimesMs; // since the request was sent
+
+    qint64 spreadMs() const { return chunkTimesMs.isEmpty() ? 0 : chunkTimesMs.last() - chunkTimesMs.first(); }
+    QByteArray describe() const
+    {
+        return QStringLiteral("pieces of %1 bytes at %2 ms")
+            .arg(QDebug::toString(chunkSizes), QDebug::toString(chunkTimesMs))
+            .toLocal8Bit();
+    }
 };
 
 // Collects what the port receives until `expected` bytes are there or `within` has passed,
@@ -187,8 +206,17 @@ private Q_SLOTS:
     void closeAndReopen();
     void pendingAnswerDoesNotOutliveClose_data();
     void pendingAnswerDoesNotOutliveClose();
+    void lineRateReply_data();
+    void lineRateReply();
+    void lineRateWithDelaysAndFaults_data();
+    void lineRateWithDelaysAndFaults();
+    void requestWhileReplyGoesOut();
+    void lineRateReplyStopsAtClose();
+    void switchingToInstantSendsWhatWaits();
     void linkReplacesOnlyLinks();
     void program();
+    void programPacing_data();
+    void programPacing();
     void programRefusesBadArguments_data();
     void programRefusesBadArguments();
 };
@@ -634,6 +662,173 @@ void TestVirtualModule::pendingAnswerDoesNotOutliveClose()
     QCOMPARE(receive(line.port, 1, 300ms, since).bytes, QByteArray());
 }
 
+// Replies from the shortest the tool gets (a command's 8 bytes) to the longest the module makes
+// (all 41 registers).
+void TestVirtualModule::lineRateReply_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("reply");
+
+    const QByteArray command = vmod::withCrc(hex("0009F0000001"));
+    QTest::newRow("command, 8 bytes") << command << command;
+    QTest::newRow("calibration block, 21 bytes") << kCalibrationBlock << kCalibrationBlock;
+    QTest::newRow("read 21..40, 45 bytes") << readRequest(1, 21, 20) << readReply(1, 21, 20);
+    QTest::newRow("read 0..20, 47 bytes") << readRequest(1, 0, 21) << readReply(1, 0, 21);
+    QTest::newRow("read all 41, 87 bytes") << readRequest(1, 0, 41) << readReply(1, 0, 41);
+}
+
+void TestVirtualModule::lineRateReply()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, reply);
+
+    Line line;
+    QVERIFY(line.start());
+    line.module.setPacing(Pacing::LineRate);
+    QCOMPARE(line.module.pacing(), Pacing::LineRate);
+
+    const QElapsedTimer sent = line.send(request);
+    const Received received = receive(line.port, reply.size(), kAnswerWait, sent);
+    QCOMPARE(received.bytes, reply);
+
+    // No piece comes before the line could have carried its last byte.
+    qsizetype arrived = 0;
+    for (qsizetype i = 0; i < received.chunkSizes.size(); ++i) {
+        arrived += received.chunkSizes.at(i);
+        QVERIFY2(received.chunkTimesMs.at(i) >= lineMs(arrived) - kEarlyToleranceMs, received.describe());
+    }
+    QVERIFY2(received.chunkTimesMs.last() <= lineMs(reply.size()) + kLineRateSlack.count(), received.describe());
+    // A reader that is busy for a few milliseconds may take the two pieces of a short reply as
+    // one; a reply that spans several piece intervals reaches it in pieces.
+    if (vmod::lineTime(reply.size()) >= 4 * vmod::kLineRatePieceInterval)
+        QVERIFY2(received.chunkSizes.size() >= 2, received.describe());
+    QCOMPARE(receive(line.port, 1, kQuietPeriod, sent).bytes, QByteArray());
+}
+
+// A delay holds the reply back before it starts going out; the bytes then take their line time.
+// Every row reads registers 0 to 20 (a 47-byte reply).
+void TestVirtualModule::lineRateWithDelaysAndFaults_data()
+{
+    QTest::addColumn<QList<FaultSpec>>("faults");
+    QTest::addColumn<int>("answerDelayMs");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<qint64>("firstByteNotBeforeMs");
+    QTest::addColumn<qint64>("lastByteNotBeforeMs");
+
+    const QByteArray good = readReply(1, 0, 21);
+    QTest::newRow("answer delay") << QList<FaultSpec> {} << 100 << good << 100 + lineMs(1) << 100 + lineMs(47);
+    QTest::newRow("late") << QList<FaultSpec> {{Fault::Late, 100ms}} << 0 << good << 100 + lineMs(1)
+                          << 100 + lineMs(47);
+    // Five pieces of 10 bytes or fewer, 60 ms apart: each piece needs 11.5 ms of line, so the gaps
+    // stay, and the last piece (7 bytes) starts after four of them.
+    QTest::newRow("split, gaps longer than a piece")
+        << QList<FaultSpec> {{Fault::Split, 60ms, 1, 10}} << 0 << good << lineMs(1) << 4 * 60 + lineMs(7);
+    // Gaps of 2 ms are shorter than a piece's line time: the line is the slower of the two.
+    QTest::newRow("split, gaps shorter than a piece")
+        << QList<FaultSpec> {{Fault::Split, 2ms, 1, 10}} << 0 << good << lineMs(1) << lineMs(47);
+    QTest::newRow("missing bytes") << QList<FaultSpec> {{Fault::MissingBytes, 0ms, 3}} << 0 << good.chopped(3)
+                                   << lineMs(1) << lineMs(44);
+    QTest::newRow("extra bytes") << QList<FaultSpec> {{Fault::ExtraBytes, 0ms, 2}} << 0 << good + "\x55\x55"
+                                 << lineMs(1) << lineMs(49);
+}
+
+void TestVirtualModule::lineRateWithDelaysAndFaults()
+{
+    QFETCH(QList<FaultSpec>, faults);
+    QFETCH(int, answerDelayMs);
+    QFETCH(QByteArray, reply);
+    QFETCH(qint64, firstByteNotBeforeMs);
+    QFETCH(qint64, lastByteNotBeforeMs);
+
+    Line line;
+    QVERIFY(line.start());
+    line.module.setPacing(Pacing::LineRate);
+    line.module.setAnswerDelay(std::chrono::milliseconds(answerDelayMs));
+    for (const FaultSpec &fault : faults)
+        line.module.queueFault(fault);
+
+    const QElapsedTimer sent = line.send(readRequest(1, 0, 21));
+    const Received received = receive(line.port, reply.size(), kAnswerWait, sent);
+    QCOMPARE(received.bytes, reply);
+    QVERIFY2(received.chunkTimesMs.first() >= firstByteNotBeforeMs - kEarlyToleranceMs, received.describe());
+    QVERIFY2(received.chunkTimesMs.last() >= lastByteNotBeforeMs - kEarlyToleranceMs, received.describe());
+    QVERIFY2(received.chunkTimesMs.last() <= lastByteNotBeforeMs + kLineRateSlack.count(), received.describe());
+    QCOMPARE(receive(line.port, 1, kQuietPeriod, sent).bytes, QByteArray());
+}
+
+// The module listens while it talks: a request that comes while a reply is going out is answered,
+// and its answer follows the first one on the line without mixing with it.
+void TestVirtualModule::requestWhileReplyGoesOut()
+{
+    Line line;
+    QVERIFY(line.start());
+    line.module.setPacing(Pacing::LineRate);
+    const QByteArray replies = readReply(1, 0, 21) + readReply(1, 21, 20);
+
+    const QElapsedTimer sent = line.send(readRequest(1, 0, 21));
+    const Received received = receive(line.port, 1, kAnswerWait, sent);
+    QVERIFY(!received.bytes.isEmpty());
+    QVERIFY(received.bytes.size() < 47);
+    line.send(readRequest(1, 21, 20));
+    const Received rest = receive(line.port, replies.size() - received.bytes.size(), kAnswerWait, sent);
+
+    QCOMPARE(received.bytes + rest.bytes, replies);
+    QCOMPARE(line.module.requests().size(), 2);
+    QVERIFY2(rest.chunkTimesMs.last() >= lineMs(replies.size()) - kEarlyToleranceMs, rest.describe());
+    QVERIFY2(rest.chunkTimesMs.last() <= lineMs(replies.size()) + kLineRateSlack.count(), rest.describe());
+}
+
+// Bytes of a reply that the line has not carried yet when the module closes never reach the next
+// pty; the next reply there takes its own full line time.
+void TestVirtualModule::lineRateReplyStopsAtClose()
+{
+    Line line;
+    QVERIFY(line.start("com"));
+    line.module.setPacing(Pacing::LineRate);
+    const QByteArray reply = readReply(1, 0, 41);
+
+    QElapsedTimer sent = line.send(readRequest(1, 0, 41));
+    const Received firstPiece = receive(line.port, 1, kAnswerWait, sent);
+    QVERIFY(!firstPiece.bytes.isEmpty());
+    QVERIFY(firstPiece.bytes.size() < reply.size());
+    QCOMPARE(firstPiece.bytes, reply.left(firstPiece.bytes.size()));
+    line.module.close();
+    line.port.close();
+
+    QVERIFY(line.module.open(line.dir.filePath("com")));
+    QCOMPARE(line.module.pacing(), Pacing::LineRate);
+    QVERIFY(line.openPort(line.dir.filePath("com")));
+    QElapsedTimer since;
+    since.start();
+    QCOMPARE(receive(line.port, 1,
+                 std::chrono::ceil<std::chrono::milliseconds>(vmod::lineTime(reply.size())) + kQuietPeriod, since)
+                 .bytes,
+        QByteArray());
+
+    sent = line.send(readRequest(1, 0, 21));
+    const Received next = receive(line.port, 47, kAnswerWait, sent);
+    QCOMPARE(next.bytes, readReply(1, 0, 21));
+    QVERIFY2(next.chunkTimesMs.last() >= lineMs(47) - kEarlyToleranceMs, next.describe());
+}
+
+void TestVirtualModule::switchingToInstantSendsWhatWaits()
+{
+    Line line;
+    QVERIFY(line.start());
+    line.module.setPacing(Pacing::LineRate);
+    const QByteArray reply = readReply(1, 0, 41);
+
+    const QElapsedTimer sent = line.send(readRequest(1, 0, 41));
+    const Received firstPiece = receive(line.port, 1, kAnswerWait, sent);
+    QVERIFY(!firstPiece.bytes.isEmpty());
+    QVERIFY(firstPiece.bytes.size() < reply.size());
+    line.module.setPacing(Pacing::Instant);
+    const Received rest = receive(line.port, reply.size() - firstPiece.bytes.size(), kAnswerWait, sent);
+    QCOMPARE(firstPiece.bytes + rest.bytes, reply);
+    // The rest comes in one write, long before the line would have carried it.
+    QVERIFY2(rest.spreadMs() < lineMs(reply.size()) / 2, rest.describe());
+}
+
 void TestVirtualModule::linkReplacesOnlyLinks()
 {
     QTemporaryDir dir;
@@ -661,18 +856,26 @@ void TestVirtualModule::linkReplacesOnlyLinks()
     QCOMPARE(QFileInfo(stale).symLinkTarget(), module.devicePath());
 }
 
+// Starts the program and returns the lines it prints once it serves its pty; with a link, there
+// are two (and an empty rest after the last line feed).
+QList<QByteArray> startProgram(QProcess &process, const QStringList &arguments)
+{
+    process.start(QStringLiteral(ZEMTAR_VIRTUAL_MODULE_PROGRAM), arguments);
+    if (!process.waitForStarted())
+        return {};
+    QByteArray output;
+    while (output.count('\n') < 2 && process.waitForReadyRead(int(kAnswerWait.count())))
+        output += process.readAllStandardOutput();
+    return output.split('\n');
+}
+
 void TestVirtualModule::program()
 {
     QTemporaryDir dir;
     const QString link = dir.filePath("com");
     QProcess process;
-    process.start(QStringLiteral(ZEMTAR_VIRTUAL_MODULE_PROGRAM),
-        {"--link", link, "--address", "5", "--set", "27=1234", "--set", "0x3=-1"});
-    QVERIFY(process.waitForStarted());
-    QByteArray output;
-    while (output.count('\n') < 2 && process.waitForReadyRead(int(kAnswerWait.count())))
-        output += process.readAllStandardOutput();
-    const QList<QByteArray> lines = output.split('\n');
+    const QList<QByteArray> lines =
+        startProgram(process, {"--link", link, "--address", "5", "--set", "27=1234", "--set", "0x3=-1"});
     QCOMPARE(lines.size(), 3);
     const QString device = QString::fromLocal8Bit(lines.at(0));
     QCOMPARE(QString::fromLocal8Bit(lines.at(1)), link);
@@ -694,6 +897,49 @@ void TestVirtualModule::program()
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
     QVERIFY(!QFileInfo(link).isSymLink());
+}
+
+void TestVirtualModule::programPacing_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("atLineRate");
+
+    QTest::newRow("by default at the line rate") << QStringList {} << true;
+    QTest::newRow("--instant") << QStringList {"--instant"} << false;
+}
+
+// The poll's first read: 21 registers, a 47-byte reply that needs 53.9 ms on the line.
+void TestVirtualModule::programPacing()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, atLineRate);
+
+    QTemporaryDir dir;
+    const QString link = dir.filePath("com");
+    QProcess process;
+    QCOMPARE(startProgram(process, arguments << "--link" << link).size(), 3);
+
+    Line line;
+    QVERIFY(line.openPort(link));
+    const QElapsedTimer sent = line.send(readRequest(1, 0, 21));
+    const Received received = receive(line.port, 47, kAnswerWait, sent);
+    QCOMPARE(received.bytes.size(), 47);
+    QCOMPARE(received.bytes.left(3), hex("01032A"));
+    QCOMPARE(vmod::withCrc(received.bytes.chopped(2)), received.bytes);
+
+    if (atLineRate) {
+        QVERIFY2(received.chunkTimesMs.last() >= lineMs(47) - kEarlyToleranceMs, received.describe());
+        QVERIFY2(received.chunkTimesMs.last() <= lineMs(47) + kLineRateSlack.count(), received.describe());
+        QVERIFY2(received.chunkSizes.size() >= 2, received.describe());
+    } else {
+        // One write, whole: even a reader that is slow now and then has it all long before the
+        // line could have carried it.
+        QVERIFY2(received.spreadMs() < lineMs(47) / 2, received.describe());
+    }
+
+    process.terminate();
+    QVERIFY(process.waitForFinished(int(kAnswerWait.count())));
+    QCOMPARE(process.exitCode(), 0);
 }
 
 void TestVirtualModule::programRefusesBadArguments_data()
