@@ -74,6 +74,7 @@ int main(int argc, char *argv[])
     }
     const QString portLink = portFolder.filePath(QStringLiteral("COM%1").arg(kDemoPort));
     vmod::DriftingModule module;
+    module.module().setPacing(vmod::Pacing::LineRate); // replies take their time on the line, as a real module's do
     if (!module.open(portLink)) {
         complain(QStringLiteral("cannot start the virtual module: %1").arg(module.errorString()));
         return 1;
