@@ -8,6 +8,7 @@ ZEMTAR_PACKAGES=(
   fonts-liberation2 fonts-wqy-microhei
   clang libclang-rt-14-dev
   util-linux
+  dpkg-dev file binutils help2man lintian appstream desktop-file-utils man-db
 )
 
 zemtar_missing_packages() {
