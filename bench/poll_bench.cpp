@@ -16,14 +16,14 @@
 //
 // The results go to stdout as key=value lines, one per line.
 
-#include "link/port_selection.h"
+#include "link/protocol.h"
 #include "link/serial_control.h"
 #include "link/serial_port_control.h"
 #include "link/transactions.h"
 #include "monitor/decoding.h"
 #include "monitor/poll_cycle.h"
+#include "toolkit/message_boxes.h"
 #include "ui/main_window.h"
-#include "ui/toolkit/message_boxes.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -59,7 +59,7 @@ using Clock = std::chrono::steady_clock;
 using Millis = std::chrono::duration<double, std::milli>;
 
 constexpr auto kDefaultDuration = 60s;
-constexpr auto kPollInterval = modlink::kSampleInterval;
+constexpr auto kPollInterval = monitor::kSampleInterval;
 constexpr auto kReplyTimeout = modlink::kReadReplyTimeout;
 
 // The tool finds the device as COM5; every other port number has no device behind it.
@@ -74,7 +74,7 @@ constexpr int kModuleAddress = 1;
 // is measured here.
 constexpr int kRequestBytes = 8;
 constexpr std::array kExchangeBytes {
-    kRequestBytes + monitor::kFirstBlockReplyLength, kRequestBytes + monitor::kSecondBlockReplyLength};
+    kRequestBytes + modlink::kFirstBlockReplyLength, kRequestBytes + modlink::kSecondBlockReplyLength};
 constexpr int kCycleBytes = kExchangeBytes[0] + kExchangeBytes[1];
 constexpr int kBitsPerByte = 11;
 constexpr int kBaud = 9600;
@@ -207,9 +207,9 @@ int exchangeIndex(const QByteArray &request)
     if (request.size() != kRequestBytes || request[1] != 3)
         return -1;
     const int start = (static_cast<std::uint8_t>(request[2]) << 8) | static_cast<std::uint8_t>(request[3]);
-    if (start == monitor::kFirstBlockStart)
+    if (start == modlink::kFirstBlockStart)
         return 0;
-    if (start == monitor::kSecondBlockStart)
+    if (start == modlink::kSecondBlockStart)
         return 1;
     return -1;
 }
@@ -355,7 +355,7 @@ public:
         endPendingExchange();
         const int index = timingExchanges ? exchangeIndex(bytes) : -1;
         if (index >= 0) {
-            expectedReply_ = index == 0 ? monitor::kFirstBlockReplyLength : monitor::kSecondBlockReplyLength;
+            expectedReply_ = index == 0 ? modlink::kFirstBlockReplyLength : modlink::kSecondBlockReplyLength;
             sent_ = Clock::now();
         }
         inner_.setOutput(bytes);
@@ -544,15 +544,15 @@ std::optional<Results> runLibmodbus(const Options &options)
 
     Results results;
     const int targetCycles = cyclesFor(options.duration);
-    std::uint16_t registers[monitor::kFirstBlockCount + monitor::kSecondBlockCount];
+    std::uint16_t registers[modlink::kFirstBlockCount + modlink::kSecondBlockCount];
     struct Block
     {
         int start;
         int count;
         std::uint16_t *into;
     };
-    const std::array<Block, 2> blocks {Block {monitor::kFirstBlockStart, monitor::kFirstBlockCount, registers},
-        Block {monitor::kSecondBlockStart, monitor::kSecondBlockCount, registers + monitor::kFirstBlockCount}};
+    const std::array<Block, 2> blocks {Block {modlink::kFirstBlockStart, modlink::kFirstBlockCount, registers},
+        Block {modlink::kSecondBlockStart, modlink::kSecondBlockCount, registers + modlink::kFirstBlockCount}};
     Clock::time_point periodStart;
     CpuUsage cpuAtPeriodStart;
     auto next = Clock::now() + kPollInterval;

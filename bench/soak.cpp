@@ -7,8 +7,8 @@
 #include "link/transactions.h"
 #include "monitor/decoding.h"
 #include "monitor/poll_cycle.h"
+#include "toolkit/message_boxes.h"
 #include "ui/main_window.h"
-#include "ui/toolkit/message_boxes.h"
 #include "virtual_module/virtual_module.h"
 
 #include <QApplication>
@@ -161,26 +161,17 @@ private:
         return QStringLiteral("no fault injected (unexplained)");
     }
 
-    QStringList shownTexts() const
-    {
-        return {window_.Mains_ULN_label.at(0)->text(), window_.Mains_ULN_label.at(16)->text(),
-            window_.Mains_ULN_label.at(17)->text(), window_.Mains_ULN_label.at(9)->text(),
-            window_.Mains_ULL_label.at(1)->text(), window_.Mains_ULL_label.at(0)->text(),
-            window_.Mains_ULL_label.at(2)->text(), window_.Mains_ULL_label.at(3)->text(),
-            window_.Mains_ULL_label.at(4)->text(), window_.ModVer_Label->text()};
-    }
+    QStringList shownTexts() const { return window_.pollControls().shownTexts(); }
 
     Snapshot expected() const
     {
-        QByteArray reply(monitor::kFirstBlockReplyLength, '\0');
-        for (int r = 0; r < monitor::kFirstBlockCount; ++r) {
+        QByteArray reply(modlink::kFirstBlockReplyLength, '\0');
+        for (int r = 0; r < modlink::kFirstBlockCount; ++r) {
             reply[3 + 2 * r] = char(module_.registerValue(r) >> 8);
             reply[4 + 2 * r] = char(module_.registerValue(r) & 0xFF);
         }
         const auto block = monitor::decodeFirstBlock(reply);
-        return {{block.dc, block.vout, block.iout, block.pwmOut, block.mult, block.time, block.preset, block.limit,
-                    block.pwmSetPoint, block.version},
-            std::int16_t(module_.registerValue(monitor::kCalFactorRegister))};
+        return {block.texts(), std::int16_t(module_.registerValue(monitor::kCalFactorRegister))};
     }
 
     void remember()

@@ -4,8 +4,8 @@
 
 #include "link/frames.h"
 #include "monitor/decoding.h"
-#include "ui/toolkit/failure.h"
-#include "ui/toolkit/numbers.h"
+#include "toolkit/failure.h"
+#include "toolkit/numbers.h"
 #include "virtual_module/virtual_module.h"
 
 #include <QByteArray>
@@ -39,7 +39,8 @@ bool independentCrcMatches(const QByteArray &reply, int comCount)
 // A read reply is accepted only when its CRC is right over exactly the expected length.
 void fuzzReplyCheck(const QByteArray &bytes)
 {
-    for (int comCount : {monitor::kFirstBlockReplyLength, monitor::kSecondBlockReplyLength, int(bytes.size())}) {
+    for (int comCount :
+        {int(modlink::kFirstBlockReplyLength), int(modlink::kSecondBlockReplyLength), int(bytes.size())}) {
         if (comCount < 3 || bytes.size() < comCount)
             continue;
         modlink::ModuleState state;
@@ -60,7 +61,7 @@ bool near(double a, double b, double tolerance) { return std::fabs(a - b) <= tol
 // Any 47-byte reply decodes without failure, and each number shown reads back as its register.
 void fuzzFirstBlock(const QByteArray &bytes)
 {
-    const QByteArray reply = replyOfLength(bytes, monitor::kFirstBlockReplyLength);
+    const QByteArray reply = replyOfLength(bytes, int(modlink::kFirstBlockReplyLength));
     monitor::DecodedFirstBlock block;
     try {
         block = monitor::decodeFirstBlock(reply);
@@ -90,7 +91,7 @@ void fuzzFirstBlock(const QByteArray &bytes)
 // Register 27 is taken only when it fits a signed 16-bit integer.
 void fuzzCalFactor(const QByteArray &bytes)
 {
-    const QByteArray reply = replyOfLength(bytes, monitor::kSecondBlockReplyLength);
+    const QByteArray reply = replyOfLength(bytes, int(modlink::kSecondBlockReplyLength));
     const int high = std::uint8_t(reply[15]), low = std::uint8_t(reply[16]);
     try {
         const std::int16_t factor = monitor::calFactorFromReply(reply);

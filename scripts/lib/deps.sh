@@ -6,7 +6,9 @@ ZEMTAR_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-serialport-dev qt6-qpa-plugins libgl-dev
   fonts-liberation2 fonts-wqy-microhei
-  clang libclang-rt-14-dev
+  # One clang for the sanitizer build, its runtime and the format check: the version is pinned,
+  # because another clang-format formats differently and another runtime may not match.
+  clang-14 libclang-rt-14-dev clang-format-14
   util-linux
   dpkg-dev file binutils help2man lintian appstream desktop-file-utils man-db
 )

@@ -1,7 +1,7 @@
 #include "link/frames.h"
 
 #include "link/crc.h"
-#include "ui/toolkit/failure.h"
+#include "toolkit/failure.h"
 
 #include <QString>
 

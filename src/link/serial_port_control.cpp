@@ -1,6 +1,7 @@
 #include "link/serial_port_control.h"
 
-#include "ui/toolkit/failure.h"
+#include "link/protocol.h"
+#include "toolkit/failure.h"
 
 #include <QFile>
 #include <QStringList>
@@ -13,16 +14,10 @@ namespace {
 
 [[noreturn]] void fail(int number, const QString &text) { throw toolkit::Failure(number, text); }
 
-struct LineSettings
-{
-    qint32 baud = 9600;
-    QSerialPort::Parity parity = QSerialPort::NoParity;
-    QSerialPort::DataBits dataBits = QSerialPort::Data8;
-    QSerialPort::StopBits stopBits = QSerialPort::OneStop;
-};
+} // namespace
 
 // "baud,parity,data bits,stop bits", for example "9600,n,8,2".
-bool parseSettings(const QString &text, LineSettings &out)
+bool SerialPortControl::parseSettings(const QString &text, LineSettings &out)
 {
     const QStringList parts = text.split(QLatin1Char(','));
     if (parts.size() != 4)
@@ -60,10 +55,12 @@ bool parseSettings(const QString &text, LineSettings &out)
     return true;
 }
 
-} // namespace
-
 SerialPortControl::SerialPortControl(PortMap portMap, QObject *parent) : QObject(parent), portMap_(std::move(portMap))
 {
+    // Until the system sets them, the line has the module's settings.
+    settings_ = kLineSettings;
+    [[maybe_unused]] const bool parsed = parseSettings(settings_, line_);
+    Q_ASSERT(parsed);
     connect(&port_, &QSerialPort::errorOccurred, this, &SerialPortControl::onErrorOccurred);
 }
 
@@ -176,13 +173,10 @@ void SerialPortControl::open()
 
 void SerialPortControl::applySettings()
 {
-    LineSettings line;
-    if (!parseSettings(settings_, line))
-        fail(kPortSettingsInvalid, QStringLiteral("Invalid line settings \"%1\"").arg(settings_));
     if (!port_.isOpen())
         return;
-    const bool ok = port_.setBaudRate(line.baud) && port_.setParity(line.parity) && port_.setDataBits(line.dataBits)
-        && port_.setStopBits(line.stopBits) && port_.setFlowControl(QSerialPort::NoFlowControl);
+    const bool ok = port_.setBaudRate(line_.baud) && port_.setParity(line_.parity) && port_.setDataBits(line_.dataBits)
+        && port_.setStopBits(line_.stopBits) && port_.setFlowControl(QSerialPort::NoFlowControl);
     if (!ok) {
         const QString text = port_.errorString();
         port_.clearError();
@@ -197,6 +191,7 @@ void SerialPortControl::setSettings(const QString &settings)
     if (!parseSettings(settings, line))
         fail(kPortSettingsInvalid, QStringLiteral("Invalid line settings \"%1\"").arg(settings));
     settings_ = settings;
+    line_ = line;
     applySettings();
 }
 

@@ -41,6 +41,15 @@ public:
     const QSerialPort &serialPort() const { return port_; }
 
 private:
+    struct LineSettings
+    {
+        qint32 baud = 0;
+        QSerialPort::Parity parity = QSerialPort::NoParity;
+        QSerialPort::DataBits dataBits = QSerialPort::Data8;
+        QSerialPort::StopBits stopBits = QSerialPort::OneStop;
+    };
+    static bool parseSettings(const QString &text, LineSettings &out);
+
     void onErrorOccurred(QSerialPort::SerialPortError error);
     void throwIfGone();
     void requireOpen();
@@ -52,7 +61,8 @@ private:
     int commPort_ = 1;
     bool gone_ = false;
     int openGeneration_ = 0;
-    QString settings_ = QStringLiteral("9600,n,8,1");
+    QString settings_; // as the system gave them, for the failure texts
+    LineSettings line_;
 };
 
 } // namespace modlink

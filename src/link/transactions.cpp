@@ -1,17 +1,16 @@
 #include "link/transactions.h"
 
 #include "link/frames.h"
-#include "ui/toolkit/event_pump.h"
-#include "ui/toolkit/failure.h"
-#include "ui/toolkit/filled_shape.h"
-#include "ui/toolkit/message_boxes.h"
-#include "ui/toolkit/timer.h"
+#include "link/link_operator.h"
+#include "toolkit/event_pump.h"
+#include "toolkit/failure.h"
+#include "toolkit/timer.h"
 
 namespace modlink {
 
-Transactions::Transactions(ModuleState &state, SerialControl &Com1, toolkit::Timer &Rxd_Timer,
-    toolkit::FilledShape &RXD_Lamp, toolkit::MessageBoxes &messageBoxes, QObject *parent)
-    : QObject(parent), state_(state), com_(Com1), rxdTimer_(Rxd_Timer), rxdLamp_(RXD_Lamp), messageBoxes_(messageBoxes)
+Transactions::Transactions(
+    ModuleState &state, SerialControl &Com1, toolkit::Timer &Rxd_Timer, LinkOperator &linkOperator, QObject *parent)
+    : QObject(parent), state_(state), com_(Com1), rxdTimer_(Rxd_Timer), operator_(linkOperator)
 {
     connect(&rxdTimer_, &toolkit::Timer::tick, this, &Transactions::onRxdTimerTick);
 }
@@ -60,27 +59,41 @@ void Transactions::waitForReply(int expectedBytes)
     }
 }
 
+void Transactions::discardInput() { com_.setInBufferCount(0); }
+
+ReadOutcome Transactions::exchangeRead(const ReadExchange &exchange)
+{
+    if (exchange.ComCount < 3)
+        throw toolkit::Failure(toolkit::kSubscriptOutOfRange, QStringLiteral("Reply length below 3"));
+    send(buildReadRequest(state_, exchange.Ats_Addr, exchange.Ats_Func, exchange.Ats_Start_Addr, exchange.Byte_Count));
+    if (exchange.afterSend)
+        exchange.afterSend();
+    startTimeout(exchange.timeout);
+    waitForReply(exchange.wait == ReplyWait::UntilComplete ? exchange.ComCount : -1);
+    if (com_.inBufferCount() != exchange.ComCount)
+        return ReadOutcome::NoReply;
+    Q_EMIT replyTaken();
+    state_.Com_Buffer = com_.input();
+    state_.Rx_Data = state_.Com_Buffer;
+    return replyCrcMatches(state_, state_.Rx_Data, exchange.ComCount) ? ReadOutcome::Good : ReadOutcome::BadCrc;
+}
+
 bool Transactions::Read(std::uint8_t Ats_Addr, std::uint8_t Ats_Func, std::int16_t Ats_Start_Addr,
     std::int16_t Byte_Count, std::uint8_t ComCount)
 {
     bool result = false;
     try {
-        if (ComCount < 3)
-            throw toolkit::Failure(toolkit::kSubscriptOutOfRange, QStringLiteral("Reply length below 3"));
-        send(buildReadRequest(state_, Ats_Addr, Ats_Func, Ats_Start_Addr, Byte_Count));
-        startTimeout(kReadReplyTimeout);
-        waitForReply(ComCount);
-        if (com_.inBufferCount() == ComCount) {
-            rxdLamp_.setFillColor(toolkit::kGreen);
-            state_.Com_Buffer = com_.input();
-            state_.Rx_Data = state_.Com_Buffer;
-            result = replyCrcMatches(state_, state_.Rx_Data, ComCount);
-        }
+        result = exchangeRead({.Ats_Addr = Ats_Addr,
+                     .Ats_Func = Ats_Func,
+                     .Ats_Start_Addr = Ats_Start_Addr,
+                     .Byte_Count = Byte_Count,
+                     .ComCount = ComCount})
+            == ReadOutcome::Good;
     } catch (const toolkit::Failure &) {
         result = false;
     }
     // A failure of this last discard passes on to the caller.
-    com_.setInBufferCount(0);
+    discardInput();
     return result;
 }
 
@@ -107,21 +120,16 @@ bool Transactions::WriteConfig_Value(
         state_.Err_Flag = true;
         try {
             runCommandAttempt(Ats_Addr, Ats_Func, Ats_Start_Addr, Byte_Count);
-            com_.setInBufferCount(0);
+            discardInput();
         } catch (const toolkit::Failure &) {
             if (failureHandled)
                 throw;
             failureHandled = true;
-            com_.setInBufferCount(0);
+            discardInput();
         }
         if (!state_.Err_Flag)
             return true;
-
-        const bool chinese = isChinese(state_);
-        const toolkit::Message prompt {chinese ? QStringLiteral("通讯失败！") : QStringLiteral("The COM error!"),
-            chinese ? QStringLiteral("写入错误") : QStringLiteral("Error"), toolkit::MessageIcon::Warning,
-            toolkit::MessageButtons::RetryCancel};
-        if (messageBoxes_.show(prompt) != toolkit::MessageAnswer::Retry)
+        if (!operator_.retryUnansweredCommand())
             return false;
     }
 }
@@ -137,7 +145,7 @@ bool Transactions::Write_Str_Proess(std::uint8_t Ats_Addr, std::uint8_t Ats_Func
         if (com_.inBufferCount() == ComCount)
             return true;
     } catch (const toolkit::Failure &) { }
-    com_.setInBufferCount(0);
+    discardInput();
     return false;
 }
 

@@ -1,14 +1,13 @@
 #include "monitor/decoding.h"
 
-#include "ui/toolkit/failure.h"
-#include "ui/toolkit/numbers.h"
+#include "toolkit/failure.h"
+#include "toolkit/numbers.h"
 
 #include <algorithm>
 
 namespace monitor {
 namespace {
 
-constexpr int kReplyHeaderLength = 3; // address, function, byte count
 constexpr double kSignedLimit = 32768.0;
 constexpr double kWordRange = 65536.0;
 constexpr double kPresetOffsetVolts = 5.0;
@@ -23,7 +22,7 @@ constexpr std::uint8_t kVinEnMask = 0x02;
 // Where the high byte of a register stands in its reply; the low byte follows it.
 int highByteIndex(const QByteArray &reply, int registerIndex, int startRegister)
 {
-    const int index = kReplyHeaderLength + 2 * (registerIndex - startRegister);
+    const int index = modlink::kReadReplyHeaderLength + 2 * (registerIndex - startRegister);
     if (registerIndex < startRegister || index + 1 >= reply.size())
         throw toolkit::Failure(toolkit::kSubscriptOutOfRange, QStringLiteral("Subscript out of range"));
     return index;
@@ -99,15 +98,16 @@ InputStates inputStates(std::uint8_t lowByte)
 
 std::int16_t calFactorFromReply(const QByteArray &secondReply)
 {
-    const int high = highByteIndex(secondReply, kCalFactorRegister, kSecondBlockStart);
+    const int high = highByteIndex(secondReply, kCalFactorRegister, modlink::kSecondBlockStart);
     return toolkit::checkedAdd16(toolkit::checkedMul16(256, byteAt(secondReply, high)), byteAt(secondReply, high + 1));
 }
 
 DecodedFirstBlock decodeFirstBlock(const QByteArray &reply)
 {
     // Register 20 is the last one used; reading it first fails a short reply before any text.
-    const int inputsHigh = highByteIndex(reply, kInputsRegister, kFirstBlockStart);
-    const auto raw = [&reply](int registerIndex) { return registerRaw(reply, registerIndex, kFirstBlockStart); };
+    const int inputsHigh = highByteIndex(reply, kInputsRegister, modlink::kFirstBlockStart);
+    const auto raw = [&reply](
+                         int registerIndex) { return registerRaw(reply, registerIndex, modlink::kFirstBlockStart); };
 
     DecodedFirstBlock block;
     block.dc = dcText(raw(kDcRegister));

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "link/protocol.h"
+
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -15,15 +18,8 @@
 // register 27 of the second read (start 21) at 15 and 16.
 namespace monitor {
 
-// The registers of the first read (start 0, 21 registers, 47 reply bytes) that the window shows,
-// and the one of the second read (start 21, 20 registers, 45 reply bytes) that the calibration uses.
-inline constexpr int kFirstBlockStart = 0;
-inline constexpr int kFirstBlockCount = 21;
-inline constexpr int kFirstBlockReplyLength = 47;
-inline constexpr int kSecondBlockStart = 21;
-inline constexpr int kSecondBlockCount = 20;
-inline constexpr int kSecondBlockReplyLength = 45;
-
+// The registers of the first read (registers 0 to 20) that the window shows, and the one of the
+// second read (21 to 40) that the calibration uses. The blocks themselves are the protocol's.
 inline constexpr int kVoutRegister = 0;
 inline constexpr int kIoutRegister = 1;
 inline constexpr int kPwmOutRegister = 2;
@@ -108,6 +104,9 @@ struct DecodedFirstBlock
     QString pwmSetPoint;
     QString version;
     InputStates inputs {};
+
+    // The ten texts in the order above, for comparing what is shown with what was decoded.
+    QStringList texts() const { return {dc, vout, iout, pwmOut, mult, time, preset, limit, pwmSetPoint, version}; }
 };
 
 // Decodes a first-read reply. The Time text uses the Mult text decoded from the same reply, which

@@ -1,19 +1,34 @@
 #include "monitor/poll_cycle.h"
 
-#include "link/port_selection.h"
+#include "link/ports.h"
+#include "link/protocol.h"
 #include "link/transactions.h"
 #include "monitor/decoding.h"
-#include "ui/toolkit/failure.h"
-#include "ui/toolkit/filled_shape.h"
-#include "ui/toolkit/indicator_button.h"
-#include "ui/toolkit/numbers.h"
+#include "toolkit/failure.h"
+#include "toolkit/filled_shape.h"
+#include "toolkit/indicator_button.h"
+#include "toolkit/numbers.h"
 
 #include <QLabel>
 #include <QLineEdit>
 
 namespace monitor {
 
-PollCycle::PollCycle(modlink::ModuleState &state, modlink::Transactions &link, modlink::PortSelection &ports,
+QStringList PollControls::shownTexts() const
+{
+    return {dcLabel.text(), voutLabel.text(), ioutLabel.text(), pwmOutLabel.text(), multLabel.text(), timeLabel.text(),
+        presetLabel.text(), limitLabel.text(), pwmSetPointLabel.text(), ModVer_Label.text()};
+}
+
+std::array<bool, 4> PollControls::shownInputs() const
+{
+    std::array<bool, 4> shown {};
+    for (std::size_t i = 0; i < inputLeds.size(); ++i)
+        shown[i] = !inputLeds[i]->showsButtonFace();
+    return shown;
+}
+
+PollCycle::PollCycle(modlink::ModuleState &state, modlink::Transactions &link, modlink::Ports &ports,
     const PollControls &controls, QObject *parent)
     : QObject(parent), state_(state), link_(link), ports_(ports), controls_(controls)
 { }
@@ -71,12 +86,14 @@ CycleOutcome PollCycle::runCycle()
         controls_.TXD_Lamp.setFillColor(toolkit::kGreen);
         if (!ports_.Open_Port())
             return CycleOutcome::PortNotOpen;
-        if (!link_.Read(moduleAddress(), 3, kFirstBlockStart, kFirstBlockCount, kFirstBlockReplyLength))
+        if (!link_.Read(moduleAddress(), modlink::kReadRegisters, modlink::kFirstBlockStart, modlink::kFirstBlockCount,
+                modlink::kFirstBlockReplyLength))
             return CycleOutcome::FirstReadFailed;
         controls_.RXD_Lamp.setFillColor(toolkit::kGreen);
         controls_.TXD_Lamp.setFillColor(toolkit::kWhite);
         showFirstBlock();
-        if (!link_.Read(moduleAddress(), 3, kSecondBlockStart, kSecondBlockCount, kSecondBlockReplyLength))
+        if (!link_.Read(moduleAddress(), modlink::kReadRegisters, modlink::kSecondBlockStart,
+                modlink::kSecondBlockCount, modlink::kSecondBlockReplyLength))
             return CycleOutcome::SecondReadFailed;
     } catch (const toolkit::Failure &) {
         return CycleOutcome::Failure;

@@ -4,7 +4,10 @@
 
 #include <QObject>
 
+#include <QStringList>
+
 #include <array>
+#include <chrono>
 
 class QLabel;
 class QLineEdit;
@@ -15,13 +18,18 @@ class IndicatorButton;
 } // namespace toolkit
 
 namespace modlink {
-class PortSelection;
+class Ports;
 class Transactions;
 } // namespace modlink
 
 namespace monitor {
 
-// The controls a poll cycle reads and fills; the main window owns and places them.
+// Sample_Timer is made with its design interval and always enabled at the poll's interval.
+inline constexpr std::chrono::milliseconds kSampleTimerDesignInterval {300};
+inline constexpr std::chrono::milliseconds kSampleInterval {500};
+
+// The controls a poll cycle reads and fills; the main window owns and places them, and hands them
+// over by name (designated initializers) from one place, MainWindow::pollControls().
 struct PollControls
 {
     QLineEdit &Soft_ADDR_TextBox;
@@ -38,6 +46,11 @@ struct PollControls
     std::array<toolkit::IndicatorButton *, 4> inputLeds; // OUT1_LED (UP) to OUT4_LED (VIN EN)
     toolkit::FilledShape &TXD_Lamp;
     toolkit::FilledShape &RXD_Lamp;
+
+    // The ten value texts on show, in the order of DecodedFirstBlock::texts().
+    QStringList shownTexts() const;
+    // The four inputs as shown: true where the indicator is green.
+    std::array<bool, 4> shownInputs() const;
 };
 
 // How a poll cycle ended.
@@ -59,7 +72,7 @@ class PollCycle : public QObject
 {
     Q_OBJECT
 public:
-    PollCycle(modlink::ModuleState &state, modlink::Transactions &link, modlink::PortSelection &ports,
+    PollCycle(modlink::ModuleState &state, modlink::Transactions &link, modlink::Ports &ports,
         const PollControls &controls, QObject *parent = nullptr);
 
     void onSampleTimerTick();
@@ -78,7 +91,7 @@ private:
 
     modlink::ModuleState &state_;
     modlink::Transactions &link_;
-    modlink::PortSelection &ports_;
+    modlink::Ports &ports_;
     PollControls controls_;
     bool cycleRunning_ = false;
 };

@@ -3,40 +3,23 @@
 #include "link/module_state.h"
 
 #include <QObject>
-#include <QString>
-
-#include <chrono>
-#include <cstdint>
 
 class QLabel;
 class QLineEdit;
 class QWidget;
 
 namespace toolkit {
-class MessageBoxes;
 class Timer;
 } // namespace toolkit
 
 namespace modlink {
-class PortSelection;
+class Ports;
 class Transactions;
 } // namespace modlink
 
 namespace settings {
 
-using namespace std::chrono_literals;
-
-// Timer1 performs one step of the write sequence per tick.
-inline constexpr auto kCalibrationStepInterval = 1000ms;
-
-// The new calibration coefficient: T x 100000 / (|V| x 100000 / Cal_Factor) in double
-// arithmetic, as a 16-bit integer with halves to the even neighbour. V is the DC label's text
-// read strictly as a number, T the leading number of the entry. Throws toolkit::Failure when V is
-// no number, a divisor is 0, or the result does not fit 16 bits.
-std::int16_t newCoefficient(const QString &dcLabelText, std::int16_t Cal_Factor, const QString &entryText);
-
-// Only 701 to 1399 are written to the module.
-bool coefficientAccepted(std::int16_t coefficient);
+class SettingsOperator;
 
 // The controls the calibration reads, and the window it disables while it writes.
 struct CalibrationControls
@@ -54,8 +37,8 @@ class Calibration : public QObject
 {
     Q_OBJECT
 public:
-    Calibration(modlink::ModuleState &state, modlink::Transactions &link, modlink::PortSelection &ports,
-        toolkit::MessageBoxes &messageBoxes, toolkit::Timer &Sample_Timer, toolkit::Timer &Timer1,
+    Calibration(modlink::ModuleState &state, modlink::Transactions &link, modlink::Ports &ports,
+        SettingsOperator &settingsOperator, toolkit::Timer &Sample_Timer, toolkit::Timer &Timer1,
         const CalibrationControls &controls, QObject *parent = nullptr);
 
     // The click of Cmd_Set(index); only element 0 exists on the window.
@@ -71,12 +54,11 @@ private:
     // Back to idle: Set_Step 0, Timer1 off, the window enabled and polling resumed. Ends a
     // rejected click and every sequence, whether it completed or failed.
     void finish();
-    void showPortWarning();
 
     modlink::ModuleState &state_;
     modlink::Transactions &link_;
-    modlink::PortSelection &ports_;
-    toolkit::MessageBoxes &messageBoxes_;
+    modlink::Ports &ports_;
+    SettingsOperator &operator_;
     toolkit::Timer &sampleTimer_;
     toolkit::Timer &timer1_;
     CalibrationControls controls_;

@@ -5,29 +5,22 @@
 #include <QByteArray>
 #include <QObject>
 
-#include <chrono>
-
 class QLineEdit;
 class QWidget;
 
 namespace toolkit {
 class FilledShape;
-class MessageBoxes;
-class Timer;
 } // namespace toolkit
 
 namespace modlink {
-class PortSelection;
-class SerialControl;
+class Ports;
 class Transactions;
 } // namespace modlink
 
 namespace settings {
 
-using namespace std::chrono_literals;
-
-// Every attempt waits this long, even when the reply is complete earlier.
-inline constexpr auto kConfigurationReplyTimeout = 500ms;
+class PollingSwitch;
+class SettingsOperator;
 
 struct ConfigurationReadControls
 {
@@ -39,15 +32,15 @@ struct ConfigurationReadControls
 
 // The read of the module's configuration block (registers 21 to 40) that a port choice starts
 // after a failed start-up selection: attempts of a full 500 ms each, one automatic repeat, the
-// outcome in a message box with Retry, and the coefficient of register 27 into Cal_Factor.
-// The window hands Read_Command_Click to PortSelection::setConfigurationRead.
+// outcome told to the operator with the offer of another attempt, and the coefficient of
+// register 27 into Cal_Factor. The window's port list calls Read_Command_Click.
 class ConfigurationRead : public QObject
 {
     Q_OBJECT
 public:
-    ConfigurationRead(modlink::ModuleState &state, modlink::SerialControl &Com1, modlink::Transactions &link,
-        modlink::PortSelection &ports, toolkit::MessageBoxes &messageBoxes, toolkit::Timer &Sample_Timer,
-        toolkit::Timer &PCTime_Timer, const ConfigurationReadControls &controls, QObject *parent = nullptr);
+    ConfigurationRead(modlink::ModuleState &state, modlink::Transactions &link, modlink::Ports &ports,
+        SettingsOperator &settingsOperator, PollingSwitch &polling, const ConfigurationReadControls &controls,
+        QObject *parent = nullptr);
 
     // The click procedure of the never-shown button Read_Command; the port-list handler calls it.
     void Read_Command_Click();
@@ -63,12 +56,10 @@ private:
     void resume();
 
     modlink::ModuleState &state_;
-    modlink::SerialControl &com_;
     modlink::Transactions &link_;
-    modlink::PortSelection &ports_;
-    toolkit::MessageBoxes &messageBoxes_;
-    toolkit::Timer &sampleTimer_;
-    toolkit::Timer &clockTimer_;
+    modlink::Ports &ports_;
+    SettingsOperator &operator_;
+    PollingSwitch &polling_;
     ConfigurationReadControls controls_;
 };
 

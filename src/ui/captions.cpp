@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QLabel>
 
+#include <algorithm>
 #include <array>
 
 namespace ui {
@@ -42,7 +43,55 @@ const std::array<QStringView, 26> kFontControls = {
 };
 // clang-format on
 
+struct MessageRow
+{
+    MessageId id;
+    QStringView chinese;
+    QStringView chineseTitle;
+    QStringView english; // null: the Chinese text in both languages
+    QStringView englishTitle;
+    toolkit::MessageIcon icon;
+    toolkit::MessageButtons buttons;
+    bool lineEnd = false; // a carriage return and a line feed follow the text
+};
+
+// Several Chinese texts end in blanks, and the exclamation and question marks are full-width.
+// The port failure's "%1" is the port number.
+using Icon = toolkit::MessageIcon;
+using Buttons = toolkit::MessageButtons;
+// clang-format off
+const std::array kMessages = {
+    MessageRow{MessageId::CommandUnanswered, u"通讯失败！", u"写入错误", u"The COM error!", u"Error",
+               Icon::Warning, Buttons::RetryCancel},
+    MessageRow{MessageId::PortOpenFailed, u"Com%1打开错误！       ", u"错误", u"The COM can't open!", u"Error",
+               Icon::Warning, Buttons::Ok},
+    MessageRow{MessageId::CalibrationPortFailed, u"COM口打开错误！       ", u"错误", u"The COM can't open!", u"Error",
+               Icon::Warning, Buttons::Ok},
+    MessageRow{MessageId::ConfigurationReadError, u"    读配置错误！             ", u"读配置错误", {}, {},
+               Icon::Warning, Buttons::RetryCancel, true},
+    MessageRow{MessageId::ConfigurationReadComplete, u"     读配置完成！     ", u"完成", {}, {},
+               Icon::None, Buttons::Ok, true},
+    MessageRow{MessageId::ConfigurationNoConnection, u"      通讯不能正常连接！           ", u"通讯失败", {}, {},
+               Icon::Warning, Buttons::RetryCancel, true},
+    MessageRow{MessageId::ExitQuestion, u"你确信退出ZEMTAR吗？", u"警  告", u"Are you sure to exit ZEMTAR?", u"Warn",
+               Icon::Information, Buttons::OkCancel},
+};
+// clang-format on
+
 } // namespace
+
+toolkit::Message messageText(MessageId id, bool chinese, int port)
+{
+    const auto row = std::find_if(kMessages.begin(), kMessages.end(), [id](const MessageRow &r) { return r.id == id; });
+    Q_ASSERT(row != kMessages.end());
+    const bool inChinese = chinese || row->english.isNull();
+    QString text = (inChinese ? row->chinese : row->english).toString();
+    if (inChinese && id == MessageId::PortOpenFailed)
+        text = text.arg(port);
+    if (row->lineEnd)
+        text += QStringLiteral("\r\n");
+    return {text, (inChinese ? row->chineseTitle : row->englishTitle).toString(), row->icon, row->buttons};
+}
 
 std::span<const CaptionRow> captionTable() { return kCaptions; }
 

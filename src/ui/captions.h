@@ -1,5 +1,7 @@
 #pragma once
 
+#include "toolkit/message_boxes.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -8,8 +10,8 @@
 
 class QWidget;
 
-// The window's two languages: the captions that change with the language, and the font name
-// that both languages set on the controls that show them.
+// The window's two languages: the captions that change with the language, the font name that
+// both languages set on the controls that show them, and every message the tool shows.
 namespace ui {
 
 struct CaptionRow
@@ -33,5 +35,20 @@ void setCaption(QWidget &control, const QString &caption);
 
 // Sets the captions of one language and the font names on the window's controls, found by name.
 void applyCaptions(bool chinese, const std::function<QWidget &(QStringView name)> &control);
+
+// The tool's messages.
+enum class MessageId {
+    CommandUnanswered, // a calibration command got no reply: Retry or Cancel
+    PortOpenFailed, // the port chosen in the list cannot be opened
+    CalibrationPortFailed, // a calibration step cannot open the port
+    ConfigurationReadError, // the configuration's coefficient cannot be taken: Retry or Cancel
+    ConfigurationReadComplete,
+    ConfigurationNoConnection, // the configuration read got no valid reply: Retry or Cancel
+    ExitQuestion, // OK ends the program
+};
+
+// A message in Chinese or in English. Some exist in Chinese only and are shown so in both
+// languages. `port` is the port number that the Chinese port failure names.
+toolkit::Message messageText(MessageId id, bool chinese, int port = 0);
 
 } // namespace ui

@@ -1,8 +1,8 @@
 #include "ui/entry_fields.h"
 
-#include "ui/toolkit/failure.h"
-#include "ui/toolkit/numbers.h"
-#include "ui/toolkit/up_down_spinner.h"
+#include "toolkit/failure.h"
+#include "toolkit/numbers.h"
+#include "toolkit/up_down_spinner.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>

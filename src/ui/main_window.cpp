@@ -1,22 +1,22 @@
 #include "ui/main_window.h"
 
-#include "link/port_selection.h"
+#include "link/ports.h"
 #include "link/serial_port_control.h"
 #include "link/transactions.h"
-#include "monitor/poll_cycle.h"
 #include "settings/calibration.h"
 #include "settings/configuration_read.h"
+#include "toolkit/caption_frame.h"
+#include "toolkit/clock.h"
+#include "toolkit/failure.h"
+#include "toolkit/filled_shape.h"
+#include "toolkit/indicator_button.h"
+#include "toolkit/line_shape.h"
+#include "toolkit/up_down_spinner.h"
+#include "toolkit/widget_message_boxes.h"
 #include "ui/captions.h"
 #include "ui/entry_fields.h"
-#include "ui/toolkit/caption_frame.h"
-#include "ui/toolkit/clock.h"
-#include "ui/toolkit/failure.h"
-#include "ui/toolkit/filled_shape.h"
-#include "ui/toolkit/indicator_button.h"
-#include "ui/toolkit/line_shape.h"
-#include "ui/toolkit/message_boxes.h"
-#include "ui/toolkit/up_down_spinner.h"
 #include "ui/window_layout.h"
+#include "ui/window_prompts.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -283,25 +283,46 @@ void MainWindow::collectControls()
     collect(u"Hint_Label", Hint_Label);
 }
 
+monitor::PollControls MainWindow::pollControls() const
+{
+    return {.Soft_ADDR_TextBox = *Soft_ADDR_TextBox,
+        .dcLabel = *Mains_ULN_label.at(0),
+        .voutLabel = *Mains_ULN_label.at(16),
+        .ioutLabel = *Mains_ULN_label.at(17),
+        .pwmOutLabel = *Mains_ULN_label.at(9),
+        .timeLabel = *Mains_ULL_label.at(0),
+        .multLabel = *Mains_ULL_label.at(1),
+        .presetLabel = *Mains_ULL_label.at(2),
+        .limitLabel = *Mains_ULL_label.at(3),
+        .pwmSetPointLabel = *Mains_ULL_label.at(4),
+        .ModVer_Label = *ModVer_Label,
+        .inputLeds = {OUT1_LED, OUT2_LED, OUT3_LED, OUT4_LED},
+        .TXD_Lamp = *TXD_Lamp,
+        .RXD_Lamp = *RXD_Lamp};
+}
+
 void MainWindow::wireBehaviours()
 {
-    transactions_ = std::make_unique<modlink::Transactions>(state, *Com1_, Rxd_Timer, *RXD_Lamp, *messageBoxes_);
-    portSelection_ = std::make_unique<modlink::PortSelection>(
-        state, *Com1_, *COM_Combo, Sample_Timer, PCTime_Timer, *messageBoxes_, seams_.portMap);
-    portSelection_->setLink(*transactions_);
-    pollCycle_ = std::make_unique<monitor::PollCycle>(state, *transactions_, *portSelection_,
-        monitor::PollControls {*Soft_ADDR_TextBox, *Mains_ULN_label.at(0), *Mains_ULN_label.at(16),
-            *Mains_ULN_label.at(17), *Mains_ULN_label.at(9), *Mains_ULL_label.at(0), *Mains_ULL_label.at(1),
-            *Mains_ULL_label.at(2), *Mains_ULL_label.at(3), *Mains_ULL_label.at(4), *ModVer_Label,
-            {OUT1_LED, OUT2_LED, OUT3_LED, OUT4_LED}, *TXD_Lamp, *RXD_Lamp});
-    calibration_ = std::make_unique<settings::Calibration>(state, *transactions_, *portSelection_, *messageBoxes_,
-        Sample_Timer, Timer1, settings::CalibrationControls {*this, *Mains_ULN_label.at(0), *Txt_Update.at(0)});
-    configurationRead_ = std::make_unique<settings::ConfigurationRead>(state, *Com1_, *transactions_, *portSelection_,
-        *messageBoxes_, Sample_Timer, PCTime_Timer,
-        settings::ConfigurationReadControls {*this, *Soft_ADDR_TextBox, *TXD_Lamp, *RXD_Lamp});
-    portSelection_->setConfigurationRead([this] { configurationRead_->Read_Command_Click(); });
+    prompts_ = std::make_unique<WindowPrompts>(state, *messageBoxes_);
+    transactions_ = std::make_unique<modlink::Transactions>(state, *Com1_, Rxd_Timer, *prompts_);
+    ports_ = std::make_unique<modlink::Ports>(
+        state, *Com1_, *prompts_, [combo = COM_Combo] { return combo->currentText(); });
+    pollCycle_ = std::make_unique<monitor::PollCycle>(state, *transactions_, *ports_, pollControls());
+    calibration_ =
+        std::make_unique<settings::Calibration>(state, *transactions_, *ports_, *prompts_, Sample_Timer, Timer1,
+            settings::CalibrationControls {
+                .main = *this, .dcLabel = *Mains_ULN_label.at(0), .Txt_Update0 = *Txt_Update.at(0)});
+    configurationRead_ =
+        std::make_unique<settings::ConfigurationRead>(state, *transactions_, *ports_, *prompts_, polling_,
+            settings::ConfigurationReadControls {
+                .main = *this, .Soft_ADDR_TextBox = *Soft_ADDR_TextBox, .TXD_Lamp = *TXD_Lamp, .RXD_Lamp = *RXD_Lamp});
+    portList_ = std::make_unique<PortList>(
+        state, *ports_, *transactions_, *prompts_, *configurationRead_, polling_, *COM_Combo, seams_.portMap);
     entryFields_ = std::make_unique<EntryFields>(*Txt_Update.at(0), *Soft_ADDR_TextBox, *Soft_ADDR_UpDown);
 
+    // A reply of the expected length turns the receive lamp green.
+    connect(transactions_.get(), &modlink::Transactions::replyTaken, this,
+        [this] { RXD_Lamp->setFillColor(toolkit::kGreen); });
     connect(&Sample_Timer, &toolkit::Timer::tick, pollCycle_.get(), &monitor::PollCycle::onSampleTimerTick);
     connect(&PCTime_Timer, &toolkit::Timer::tick, this, &MainWindow::onPCTimeTimerTick);
     connect(&Timer1, &toolkit::Timer::tick, calibration_.get(), &settings::Calibration::onTimer1Tick);
@@ -321,9 +342,9 @@ void MainWindow::startUp()
 {
     state.Language = modlink::kChinese;
     onOption1Click(0);
-    portSelection_->Scan_Ports();
+    portList_->Scan_Ports();
     // Makes sure a port is open even where the selection gave up; the result is not used.
-    portSelection_->Open_Port();
+    ports_->Open_Port();
     state.Tx_Data[0] = 1;
     state.Tx_Data[1] = 0;
 }
@@ -360,18 +381,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
         return;
     // The question can come from inside an exchange that waits for its reply; on Cancel that
     // exchange simply goes on.
-    if (exitConfirmed())
+    if (prompts_->exitConfirmed())
         releasePortAndEnd();
-}
-
-bool MainWindow::exitConfirmed()
-{
-    const bool chinese = modlink::isChinese(state);
-    const toolkit::Message question {
-        chinese ? QStringLiteral("你确信退出ZEMTAR吗？") : QStringLiteral("Are you sure to exit ZEMTAR?"),
-        chinese ? QStringLiteral("警  告") : QStringLiteral("Warn"), toolkit::MessageIcon::Information,
-        toolkit::MessageButtons::OkCancel};
-    return messageBoxes_->show(question) == toolkit::MessageAnswer::Ok;
 }
 
 void MainWindow::releasePortAndEnd()

@@ -2,12 +2,15 @@
 
 #include "link/module_state.h"
 #include "link/port_map.h"
-#include "ui/toolkit/timer.h"
+#include "link/protocol.h"
+#include "monitor/poll_cycle.h"
+#include "settings/calibration_sequence.h"
+#include "toolkit/timer.h"
+#include "ui/port_list.h"
 
 #include <QHash>
 #include <QWidget>
 
-#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -30,14 +33,10 @@ class UpDownSpinner;
 } // namespace toolkit
 
 namespace modlink {
-class PortSelection;
+class Ports;
 class SerialControl;
 class Transactions;
 } // namespace modlink
-
-namespace monitor {
-class PollCycle;
-} // namespace monitor
 
 namespace settings {
 class Calibration;
@@ -47,13 +46,7 @@ class ConfigurationRead;
 namespace ui {
 
 class EntryFields;
-
-using namespace std::chrono_literals;
-
-inline constexpr auto kRxdTimerDesignInterval = 400ms;
-inline constexpr auto kSampleTimerDesignInterval = 300ms;
-inline constexpr auto kPCTimeTimerInterval = 1000ms;
-inline constexpr auto kTimer1Interval = 1000ms;
+class WindowPrompts;
 
 // What the window talks to outside itself. Each left empty takes the real thing: the PC's serial
 // ports through the fixed device table, QMessageBox, the PC's clock, and the end of the process.
@@ -93,8 +86,16 @@ public:
 
     modlink::SerialControl &com1() const { return *Com1_; }
     modlink::Transactions &transactions() const { return *transactions_; }
-    modlink::PortSelection &portSelection() const { return *portSelection_; }
+    modlink::Ports &ports() const { return *ports_; }
+    PortList &portList() const { return *portList_; }
+    Polling &polling() { return polling_; }
     monitor::PollCycle &pollCycle() const { return *pollCycle_; }
+    settings::Calibration &calibration() const { return *calibration_; }
+    settings::ConfigurationRead &configurationRead() const { return *configurationRead_; }
+
+    // The controls the poll cycle reads and fills, by name: the one place that says which value
+    // label shows what, for the window, the soak run, the benchmark and the tests.
+    monitor::PollControls pollControls() const;
 
     modlink::ModuleState state;
 
@@ -134,10 +135,10 @@ public:
     std::map<int, QFrame *> Hint_Label;
 
     // The invisible members.
-    toolkit::Timer Rxd_Timer {kRxdTimerDesignInterval, true};
-    toolkit::Timer Sample_Timer {kSampleTimerDesignInterval};
-    toolkit::Timer PCTime_Timer {kPCTimeTimerInterval};
-    toolkit::Timer Timer1 {kTimer1Interval};
+    toolkit::Timer Rxd_Timer {modlink::kRxdTimerDesignInterval, true};
+    toolkit::Timer Sample_Timer {monitor::kSampleTimerDesignInterval};
+    toolkit::Timer PCTime_Timer {kClockInterval};
+    toolkit::Timer Timer1 {settings::kCalibrationStepInterval};
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -146,7 +147,6 @@ private:
     void buildControls();
     void collectControls();
     void wireBehaviours();
-    bool exitConfirmed();
     void releasePortAndEnd();
 
     MainWindowSeams seams_;
@@ -159,11 +159,14 @@ private:
 
     QHash<QString, QWidget *> controls_;
 
+    Polling polling_ {Sample_Timer, PCTime_Timer};
+    std::unique_ptr<WindowPrompts> prompts_;
     std::unique_ptr<modlink::Transactions> transactions_;
-    std::unique_ptr<modlink::PortSelection> portSelection_;
+    std::unique_ptr<modlink::Ports> ports_;
     std::unique_ptr<monitor::PollCycle> pollCycle_;
     std::unique_ptr<settings::Calibration> calibration_;
     std::unique_ptr<settings::ConfigurationRead> configurationRead_;
+    std::unique_ptr<PortList> portList_;
     std::unique_ptr<EntryFields> entryFields_;
 };
 

@@ -2,17 +2,18 @@
 
 #include "faulty_serial_control.h"
 #include "port_fixture.h"
-#include "scripted_message_boxes.h"
+#include "scripted_link_operator.h"
 
+#include "link/protocol.h"
 #include "link/serial_port_control.h"
 #include "link/transactions.h"
-#include "ui/toolkit/filled_shape.h"
-#include "ui/toolkit/timer.h"
+#include "toolkit/timer.h"
 
 using namespace std::chrono_literals;
 
 // The tool's link on one side of a pty and the virtual module (COM5, address 1) on the other,
-// in one event loop. The serial control is real; `com` can inject failures into it.
+// in one event loop. The serial control is real; `com` can inject failures into it. The link
+// speaks to no widget: `repliesTaken` counts the replies it reports for the receive lamp.
 struct LinkRig
 {
     static constexpr int kPort = 5;
@@ -22,17 +23,17 @@ struct LinkRig
     modlink::ModuleState state;
     modlink::SerialPortControl serial {ports.portMap()};
     FaultySerialControl com {serial};
-    toolkit::Timer rxdTimer {400ms, true};
-    toolkit::FilledShape lamp;
-    ScriptedMessageBoxes boxes;
-    modlink::Transactions link {state, com, rxdTimer, lamp, boxes};
+    toolkit::Timer rxdTimer {modlink::kRxdTimerDesignInterval, true};
+    ScriptedLinkOperator linkOperator;
+    modlink::Transactions link {state, com, rxdTimer, linkOperator};
+    int repliesTaken = 0;
 
     LinkRig()
     {
-        state.Language = modlink::kChinese;
+        QObject::connect(&link, &modlink::Transactions::replyTaken, &link, [this] { ++repliesTaken; });
         serial.setCommPort(kPort);
         serial.setPortOpen(true);
-        serial.setSettings(QStringLiteral("9600,n,8,2"));
+        serial.setSettings(modlink::kLineSettings);
         serial.setInBufferCount(0);
     }
 

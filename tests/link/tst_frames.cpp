@@ -1,6 +1,8 @@
+#include "frame_vectors.h"
+
 #include "link/crc.h"
 #include "link/frames.h"
-#include "ui/toolkit/failure.h"
+#include "toolkit/failure.h"
 #include "virtual_module/virtual_module.h"
 
 #include <QTest>
@@ -53,21 +55,11 @@ private Q_SLOTS:
         QTest::addColumn<int>("start");
         QTest::addColumn<int>("count");
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("read 0..20 from 1") << 3 << 1 << 0 << 21
-                                           << QByteArray::fromHex("010300000015"
-                                                                  "8405");
-        QTest::newRow("read 21..40 from 1") << 3 << 1 << 21 << 20
-                                            << QByteArray::fromHex("010300150014"
-                                                                   "5401");
-        QTest::newRow("command 0 at F000") << 9 << 0 << -4096 << 0
-                                           << QByteArray::fromHex("0009F0000000"
-                                                                  "EF1A");
-        QTest::newRow("command 1 at F000") << 9 << 0 << -4096 << 1
-                                           << QByteArray::fromHex("0009F0000001"
-                                                                  "2EDA");
-        QTest::newRow("command 2 at F000") << 9 << 0 << -4096 << 2
-                                           << QByteArray::fromHex("0009F0000002"
-                                                                  "6EDB");
+        QTest::newRow("read 0..20 from 1") << 3 << 1 << 0 << 21 << frames::kReadFirstBlock;
+        QTest::newRow("read 21..40 from 1") << 3 << 1 << 21 << 20 << frames::kReadSecondBlock;
+        QTest::newRow("command 0 at F000") << 9 << 0 << -4096 << 0 << frames::kCommand0;
+        QTest::newRow("command 1 at F000") << 9 << 0 << -4096 << 1 << frames::kCommand1;
+        QTest::newRow("command 2 at F000") << 9 << 0 << -4096 << 2 << frames::kCommand2;
     }
     void requestFrames()
     {
@@ -120,7 +112,7 @@ private Q_SLOTS:
         state.Tx_Data[14] = 0x77; // beyond the block: never sent
         const QByteArray frame = modlink::buildBlockWrite(state, 0, 10, -4096, 14, 0);
         QCOMPARE(frame.size(), 21);
-        QCOMPARE(frame.toHex(' '), QByteArray("00 0a f0 00 0e 01 00 00 00 00 00 00 00 00 00 00 00 fd 03 cd 99"));
+        QCOMPARE(frame.toHex(' '), frames::kBlockWrite1021.toHex(' '));
     }
 
     void conversionFailuresSendNothing_data()

@@ -1,7 +1,7 @@
 #include "port_fixture.h"
 
 #include "link/serial_port_control.h"
-#include "ui/toolkit/failure.h"
+#include "toolkit/failure.h"
 
 #include <QFile>
 #include <QSerialPort>

@@ -1,3 +1,4 @@
+#include "frame_vectors.h"
 #include "link_rig.h"
 
 #include "link/frames.h"
@@ -8,6 +9,7 @@
 
 #include <ctime>
 
+using Access = FaultySerialControl::Access;
 using vmod::Fault;
 using vmod::FaultSpec;
 
@@ -35,10 +37,10 @@ private Q_SLOTS:
         sent.start();
         QVERIFY(rig.link.Read(1, 3, 21, 20, 45));
         QVERIFY2(sent.elapsed() < 300, "a complete reply ends the wait at once");
-        QCOMPARE(rig.lamp.fillColor(), toolkit::kGreen);
+        QCOMPARE(rig.repliesTaken, 1);
         QCOMPARE(rig.state.Rx_Data.toHex(' '), rig.expectedReadReply(21, 20).toHex(' '));
         QCOMPARE(rig.serial.inBufferCount(), 0);
-        QCOMPARE(rig.module.requests().last().bytes.toHex(' '), QByteArray("01 03 00 15 00 14 54 01"));
+        QCOMPARE(rig.module.requests().last().bytes.toHex(' '), frames::kReadSecondBlock.toHex(' '));
 
         // Rxd_Timer keeps running after a good read and ticks once, about 400 ms after the request.
         QVERIFY(!rig.state.Rx_Timeout);
@@ -55,7 +57,7 @@ private Q_SLOTS:
         QTest::addColumn<FaultSpec>("fault");
         QTest::addColumn<bool>("result");
         QTest::addColumn<int>("waitMs"); // how long Read takes; -1: less than the time-out
-        QTest::addColumn<bool>("lampGreen"); // the length matched
+        QTest::addColumn<bool>("lampGreen"); // the length matched: the reply is reported taken
         QTest::addColumn<bool>("rxDataIsReply");
 
         QTest::newRow("no answer") << FaultSpec {Fault::NoAnswer} << false << 400 << false << false;
@@ -90,7 +92,7 @@ private Q_SLOTS:
             QVERIFY2(took < 380, qPrintable(QString::number(took)));
         else
             QVERIFY2(within(took, waitMs), qPrintable(QString::number(took)));
-        QCOMPARE(rig.lamp.fillColor() == toolkit::kGreen, lampGreen);
+        QCOMPARE(rig.repliesTaken == 1, lampGreen);
         if (rxDataIsReply) {
             QCOMPARE(rig.state.Rx_Data.size(), 47);
             QVERIFY(rig.state.Rx_Data != before);
@@ -109,40 +111,23 @@ private Q_SLOTS:
         QCOMPARE(rig.state.Rx_Data, rig.expectedReadReply(0, 21));
     }
 
-    void commandWithoutAnswerPrompts_data()
+    void commandWithoutAnswerAsksTheOperator()
     {
-        QTest::addColumn<QString>("language");
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("title");
-        QTest::newRow("Chinese") << QStringLiteral("Chinese") << QStringLiteral("通讯失败！")
-                                 << QStringLiteral("写入错误");
-        QTest::newRow("English") << QStringLiteral("English") << QStringLiteral("The COM error!")
-                                 << QStringLiteral("Error");
-        QTest::newRow("any other value is English")
-            << QStringLiteral("chinese") << QStringLiteral("The COM error!") << QStringLiteral("Error");
-    }
-    void commandWithoutAnswerPrompts()
-    {
-        QFETCH(QString, language);
-        QFETCH(QString, text);
-        QFETCH(QString, title);
         LinkRig rig;
-        rig.state.Language = language;
         rig.module.queueFault({Fault::NoAnswer});
         rig.module.queueFault({Fault::NoAnswer});
-        rig.boxes.answers = {toolkit::MessageAnswer::Retry, toolkit::MessageAnswer::Cancel};
+        rig.linkOperator.retryAnswers = {true, false};
 
         QVERIFY(!rig.link.WriteConfig_Value(0, 9, -4096, 1));
 
-        QCOMPARE(rig.boxes.shown.size(), 2);
-        const auto &prompt = rig.boxes.shown.first();
-        QCOMPARE(prompt.message,
-            (toolkit::Message {text, title, toolkit::MessageIcon::Warning, toolkit::MessageButtons::RetryCancel}));
-        QVERIFY2(within(prompt.atMs, 400), qPrintable(QString::number(prompt.atMs)));
+        QCOMPARE(rig.linkOperator.asked.size(), 2);
+        const auto &first = rig.linkOperator.asked.first();
+        QCOMPARE(first.question, ScriptedLinkOperator::Question::RetryCommand);
+        QVERIFY2(within(first.atMs, modlink::kCommandReplyTimeout.count()), qPrintable(QString::number(first.atMs)));
         // Retry sent the same 8 bytes again.
         const auto &requests = rig.module.requests();
         QCOMPARE(requests.size(), 2);
-        QCOMPARE(requests[0].bytes.toHex(' '), QByteArray("00 09 f0 00 00 01 2e da"));
+        QCOMPARE(requests[0].bytes.toHex(' '), frames::kCommand1.toHex(' '));
         QCOMPARE(requests[1].bytes, requests[0].bytes);
     }
 
@@ -150,9 +135,9 @@ private Q_SLOTS:
     {
         LinkRig rig;
         rig.module.queueFault({Fault::NoAnswer});
-        rig.boxes.answers = {toolkit::MessageAnswer::Retry};
+        rig.linkOperator.retryAnswers = {true};
         QVERIFY(rig.link.WriteConfig_Value(0, 9, -4096, 0));
-        QCOMPARE(rig.boxes.shown.size(), 1);
+        QCOMPARE(rig.linkOperator.asked.size(), 1);
         QCOMPARE(rig.module.requests().size(), 2);
     }
 
@@ -162,7 +147,7 @@ private Q_SLOTS:
         rig.module.queueFault({Fault::BadCrc});
         rig.rxdTimer.setEnabled(false);
         QVERIFY(rig.link.WriteConfig_Value(0, 9, -4096, 2));
-        QVERIFY(rig.boxes.shown.isEmpty());
+        QVERIFY(rig.linkOperator.asked.isEmpty());
         QCOMPARE(rig.serial.inBufferCount(), 0);
         QVERIFY2(!rig.rxdTimer.isEnabled(), "a command that got its reply stops the time-out");
         QVERIFY(!rig.state.Err_Flag);
@@ -192,57 +177,61 @@ private Q_SLOTS:
     void readFailuresOfThePortEndTheRead()
     {
         LinkRig rig;
-        rig.com.failAt(QStringLiteral("setOutput"), 1);
+        rig.com.failNext(Access::Output);
         QVERIFY(!rig.link.Read(1, 3, 0, 21, 47));
         QVERIFY(rig.module.requests().isEmpty());
 
         // A failure of the final discard passes on to the caller.
-        rig.com.failAt(QStringLiteral("setOutput"), 2);
-        rig.com.failAt(QStringLiteral("setInBufferCount"), 4);
+        rig.com.failAfter(Access::Discard, Access::Output);
         QVERIFY_THROWS_EXCEPTION(toolkit::Failure, rig.link.Read(1, 3, 0, 21, 47));
     }
 
     void oneFailureInACommandPromptsAndRetryWorks()
     {
         LinkRig rig;
-        rig.com.failAt(QStringLiteral("setOutput"), 1);
-        rig.boxes.answers = {toolkit::MessageAnswer::Retry};
+        rig.com.failNext(Access::Output);
+        rig.linkOperator.retryAnswers = {true};
         QVERIFY(rig.link.WriteConfig_Value(0, 9, -4096, 0));
-        QCOMPARE(rig.boxes.shown.size(), 1);
+        QCOMPARE(rig.linkOperator.asked.size(), 1);
         QCOMPARE(rig.module.requests().size(), 1);
     }
 
     void aSecondFailureInACommandPassesToTheCaller_data()
     {
-        QTest::addColumn<QString>("secondProperty");
-        QTest::addColumn<int>("secondCall");
+        QTest::addColumn<bool>("inTheDiscard"); // else in the next attempt's send
         QTest::addColumn<int>("prompts");
-        // The first failure is in setOutput (the first attempt's send). The discard right after
-        // it is the second setInBufferCount of the call.
-        QTest::newRow("in the discard after the first") << QStringLiteral("setInBufferCount") << 2 << 0;
-        QTest::newRow("in the next attempt") << QStringLiteral("setOutput") << 2 << 1;
+        // The first failure is in the first attempt's send.
+        QTest::newRow("in the discard after the first") << true << 0;
+        QTest::newRow("in the next attempt") << false << 1;
     }
     void aSecondFailureInACommandPassesToTheCaller()
     {
-        QFETCH(QString, secondProperty);
-        QFETCH(int, secondCall);
+        QFETCH(bool, inTheDiscard);
         QFETCH(int, prompts);
         LinkRig rig;
-        rig.com.failAt(QStringLiteral("setOutput"), 1);
-        rig.com.failAt(secondProperty, secondCall);
-        rig.boxes.answers = {toolkit::MessageAnswer::Retry, toolkit::MessageAnswer::Retry};
+        if (inTheDiscard) {
+            rig.com.failNext(Access::Output);
+            rig.com.failAfter(Access::Discard, Access::Output);
+        } else {
+            rig.com.failNext(Access::Output, 2);
+        }
+        rig.linkOperator.retryAnswers = {true, true};
         QVERIFY_THROWS_EXCEPTION(toolkit::Failure, rig.link.WriteConfig_Value(0, 9, -4096, 0));
-        QCOMPARE(rig.boxes.shown.size(), prompts);
+        QCOMPARE(rig.linkOperator.asked.size(), prompts);
     }
 
     void aMissingReplyDoesNotUseUpTheOneHandling()
     {
         LinkRig rig;
         rig.module.queueFault({Fault::NoAnswer});
-        rig.com.failAt(QStringLiteral("setOutput"), 2); // fails in the attempt after the first prompt
-        rig.boxes.answers = {toolkit::MessageAnswer::Retry, toolkit::MessageAnswer::Retry};
+        // The send of the attempt after the first prompt fails.
+        rig.linkOperator.whileAsked = [&rig] {
+            if (rig.linkOperator.asked.size() == 1)
+                rig.com.failNext(Access::Output);
+        };
+        rig.linkOperator.retryAnswers = {true, true};
         QVERIFY(rig.link.WriteConfig_Value(0, 9, -4096, 0));
-        QCOMPARE(rig.boxes.shown.size(), 2);
+        QCOMPARE(rig.linkOperator.asked.size(), 2);
     }
 
     void theWaitDoesNotSpin()

@@ -18,13 +18,10 @@ struct PollRig : ToolRig
         });
     }
 
-    QStringList shownTexts() const
-    {
-        return {dc.text(), vout.text(), iout.text(), pwmOut.text(), mult.text(), time.text(), preset.text(),
-            limit.text(), pwmSetPoint.text(), version.text()};
-    }
+    QStringList shownTexts() const { return shown.shownTexts(); }
     QList<bool> leds() const
     {
-        return {!up.showsButtonFace(), !down.showsButtonFace(), !presetLed.showsButtonFace(), !vinEn.showsButtonFace()};
+        const auto inputs = shown.shownInputs();
+        return QList<bool>(inputs.begin(), inputs.end());
     }
 };

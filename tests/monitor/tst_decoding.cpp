@@ -1,5 +1,5 @@
 #include "monitor/decoding.h"
-#include "ui/toolkit/failure.h"
+#include "toolkit/failure.h"
 
 #include <QTest>
 
@@ -266,10 +266,10 @@ void TestDecoding::calFactor()
 void TestDecoding::decodeFirstBlock()
 {
     // The high byte of register 20 is not an input: 0xFF there must change nothing.
-    const QByteArray reply = replyWith(kFirstBlockStart, kFirstBlockCount,
+    const QByteArray reply = replyWith(0, 21,
         {{0, 245}, {1, 12}, {2, 505}, {3, 2412}, {5, 25}, {7, 15}, {9, 75}, {11, 20}, {13, 35}, {19, 12},
             {20, 0xFF14}});
-    QCOMPARE(reply.size(), kFirstBlockReplyLength);
+    QCOMPARE(reply.size(), 47);
 
     const DecodedFirstBlock block = monitor::decodeFirstBlock(reply);
     QCOMPARE(block.dc, QStringLiteral("24.12"));
@@ -287,7 +287,7 @@ void TestDecoding::decodeFirstBlock()
 
 void TestDecoding::decodeFirstBlockRejectsShortReply()
 {
-    const QByteArray reply = replyWith(kFirstBlockStart, kFirstBlockCount, {{20, 0x0014}});
+    const QByteArray reply = replyWith(0, 21, {{20, 0x0014}});
     QCOMPARE(failureOf([&] { monitor::decodeFirstBlock(reply.first(44)); }), toolkit::kSubscriptOutOfRange);
     QCOMPARE(failureOf([&] { monitor::decodeFirstBlock(reply.first(45)); }), kNoFailure);
 }

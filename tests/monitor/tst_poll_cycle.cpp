@@ -1,3 +1,4 @@
+#include "frame_vectors.h"
 #include "poll_rig.h"
 
 #include <QElapsedTimer>
@@ -20,8 +21,8 @@ private Q_SLOTS:
 
         const auto &requests = rig.module.requests();
         QCOMPARE(requests.size(), 2);
-        QCOMPARE(requests[0].bytes.toHex(' '), QByteArray("01 03 00 00 00 15 84 05"));
-        QCOMPARE(requests[1].bytes.toHex(' '), QByteArray("01 03 00 15 00 14 54 01"));
+        QCOMPARE(requests[0].bytes.toHex(' '), frames::kReadFirstBlock.toHex(' '));
+        QCOMPARE(requests[1].bytes.toHex(' '), frames::kReadSecondBlock.toHex(' '));
         QCOMPARE(rig.shownTexts(),
             (QStringList {"24.00", "24.5V", "1.2A", "50.5%", "1.5", "2.5s(3.75s)", "75%(2.5V)", "20%((1.5)V-(3.5)V)",
                 "35%", "V1.2"}));
@@ -114,15 +115,15 @@ private Q_SLOTS:
     {
         PollRig rig;
         rig.COM_Combo.addItem(QStringLiteral("COM5"));
-        rig.selection.Select_Last_Port(); // opens COM5 and starts the timers at 500 ms
+        rig.portList.Select_Last_Port(); // opens COM5 and starts the timers at 500 ms
         QVERIFY(rig.Sample_Timer.isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(rig.module.requests().size() >= 8, 3000);
         const auto &requests = rig.module.requests();
         for (int i = 2; i + 2 < 8; i += 2) {
             const qint64 gap = requests[i + 2].msecsSinceEpoch - requests[i].msecsSinceEpoch;
             QVERIFY2(gap >= 480 && gap <= 560, qPrintable(QString::number(gap)));
-            QCOMPARE(requests[i].bytes.toHex(' '), QByteArray("01 03 00 00 00 15 84 05"));
-            QCOMPARE(requests[i + 1].bytes.toHex(' '), QByteArray("01 03 00 15 00 14 54 01"));
+            QCOMPARE(requests[i].bytes.toHex(' '), frames::kReadFirstBlock.toHex(' '));
+            QCOMPARE(requests[i + 1].bytes.toHex(' '), frames::kReadSecondBlock.toHex(' '));
         }
     }
 
@@ -130,7 +131,7 @@ private Q_SLOTS:
     {
         PollRig rig;
         rig.COM_Combo.addItem(QStringLiteral("COM5"));
-        rig.selection.Select_Last_Port();
+        rig.portList.Select_Last_Port();
         // A module that answers late: two reads take 2 x 350 ms, longer than the 500 ms interval.
         rig.module.setAnswerDelay(350ms);
         QTRY_VERIFY_WITH_TIMEOUT(rig.module.requests().size() >= 6, 4000);

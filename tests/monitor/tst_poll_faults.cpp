@@ -65,7 +65,7 @@ private Q_SLOTS:
         if (faultyAnswer > 0)
             rig.module.queueFault(fault);
         if (!noiseBefore.isEmpty()) {
-            QVERIFY(rig.selection.Open_Port());
+            QVERIFY(rig.linkPorts.Open_Port());
             rig.module.sendRaw(noiseBefore);
         }
 
@@ -108,7 +108,7 @@ private Q_SLOTS:
     {
         PollRig rig;
         rig.COM_Combo.addItem(QStringLiteral("COM5"));
-        rig.selection.Select_Last_Port();
+        rig.portList.Select_Last_Port();
         QTRY_COMPARE(rig.state.Cal_Factor, std::int16_t(1000));
 
         rig.module.close();
@@ -130,13 +130,8 @@ private Q_SLOTS:
     {
         PollRig rig;
         rig.COM_Combo.addItem(QStringLiteral("COM5"));
-        rig.selection.Select_Last_Port();
-        rig.state.Port_Ready = false; // so that the choice starts a read of its own
-        int reads = 0;
-        rig.selection.setConfigurationRead([&] {
-            ++reads;
-            rig.link.Read(1, 3, 21, 20, 45);
-        });
+        rig.portList.Select_Last_Port();
+        rig.state.Port_Ready = false; // so that the choice starts a configuration read
         rig.module.setAnswerDelay(300ms);
         bool chosen = false;
         connect(&rig.module, &vmod::VirtualModule::requestReceived, this, [&] {
@@ -145,7 +140,7 @@ private Q_SLOTS:
                 QTimer::singleShot(50ms, &rig.COM_Combo, [&] { Q_EMIT rig.COM_Combo.activated(0); });
             }
         });
-        QTRY_VERIFY_WITH_TIMEOUT(reads == 1 && rig.module.requests().size() >= 5, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.configurationReadsEnded() == 1 && rig.module.requests().size() >= 5, 5000);
         const auto &requests = rig.module.requests();
         for (int i = 1; i < requests.size(); ++i) {
             const qint64 gap = requests[i].msecsSinceEpoch - requests[i - 1].msecsSinceEpoch;

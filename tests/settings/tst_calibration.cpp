@@ -1,3 +1,4 @@
+#include "frame_vectors.h"
 #include "tool_rig.h"
 
 #include <QDateTime>
@@ -12,10 +13,10 @@ namespace {
 constexpr int kModulePort = 5;
 
 // The four requests of a calibration to 1021 (0x03FD), bytes as sent.
-const QByteArray kStep0 = "00 09 f0 00 00 00 ef 1a";
-const QByteArray kStep1 = "00 09 f0 00 00 01 2e da";
-const QByteArray kStep2 = "00 0a f0 00 0e 01 00 00 00 00 00 00 00 00 00 00 00 fd 03 cd 99";
-const QByteArray kStep3 = "00 09 f0 00 00 02 6e db";
+const QByteArray kStep0 = frames::kCommand0.toHex(' ');
+const QByteArray kStep1 = frames::kCommand1.toHex(' ');
+const QByteArray kStep2 = frames::kBlockWrite1021.toHex(' ');
+const QByteArray kStep3 = frames::kCommand2.toHex(' ');
 
 qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 
@@ -69,7 +70,7 @@ struct CalibrationRig : ToolRig
     void startPolling()
     {
         listPorts({kModulePort});
-        selection.Select_Last_Port();
+        portList.Select_Last_Port();
         QVERIFY(Sample_Timer.isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(state.Cal_Factor == 1000 && dc.text() == QLatin1String("24.00"), 2000);
     }
@@ -435,8 +436,8 @@ private Q_SLOTS:
         rig.calibration.onCmdSetClick(0);
         // Step 0 fails to send, and the discard that handles it fails too: the failure leaves
         // the command exchange and ends the sequence without a prompt.
-        rig.com.failAt(QStringLiteral("setOutput"), rig.com.calls(QStringLiteral("setOutput")) + 1);
-        rig.com.failAt(QStringLiteral("setInBufferCount"), rig.com.calls(QStringLiteral("setInBufferCount")) + 2);
+        rig.com.failNext(FaultySerialControl::Access::Output);
+        rig.com.failAfter(FaultySerialControl::Access::Discard, FaultySerialControl::Access::Output);
         const qint64 clickedAt = nowMs();
 
         QTRY_VERIFY_WITH_TIMEOUT(rig.main.isEnabled(), 3000);

@@ -1,5 +1,5 @@
-#include "settings/calibration.h"
-#include "ui/toolkit/failure.h"
+#include "settings/calibration_sequence.h"
+#include "toolkit/failure.h"
 
 #include <QTest>
 

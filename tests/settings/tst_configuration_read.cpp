@@ -1,3 +1,4 @@
+#include "frame_vectors.h"
 #include "tool_rig.h"
 
 #include <QDateTime>
@@ -9,7 +10,7 @@ using vmod::Fault;
 namespace {
 
 constexpr int kModulePort = 5;
-const QByteArray kRequest = "01 03 00 15 00 14 54 01";
+const QByteArray kRequest = frames::kReadSecondBlock.toHex(' ');
 
 qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 

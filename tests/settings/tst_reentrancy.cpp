@@ -45,7 +45,7 @@ private Q_SLOTS:
         ToolRig rig;
         auto &module = rig.ports.addModule(5);
         rig.listPorts({5});
-        rig.selection.Select_Last_Port();
+        rig.portList.Select_Last_Port();
         QTRY_COMPARE_WITH_TIMEOUT(rig.dc.text(), QStringLiteral("24.00"), 2000);
         module.setAnswerDelay(kLateAnswer);
         module.clearRequests();
@@ -66,7 +66,7 @@ private Q_SLOTS:
         ToolRig rig;
         auto &module = rig.ports.addModule(5);
         rig.listPorts({5});
-        rig.selection.Select_Last_Port();
+        rig.portList.Select_Last_Port();
         rig.state.Port_Ready = false; // the choice starts the configuration read
         rig.boxes.fallback = toolkit::MessageAnswer::Ok;
         module.setAnswerDelay(kLateAnswer);

@@ -1,86 +1,110 @@
 #pragma once
 
 #include "link/serial_control.h"
-#include "ui/toolkit/failure.h"
+#include "toolkit/failure.h"
 
+#include <QList>
 #include <QMap>
-#include <QSet>
-#include <QString>
 
-// Wraps a real serial control and makes chosen property accesses fail, for the failures a pty
-// cannot produce on demand: failAt("setOutput", 1) makes the first setOutput fail.
+// Wraps a real serial control and makes chosen accesses fail, for the failures a pty cannot
+// produce on demand. Failures are named by the access, and placed in time by what happens:
+// failNext(Access::Output) fails the next send; failAfter(Access::Discard, Access::Output) fails
+// the first discard of the input that comes after the next send (even a failed one).
 class FaultySerialControl : public modlink::SerialControl
 {
 public:
+    enum class Access {
+        SetCommPort,
+        ReadPortOpen, // portOpen()
+        Open, // setPortOpen(true)
+        Close, // setPortOpen(false)
+        Settings,
+        InputLen,
+        RThreshold,
+        InBufferCount, // inBufferCount()
+        Discard, // setInBufferCount(0)
+        Output,
+        Input,
+    };
+
     explicit FaultySerialControl(modlink::SerialControl &real) : real_(real) { }
 
-    void failAt(const QString &property, int nthCall)
-    {
-        failures_.insert(property + QLatin1Char('#') + QString::number(nthCall));
-    }
-    int calls(const QString &property) const { return calls_.value(property); }
+    // The next `times` accesses of this kind fail.
+    void failNext(Access access, int times = 1) { pending_[access] += times; }
+    // The first access of kind `access` after the next access of kind `after` fails.
+    void failAfter(Access access, Access after) { armedBy_.append({after, access}); }
 
     void setCommPort(int port) override
     {
-        check(QStringLiteral("setCommPort"));
+        check(Access::SetCommPort);
         real_.setCommPort(port);
     }
     int commPort() const override { return real_.commPort(); }
     bool portOpen() override
     {
-        check(QStringLiteral("portOpen"));
+        check(Access::ReadPortOpen);
         return real_.portOpen();
     }
     void setPortOpen(bool open) override
     {
-        check(QStringLiteral("setPortOpen"));
+        check(open ? Access::Open : Access::Close);
         real_.setPortOpen(open);
     }
     void setSettings(const QString &s) override
     {
-        check(QStringLiteral("setSettings"));
+        check(Access::Settings);
         real_.setSettings(s);
     }
     void setInputLen(int n) override
     {
-        check(QStringLiteral("setInputLen"));
+        check(Access::InputLen);
         real_.setInputLen(n);
     }
     void setRThreshold(int n) override
     {
-        check(QStringLiteral("setRThreshold"));
+        check(Access::RThreshold);
         real_.setRThreshold(n);
     }
     int inBufferCount() override
     {
-        check(QStringLiteral("inBufferCount"));
+        check(Access::InBufferCount);
         return real_.inBufferCount();
     }
     void setInBufferCount(int n) override
     {
-        check(QStringLiteral("setInBufferCount"));
+        check(Access::Discard);
         real_.setInBufferCount(n);
     }
     void setOutput(const QByteArray &b) override
     {
-        check(QStringLiteral("setOutput"));
+        check(Access::Output);
         real_.setOutput(b);
     }
     QByteArray input() override
     {
-        check(QStringLiteral("input"));
+        check(Access::Input);
         return real_.input();
     }
 
 private:
-    void check(const QString &property)
+    void check(Access access)
     {
-        const int n = ++calls_[property];
-        if (failures_.contains(property + QLatin1Char('#') + QString::number(n)))
-            throw toolkit::Failure(modlink::kPortGone, QStringLiteral("injected failure of %1").arg(property));
+        const bool fail = pending_.value(access) > 0;
+        if (fail)
+            --pending_[access];
+        for (qsizetype i = 0; i < armedBy_.size();) {
+            if (armedBy_[i].first == access) {
+                ++pending_[armedBy_[i].second];
+                armedBy_.removeAt(i);
+            } else {
+                ++i;
+            }
+        }
+        if (fail)
+            throw toolkit::Failure(modlink::kPortGone, QStringLiteral("injected failure"));
     }
 
     modlink::SerialControl &real_;
-    QSet<QString> failures_;
-    QMap<QString, int> calls_;
+    QMap<Access, int> pending_;
+    QList<std::pair<Access, Access>> armedBy_; // (after, access)
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/toolkit/message_boxes.h"
+#include "toolkit/message_boxes.h"
 
 #include <QElapsedTimer>
 #include <QList>

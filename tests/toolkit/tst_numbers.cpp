@@ -1,5 +1,5 @@
-#include "ui/toolkit/failure.h"
-#include "ui/toolkit/numbers.h"
+#include "toolkit/failure.h"
+#include "toolkit/numbers.h"
 
 #include <QLocale>
 #include <QTest>

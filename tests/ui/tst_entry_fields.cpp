@@ -1,7 +1,7 @@
 #include "window_rig.h"
 
+#include "toolkit/up_down_spinner.h"
 #include "ui/entry_fields.h"
-#include "ui/toolkit/up_down_spinner.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,7 +1,7 @@
 #include "window_rig.h"
 
+#include "toolkit/caption_frame.h"
 #include "ui/captions.h"
-#include "ui/toolkit/caption_frame.h"
 #include "ui/window_layout.h"
 
 #include <QComboBox>

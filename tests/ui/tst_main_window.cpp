@@ -1,8 +1,10 @@
+#include "frame_vectors.h"
 #include "window_rig.h"
 
-#include "link/port_selection.h"
+#include "link/ports.h"
+#include "toolkit/caption_frame.h"
 #include "ui/captions.h"
-#include "ui/toolkit/caption_frame.h"
+#include "ui/port_list.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -62,7 +64,7 @@ private Q_SLOTS:
         QVERIFY(!main.PCTime_Timer.isEnabled());
         // Neither polling nor the clock starts: a whole clock interval later the labels still
         // show their design texts.
-        QTest::qWait(int((ui::kPCTimeTimerInterval + 200ms).count()));
+        QTest::qWait(int((ui::kClockInterval + 200ms).count()));
         QCOMPARE(main.PCDate_Label->text(), kDesignDate);
         QCOMPARE(main.PCTime_Label->text(), kDesignTime);
         QCOMPARE(rig.clock.reads, 0);
@@ -85,7 +87,7 @@ private Q_SLOTS:
         QVERIFY(rig.boxes.shown.isEmpty());
         QCOMPARE(main.state.Tx_Data[0], 1);
         QVERIFY(!main.PCTime_Timer.isEnabled());
-        QTest::qWait(int((ui::kPCTimeTimerInterval + 200ms).count()));
+        QTest::qWait(int((ui::kClockInterval + 200ms).count()));
         QCOMPARE(main.PCDate_Label->text(), kDesignDate);
         QCOMPARE(main.PCTime_Label->text(), kDesignTime);
 
@@ -113,9 +115,9 @@ private Q_SLOTS:
         QCOMPARE(rig.serial.commPort(), 5);
         QVERIFY(rig.boxes.shown.isEmpty());
         QVERIFY(main.Sample_Timer.isEnabled());
-        QCOMPARE(main.Sample_Timer.interval(), modlink::kSampleInterval);
+        QCOMPARE(main.Sample_Timer.interval(), 500ms);
         QVERIFY(main.PCTime_Timer.isEnabled());
-        QCOMPARE(main.PCTime_Timer.interval(), ui::kPCTimeTimerInterval);
+        QCOMPARE(main.PCTime_Timer.interval(), 1000ms);
         QCOMPARE(main.state.Tx_Data[0], 1);
         QCOMPARE(main.state.Tx_Data[1], 0);
 
@@ -132,9 +134,11 @@ private Q_SLOTS:
     {
         WindowRig rig {5};
         ui::MainWindow &main = rig.main();
-        QObject::connect(main.COM_Combo, &QComboBox::currentIndexChanged, &main, [&rig] {
-            // The handling reopens the port: it closes it, then opens it; the open fails.
-            rig.com.failAt(QStringLiteral("setPortOpen"), rig.com.calls(QStringLiteral("setPortOpen")) + 2);
+        QObject::connect(main.COM_Combo, &QComboBox::currentIndexChanged, &main, [&rig](int index) {
+            // The handling of the selected entry reopens the port: it closes it, then opens it;
+            // the open fails.
+            if (index >= 0)
+                rig.com.failNext(FaultySerialControl::Access::Open);
         });
         struct Seen
         {
@@ -376,7 +380,7 @@ private Q_SLOTS:
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(main.Mains_ULN_label.at(16)->text(), QStringLiteral("24.5V"), 2000);
             QTRY_VERIFY_WITH_TIMEOUT(module.requests().size() >= 2, 2000);
-            QCOMPARE(module.requests()[1].bytes.toHex(' '), QByteArray("01 03 00 15 00 14 54 01"));
+            QCOMPARE(module.requests()[1].bytes.toHex(' '), frames::kReadSecondBlock.toHex(' '));
             QVERIFY(rig.ends.isEmpty());
         }
     }

@@ -1,11 +1,11 @@
 #include "window_rig.h"
 
+#include "toolkit/caption_frame.h"
+#include "toolkit/filled_shape.h"
+#include "toolkit/indicator_button.h"
+#include "toolkit/line_shape.h"
+#include "toolkit/up_down_spinner.h"
 #include "ui/captions.h"
-#include "ui/toolkit/caption_frame.h"
-#include "ui/toolkit/filled_shape.h"
-#include "ui/toolkit/indicator_button.h"
-#include "ui/toolkit/line_shape.h"
-#include "ui/toolkit/up_down_spinner.h"
 #include "ui/window_layout.h"
 #include "ui/zemtar_icon.xpm"
 

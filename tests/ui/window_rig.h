@@ -6,15 +6,15 @@
 
 #include "link/serial_port_control.h"
 #include "link/transactions.h"
+#include "toolkit/clock.h"
 #include "ui/captions.h"
 #include "ui/main_window.h"
-#include "ui/toolkit/clock.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QTest>
 #include <QLineEdit>
 #include <QList>
+#include <QTest>
 
 #include <memory>
 

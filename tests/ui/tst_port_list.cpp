@@ -1,12 +1,5 @@
-#include "faulty_serial_control.h"
-#include "port_fixture.h"
-#include "scripted_message_boxes.h"
+#include "tool_rig.h"
 
-#include "link/port_selection.h"
-#include "link/serial_port_control.h"
-#include "ui/toolkit/timer.h"
-
-#include <QComboBox>
 #include <QSerialPort>
 #include <QTest>
 
@@ -14,29 +7,18 @@
 
 using namespace std::chrono_literals;
 
-// The port discovery and selection of the tool over ports of the test's own: each listed number
-// has a virtual module behind it; `holdByAnotherProgram` opens a port the way another program
-// would, with its lock, so that the tool's open fails with "already open".
-struct PortsRig
+// The port list of the window over ports of the test's own: each listed number has a virtual
+// module behind it; `holdByAnotherProgram` opens a port the way another program would, with its
+// lock, so that the tool's open fails with "already open".
+struct PortsRig : ToolRig
 {
-    PortFixture ports;
-    modlink::ModuleState state;
-    modlink::SerialPortControl serial {ports.portMap()};
-    FaultySerialControl com {serial};
-    QComboBox combo;
-    toolkit::Timer sampleTimer {300ms};
-    toolkit::Timer clockTimer {1000ms};
-    ScriptedMessageBoxes boxes;
-    modlink::PortSelection selection {state, com, combo, sampleTimer, clockTimer, boxes, ports.portMap()};
-    int configurationReads = 0;
+    QComboBox &combo = COM_Combo;
     std::vector<std::unique_ptr<QSerialPort>> otherPrograms;
 
     explicit PortsRig(std::initializer_list<int> usable)
     {
-        state.Language = modlink::kChinese;
         for (int port : usable)
             ports.addModule(port);
-        selection.setConfigurationRead([this] { ++configurationReads; });
     }
 
     void holdByAnotherProgram(int port)
@@ -64,14 +46,10 @@ struct PortsRig
         return list;
     }
 
-    bool polling() const
-    {
-        return sampleTimer.isEnabled() && sampleTimer.interval() == 500ms && clockTimer.isEnabled()
-            && clockTimer.interval() == 1000ms;
-    }
+    bool polling() { return window.polling().running(); }
 };
 
-class TestPortSelection : public QObject
+class TestPortList : public QObject
 {
     Q_OBJECT
 
@@ -79,19 +57,19 @@ private Q_SLOTS:
     void noUsablePort()
     {
         PortsRig rig({});
-        rig.selection.Scan_Ports();
+        rig.portList.Scan_Ports();
         QCOMPARE(rig.combo.count(), 0);
         QCOMPARE(rig.combo.currentIndex(), -1);
         QVERIFY(!rig.state.Port_Ready);
         QCOMPARE(rig.state.Com_Port, std::uint8_t(16));
         QVERIFY(rig.boxes.shown.isEmpty());
-        QVERIFY(!rig.sampleTimer.isEnabled() && !rig.clockTimer.isEnabled());
+        QVERIFY(!rig.Sample_Timer.isEnabled() && !rig.PCTime_Timer.isEnabled());
     }
 
     void lastListedPortIsOpenedAndPolled()
     {
         PortsRig rig({3, 5});
-        rig.selection.Scan_Ports();
+        rig.portList.Scan_Ports();
         QCOMPARE(rig.entries(), (QStringList {"COM3", "COM5"}));
         QCOMPARE(rig.combo.itemData(1, Qt::ToolTipRole).toString(), rig.ports.pathOf(5));
         QCOMPARE(rig.combo.currentText(), QStringLiteral("COM5"));
@@ -99,14 +77,14 @@ private Q_SLOTS:
         QVERIFY(rig.serial.portOpen());
         QVERIFY(rig.state.Port_Ready);
         QVERIFY(rig.polling());
-        QCOMPARE(rig.configurationReads, 0);
+        QCOMPARE(rig.configurationReadsEnded(), 0);
         QVERIFY(rig.boxes.shown.isEmpty());
     }
 
     void entriesUpToCom16()
     {
         PortsRig rig({10, 16});
-        rig.selection.Scan_Ports();
+        rig.portList.Scan_Ports();
         QCOMPARE(rig.entries(), (QStringList {"COM10", "COM16"}));
         QCOMPARE(rig.serial.commPort(), 16);
         rig.choose(QStringLiteral("COM10"));
@@ -118,7 +96,7 @@ private Q_SLOTS:
     {
         PortsRig rig({3, 5});
         rig.holdByAnotherProgram(5);
-        rig.selection.Scan_Ports();
+        rig.portList.Scan_Ports();
         QCOMPARE(rig.entries(), (QStringList {"COM3", "COM5"})); // a port in use is listed
         QCOMPARE(rig.combo.currentText(), QStringLiteral("COM3"));
         QCOMPARE(rig.serial.commPort(), 3);
@@ -141,32 +119,32 @@ private Q_SLOTS:
             rig.ports.addModule(port);
             rig.holdByAnotherProgram(port);
         }
-        rig.selection.Scan_Ports();
+        rig.portList.Scan_Ports();
         QCOMPARE(rig.combo.count(), usable.size());
         QCOMPARE(rig.combo.currentIndex(), -1);
         QVERIFY(!rig.state.Port_Ready);
         QVERIFY(rig.boxes.shown.isEmpty());
-        QVERIFY(!rig.sampleTimer.isEnabled() && !rig.clockTimer.isEnabled());
+        QVERIFY(!rig.Sample_Timer.isEnabled() && !rig.PCTime_Timer.isEnabled());
 
         // Choosing a port afterwards that opens runs the configuration read once and polls.
         rig.releaseAll();
         rig.choose(QStringLiteral("COM3"));
-        QCOMPARE(rig.configurationReads, 1);
+        QCOMPARE(rig.configurationReadsEnded(), 1);
         QVERIFY(rig.state.Port_Ready);
         QVERIFY(rig.polling());
         rig.choose(QStringLiteral("COM3"));
-        QCOMPARE(rig.configurationReads, 1);
+        QCOMPARE(rig.configurationReadsEnded(), 1);
     }
 
     void choosingCom1NeverStartsTheConfigurationRead()
     {
         PortsRig rig({1});
         rig.holdByAnotherProgram(1);
-        rig.selection.Scan_Ports();
+        rig.portList.Scan_Ports();
         QVERIFY(!rig.state.Port_Ready);
         rig.releaseAll();
         rig.choose(QStringLiteral("COM1"));
-        QCOMPARE(rig.configurationReads, 0);
+        QCOMPARE(rig.configurationReadsEnded(), 0);
         QVERIFY(!rig.state.Port_Ready);
         QVERIFY(rig.polling());
     }
@@ -186,24 +164,24 @@ private Q_SLOTS:
         QFETCH(QString, title);
         PortsRig rig({3, 5});
         rig.holdByAnotherProgram(5);
-        rig.selection.Scan_Ports();
+        rig.portList.Scan_Ports();
         QVERIFY(rig.polling());
         rig.state.Language = language;
         rig.choose(QStringLiteral("COM5"));
         QCOMPARE(rig.boxes.shown.size(), 1);
         QCOMPARE(rig.boxes.shown[0].message,
             (toolkit::Message {text, title, toolkit::MessageIcon::Warning, toolkit::MessageButtons::Ok}));
-        QVERIFY(!rig.sampleTimer.isEnabled());
-        QVERIFY(!rig.clockTimer.isEnabled());
+        QVERIFY(!rig.Sample_Timer.isEnabled());
+        QVERIFY(!rig.PCTime_Timer.isEnabled());
     }
 
     void openPortKeepsWhateverPortIsOpen()
     {
         PortsRig rig({3, 5});
-        rig.selection.Scan_Ports();
+        rig.portList.Scan_Ports();
         QCOMPARE(rig.serial.commPort(), 5);
         rig.state.Com_Port = 3;
-        QVERIFY(rig.selection.Open_Port());
+        QVERIFY(rig.linkPorts.Open_Port());
         QCOMPARE(rig.serial.commPort(), 5);
         QVERIFY(rig.serial.portOpen());
     }
@@ -212,18 +190,18 @@ private Q_SLOTS:
     {
         PortsRig rig({3});
         rig.state.Com_Port = 3;
-        QVERIFY(rig.selection.Open_Port());
+        QVERIFY(rig.linkPorts.Open_Port());
         QCOMPARE(rig.serial.commPort(), 3);
         rig.serial.setPortOpen(false);
         rig.state.Com_Port = 4; // nothing behind it
-        QVERIFY(!rig.selection.Open_Port());
+        QVERIFY(!rig.linkPorts.Open_Port());
         QVERIFY(rig.boxes.shown.isEmpty());
     }
 
     void openSelectedPortWithNothingSelected()
     {
         PortsRig rig({});
-        QVERIFY(!rig.selection.Open_Selected_Port());
+        QVERIFY(!rig.linkPorts.Open_Selected_Port());
         QCOMPARE(rig.state.Com_Port, std::uint8_t(0));
         QCOMPARE(rig.boxes.shown.size(), 1);
         QCOMPARE(rig.boxes.shown[0].message,
@@ -234,10 +212,10 @@ private Q_SLOTS:
     void openSelectedPortReopens()
     {
         PortsRig rig({3, 5});
-        rig.selection.Scan_Ports();
+        rig.portList.Scan_Ports();
         rig.ports.module(5).sendRaw(QByteArrayLiteral("old"));
         QTRY_COMPARE(rig.serial.inBufferCount(), 3);
-        QVERIFY(rig.selection.Open_Selected_Port());
+        QVERIFY(rig.linkPorts.Open_Selected_Port());
         QCOMPARE(rig.serial.commPort(), 5);
         QCOMPARE(rig.serial.inBufferCount(), 0);
     }
@@ -255,9 +233,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(int, port);
-        QCOMPARE(int(modlink::PortSelection::portNumberOf(text)), port);
+        QCOMPARE(int(modlink::Ports::portNumberOf(text)), port);
     }
 };
 
-QTEST_MAIN(TestPortSelection)
-#include "tst_port_selection.moc"
+QTEST_MAIN(TestPortList)
+#include "tst_port_list.moc"

@@ -2,10 +2,6 @@
 
 #include <QString>
 
-#include <functional>
-
-class QWidget;
-
 namespace toolkit {
 
 enum class MessageIcon { None, Information, Warning };
@@ -23,24 +19,13 @@ struct Message
 };
 
 // Modal message boxes. The first button is the default; Escape (or closing the box) answers
-// Cancel where there is one, OK otherwise. Tests answer them from a script.
+// Cancel where there is one, OK otherwise. The window shows them with QMessageBox
+// (widget_message_boxes.h); tests answer them from a script.
 class MessageBoxes
 {
 public:
     virtual ~MessageBoxes() = default;
     virtual MessageAnswer show(const Message &message) = 0;
-};
-
-// The real boxes, over QMessageBox, parented to the main window.
-class WidgetMessageBoxes : public MessageBoxes
-{
-public:
-    explicit WidgetMessageBoxes(QWidget *parent = nullptr) : parent_(parent) { }
-    void setParent(QWidget *parent) { parent_ = parent; }
-    MessageAnswer show(const Message &message) override;
-
-private:
-    QWidget *parent_;
 };
 
 } // namespace toolkit

@@ -1,4 +1,4 @@
-#include "message_boxes.h"
+#include "toolkit/widget_message_boxes.h"
 
 #include <QMessageBox>
 #include <QPushButton>

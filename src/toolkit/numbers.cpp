@@ -1,6 +1,6 @@
-#include "ui/toolkit/numbers.h"
+#include "toolkit/numbers.h"
 
-#include "ui/toolkit/failure.h"
+#include "toolkit/failure.h"
 
 #include <algorithm>
 #include <charconv>
