@@ -11,9 +11,7 @@
 
 namespace vmod {
 
-using namespace std::chrono_literals;
-
-inline constexpr auto kDriftInterval = 250ms;
+inline constexpr std::chrono::milliseconds kDriftInterval {250};
 
 // A virtual module whose values move the way a live module's do: the output voltage, current and
 // PWM drift slowly, the inputs switch in a repeating pattern, and the DC supply voltage that the
