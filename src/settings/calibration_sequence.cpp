@@ -15,6 +15,10 @@ constexpr std::int16_t kStep0Command = 0;
 constexpr std::int16_t kStep1Command = 1;
 constexpr std::int16_t kStep3Command = 2;
 
+// The calibration block starts with 1 and 0; what they mean is the module's matter.
+constexpr std::size_t kBlockHeadFirst = 0;
+constexpr std::size_t kBlockHeadSecond = 1;
+
 // The coefficient stands in the calibration block low byte first, at 12 and 13.
 constexpr std::size_t kCoefficientLow = 12;
 constexpr std::size_t kCoefficientHigh = 13;
@@ -39,6 +43,12 @@ std::int16_t newCoefficient(const QString &dcLabelText, std::int16_t Cal_Factor,
 bool coefficientAccepted(std::int16_t coefficient)
 {
     return coefficient > kLowestRejected && coefficient < kHighestRejected;
+}
+
+void prepareCalibrationBlock(modlink::ModuleState &state)
+{
+    state.Tx_Data[kBlockHeadFirst] = 1;
+    state.Tx_Data[kBlockHeadSecond] = 0;
 }
 
 void storeCoefficient(modlink::ModuleState &state, std::int16_t coefficient)

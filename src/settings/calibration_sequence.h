@@ -28,6 +28,10 @@ std::int16_t newCoefficient(const QString &dcLabelText, std::int16_t Cal_Factor,
 // Only 701 to 1399 are written to the module.
 bool coefficientAccepted(std::int16_t coefficient);
 
+// The head of the calibration block, as the window's load procedure sets it once: Tx_Data(0) = 1,
+// Tx_Data(1) = 0. A program without that window (the command line) sets it before its first write.
+void prepareCalibrationBlock(modlink::ModuleState &state);
+
 // Puts an accepted (positive) coefficient into the calibration block: Tx_Data(12) its low byte,
 // Tx_Data(13) its high byte (1021 gives FD 03).
 void storeCoefficient(modlink::ModuleState &state, std::int16_t coefficient);

@@ -1,0 +1,300 @@
+#include "cli/options.h"
+
+#include "cli/exit_status.h"
+#include "toolkit/failure.h"
+#include "toolkit/numbers.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+
+#include <array>
+#include <limits>
+
+#ifndef ZEMTAR_VERSION
+#error "ZEMTAR_VERSION is set by the build"
+#endif
+
+namespace cli {
+namespace {
+
+constexpr int kHelpWidth = 79;
+
+struct OptionSpec
+{
+    const char *name;
+    const char *valueName; // nullptr for a flag
+    const char *description;
+};
+
+constexpr std::array kOptions {
+    OptionSpec {"port", "PORT",
+        "The serial port: COM1 to COM16 (or 1 to 16), or a device path such as /dev/ttyUSB0. Every "
+        "command but ports needs it."},
+    OptionSpec {"address", "N", "The module's address, 1 to 254 (default 1)."},
+    OptionSpec {"retries", "N",
+        "read, calibrate: how many times a read, or a calibration step, that got no valid reply is "
+        "repeated before the command gives up; 0 to 100 (default 2)."},
+    OptionSpec {"json", nullptr, "ports, read, config: print JSON (one value, on one line)."},
+    OptionSpec {"csv", nullptr, "watch: print CSV, a header line and one line a cycle."},
+    OptionSpec {"interval", "MS",
+        "watch: milliseconds from the start of one cycle to the next, 150 to 86400000 (default 500)."},
+    OptionSpec {"count", "N", "watch: stop after N cycles (default: run until SIGINT or SIGTERM)."},
+    OptionSpec {"measured", "VOLTS", "calibrate: the module's DC supply voltage as a meter shows it, in volts."},
+    OptionSpec {"yes", nullptr, "calibrate: write the new coefficient without asking."},
+};
+
+struct CommandSpec
+{
+    Command command;
+    const char *name;
+    std::array<const char *, 5> options; // the options of kOptions it takes, nullptr after the last
+    const char *summary;
+};
+
+constexpr std::array kCommands {
+    CommandSpec {Command::Ports, "ports", {"json"},
+        "List the serial ports COM1 to COM16 that exist, one a line: the port, its device node, its state "
+        "(free, in use, no access) and, where the system knows them, the adapter's description and serial "
+        "number."},
+    CommandSpec {Command::Read, "read", {"port", "address", "retries", "json"},
+        "Read the module once (registers 0 to 20, then 21 to 40) and print its values as the window shows "
+        "them, its four inputs and its calibration coefficient."},
+    CommandSpec {Command::Watch, "watch", {"port", "address", "interval", "count", "csv"},
+        "Read the module every --interval milliseconds and print a line a cycle, with the time. A failed "
+        "cycle is printed with its cause and the watch goes on; a lost adapter is opened again when it is "
+        "back. SIGINT (Ctrl+C) and SIGTERM end it with status 0."},
+    CommandSpec {Command::Calibrate, "calibrate", {"port", "address", "measured", "yes", "retries"},
+        "Calibrate the module's DC supply measurement: read the module, compute the new coefficient from "
+        "the DC value and the --measured voltage, print \"old -> new\", ask for confirmation (unless --yes), "
+        "write it in four steps a second apart, and read it back. Without --yes, standard input must be a "
+        "terminal."},
+    CommandSpec {Command::Config, "config", {"port", "address", "json"},
+        "Read the module's configuration block (registers 21 to 40; two attempts of 500 ms each) and print "
+        "the calibration coefficient and the twenty registers."},
+};
+
+const CommandSpec *findCommand(const QString &name)
+{
+    for (const CommandSpec &spec : kCommands) {
+        if (name == QLatin1String(spec.name))
+            return &spec;
+    }
+    return nullptr;
+}
+
+bool takesOption(const CommandSpec &command, const QString &option)
+{
+    for (const char *name : command.options) {
+        if (name && option == QLatin1String(name))
+            return true;
+    }
+    return false;
+}
+
+// Greedy word wrap at kHelpWidth: the head, padded to `indent`, then the words; the lines after
+// the first are indented. A head too wide for its column stands on a line of its own.
+QString wrapped(const QString &head, const QString &text, int indent)
+{
+    QStringList lines;
+    QString line = head.leftJustified(indent);
+    if (!head.isEmpty() && head.size() + 2 > indent) {
+        lines.append(head);
+        line = QString(indent, u' ');
+    }
+    bool lineHasWords = false;
+    for (const QString &word : text.split(u' ', Qt::SkipEmptyParts)) {
+        if (lineHasWords && line.size() + 1 + word.size() > kHelpWidth) {
+            lines.append(line);
+            line = QString(indent, u' ');
+            lineHasWords = false;
+        }
+        if (lineHasWords)
+            line += u' ';
+        line += word;
+        lineHasWords = true;
+    }
+    lines.append(line);
+    return lines.join(u'\n');
+}
+
+QString optionHead(const OptionSpec &option)
+{
+    return QStringLiteral("  --%1%2")
+        .arg(QLatin1String(option.name),
+            option.valueName ? QStringLiteral("=%1").arg(QLatin1String(option.valueName)) : QString());
+}
+
+[[noreturn]] void usage(const QString &text) { throw CommandFailure(ExitStatus::Usage, text); }
+
+int wholeNumber(const QString &option, const QString &text, qint64 lowest, qint64 highest)
+{
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok, 10);
+    if (!ok || value < lowest || value > highest)
+        usage(QStringLiteral("--%1 wants a whole number from %2 to %3, not '%4'")
+                  .arg(option)
+                  .arg(lowest)
+                  .arg(highest)
+                  .arg(text));
+    return static_cast<int>(value);
+}
+
+} // namespace
+
+QString helpText()
+{
+    QStringList text;
+    QString usageLines;
+    for (const CommandSpec &command : kCommands) {
+        QStringList parts {QStringLiteral("zemtar-cli"), QLatin1String(command.name)};
+        for (const char *name : command.options) {
+            if (!name)
+                break;
+            for (const OptionSpec &option : kOptions) {
+                if (QLatin1String(option.name) != QLatin1String(name))
+                    continue;
+                QString part = QStringLiteral("--%1").arg(QLatin1String(option.name));
+                if (option.valueName)
+                    part += QStringLiteral("=%1").arg(QLatin1String(option.valueName));
+                const bool required =
+                    QLatin1String(name) == QLatin1String("port") || QLatin1String(name) == QLatin1String("measured");
+                parts.append(required ? part : QStringLiteral("[%1]").arg(part));
+            }
+        }
+        usageLines +=
+            (usageLines.isEmpty() ? QStringLiteral("Usage: ") : QStringLiteral("\n  or:  ")) + parts.join(u' ');
+    }
+    text.append(usageLines);
+    text.append(wrapped(QString(),
+        QStringLiteral("Read, watch and calibrate a ZEMTAR field module on a serial line (9600 baud, 8 data "
+                       "bits, no parity, 2 stop bits) from a script, a test bench or a terminal. The values, "
+                       "the time-outs and the calibration are those of the ZEMTAR Service window. Results go "
+                       "to standard output, errors to standard error as one line each."),
+        0));
+    text.append(QString());
+    text.append(QStringLiteral("Commands:"));
+    for (const CommandSpec &command : kCommands)
+        text.append(
+            wrapped(QStringLiteral("  %1").arg(QLatin1String(command.name)), QLatin1String(command.summary), 14));
+    text.append(QString());
+    text.append(QStringLiteral("Options:"));
+    for (const OptionSpec &option : kOptions)
+        text.append(wrapped(optionHead(option), QLatin1String(option.description), 22));
+    text.append(wrapped(QStringLiteral("  -h, --help"), QStringLiteral("Show this help and exit."), 22));
+    text.append(wrapped(QStringLiteral("  --version"), QStringLiteral("Show the version and exit."), 22));
+    text.append(QString());
+    text.append(QStringLiteral("Exit status:"));
+    const std::array<std::pair<int, const char *>, 7> statuses {{
+        {0, "done"},
+        {1, "calibrate: the new coefficient was not confirmed at the prompt; nothing was sent"},
+        {2, "usage: an unknown command or option, a missing --port, a value out of range"},
+        {3,
+            "calibration refused: the new coefficient is outside 701 to 1399, or cannot be computed; "
+            "nothing was sent"},
+        {4,
+            "the module did not answer, or answered wrongly (time-out, bad CRC, wrong length), after the "
+            "retries"},
+        {5,
+            "the port cannot be opened: absent, in use by another program, or no access (the user must be "
+            "in the dialout group)"},
+        {6, "the calibration was written, but the module does not hold the new coefficient afterwards"},
+    }};
+    for (const auto &[status, meaning] : statuses)
+        text.append(wrapped(QStringLiteral("  %1").arg(status), QLatin1String(meaning), 6));
+    text.append(QString());
+    text.append(QStringLiteral("Environment:"));
+    text.append(wrapped(QStringLiteral("  %1").arg(QLatin1String(kPortDirVariable)),
+        QStringLiteral("When set to a folder, port COMn stands for the path FOLDER/COMn instead of its device "
+                       "node (COM1 to COM4 /dev/ttyS0 to /dev/ttyS3, COM5 to COM12 /dev/ttyUSB0 to "
+                       "/dev/ttyUSB7, COM13 to COM16 /dev/ttyACM0 to /dev/ttyACM3); for tests and training "
+                       "with zemtar-virtual-module --link FOLDER/COM5."),
+        22));
+    text.append(QString());
+    text.append(QStringLiteral("Examples:"));
+    text.append(QStringLiteral("  $ zemtar-cli read --port COM5 --json\n"
+                               "  $ zemtar-cli calibrate --port /dev/ttyUSB0 --measured 24.5 --yes\n"
+                               "  $ zemtar-cli watch --port COM5 --csv --interval 1000 > module.csv"));
+    return text.join(u'\n') + u'\n';
+}
+
+QString versionText() { return QStringLiteral("zemtar-cli %1\n").arg(QStringLiteral(ZEMTAR_VERSION)); }
+
+CommandLine parseCommandLine(const QStringList &arguments, const modlink::PortMap &numbers)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption help(QStringList {QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption version(QStringLiteral("version"));
+    parser.addOption(help);
+    parser.addOption(version);
+    for (const OptionSpec &option : kOptions) {
+        QCommandLineOption parsed(QLatin1String(option.name), QLatin1String(option.description));
+        if (option.valueName)
+            parsed.setValueName(QLatin1String(option.valueName));
+        parser.addOption(parsed);
+    }
+    if (!parser.parse(arguments))
+        usage(parser.errorText());
+
+    CommandLine line;
+    if (parser.isSet(help)) {
+        line.action = CommandLine::Action::Help;
+        return line;
+    }
+    if (parser.isSet(version)) {
+        line.action = CommandLine::Action::Version;
+        return line;
+    }
+
+    const QStringList positional = parser.positionalArguments();
+    if (positional.isEmpty())
+        usage(QStringLiteral("no command given (ports, read, watch, calibrate or config)"));
+    const CommandSpec *command = findCommand(positional.first());
+    if (!command)
+        usage(QStringLiteral("unknown command '%1' (ports, read, watch, calibrate or config)").arg(positional.first()));
+    if (positional.size() > 1)
+        usage(QStringLiteral("unexpected argument '%1'").arg(positional.at(1)));
+    for (const QString &name : parser.optionNames()) {
+        const QString longName = name.size() == 1 ? QString() : name;
+        if (!takesOption(*command, longName))
+            usage(QStringLiteral("the option %1%2 does not apply to %3")
+                      .arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name,
+                          QLatin1String(command->name)));
+    }
+
+    Invocation &invocation = line.invocation;
+    invocation.command = command->command;
+    const auto isSet = [&parser](const char *name) { return parser.isSet(QLatin1String(name)); };
+    const auto value = [&parser](const char *name) { return parser.value(QLatin1String(name)); };
+
+    if (takesOption(*command, QStringLiteral("port"))) {
+        if (!isSet("port"))
+            usage(QStringLiteral("%1 needs --port").arg(QLatin1String(command->name)));
+        invocation.port = choosePort(value("port"), numbers);
+    }
+    if (isSet("address"))
+        invocation.address = static_cast<std::uint8_t>(
+            wholeNumber(QStringLiteral("address"), value("address"), kLowestAddress, kHighestAddress));
+    if (isSet("retries"))
+        invocation.retries = wholeNumber(QStringLiteral("retries"), value("retries"), 0, kMostRetries);
+    if (isSet("interval"))
+        invocation.interval = std::chrono::milliseconds(wholeNumber(
+            QStringLiteral("interval"), value("interval"), kShortestInterval.count(), kLongestInterval.count()));
+    if (isSet("count"))
+        invocation.count = wholeNumber(QStringLiteral("count"), value("count"), 1, std::numeric_limits<int>::max());
+    if (command->command == Command::Calibrate) {
+        if (!isSet("measured"))
+            usage(QStringLiteral("calibrate needs --measured, the voltage the meter shows"));
+        invocation.measured = value("measured");
+        try {
+            toolkit::strictNumber(invocation.measured);
+        } catch (const toolkit::Failure &) {
+            usage(QStringLiteral("--measured wants a voltage such as 24.5, not '%1'").arg(invocation.measured));
+        }
+    }
+    invocation.json = isSet("json");
+    invocation.csv = isSet("csv");
+    invocation.yes = isSet("yes");
+    return line;
+}
+
+} // namespace cli

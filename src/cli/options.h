@@ -1,0 +1,59 @@
+#pragma once
+
+#include "cli/port_choice.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+namespace cli {
+
+enum class Command { Ports, Read, Watch, Calibrate, Config };
+
+inline constexpr int kLowestAddress = 1;
+inline constexpr int kHighestAddress = 254;
+inline constexpr int kDefaultAddress = 1;
+inline constexpr int kDefaultRetries = 2;
+inline constexpr int kMostRetries = 100;
+// The watch polls at the window's pace unless told otherwise. Two reads take about 125 ms on a
+// 9600-baud line, so a cycle needs at least 150 ms.
+inline constexpr std::chrono::milliseconds kDefaultInterval {500};
+inline constexpr std::chrono::milliseconds kShortestInterval {150};
+inline constexpr std::chrono::milliseconds kLongestInterval {24 * 60 * 60 * 1000};
+
+// A command and its options, checked.
+struct Invocation
+{
+    Command command = Command::Ports;
+    PortChoice port; // every command but ports
+    std::uint8_t address = kDefaultAddress;
+    int retries = kDefaultRetries;
+    std::chrono::milliseconds interval = kDefaultInterval;
+    std::optional<int> count; // watch: cycles to run; none: until interrupted
+    QString measured; // calibrate: the voltage the meter shows, a number
+    bool json = false;
+    bool csv = false;
+    bool yes = false;
+};
+
+struct CommandLine
+{
+    enum class Action { Run, Help, Version };
+    Action action = Action::Run;
+    Invocation invocation;
+};
+
+// Reads the arguments (the program's name first). A command that is missing or unknown, an
+// option that is unknown or does not apply to the command, a missing --port and a value that is
+// no number or out of range are usage failures (CommandFailure with ExitStatus::Usage). Port
+// numbers stand for the device nodes of `numbers`.
+CommandLine parseCommandLine(const QStringList &arguments, const modlink::PortMap &numbers);
+
+// The text of --help (for the terminal and for the manual page made from it) and of --version.
+QString helpText();
+QString versionText();
+
+} // namespace cli
