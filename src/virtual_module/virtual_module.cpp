@@ -163,6 +163,7 @@ struct VirtualModule::Private
     std::array<std::uint16_t, kRegisterCount> registers {};
     std::deque<FaultSpec> faults;
     std::chrono::milliseconds answerDelay {0};
+    bool ignoreCalibrationBlock = false;
     Pacing pacing = Pacing::Instant;
 
     QByteArray inbox;
@@ -312,7 +313,8 @@ QByteArray VirtualModule::Private::replyTo(const QByteArray &request)
     case kFunctionCommand: return request;
     case kFunctionBlockWrite: {
         const int dataCount = byteAt(request, 4);
-        if (wordAt(request, 2) == kCalibrationBlockAddress && dataCount > kCoefficientHighByte) {
+        if (!ignoreCalibrationBlock && wordAt(request, 2) == kCalibrationBlockAddress
+            && dataCount > kCoefficientHighByte) {
             const std::uint8_t low = byteAt(request, kBlockWriteHeaderLength + kCoefficientLowByte);
             const std::uint8_t high = byteAt(request, kBlockWriteHeaderLength + kCoefficientHighByte);
             registers[kCoefficientRegister] = static_cast<std::uint16_t>(high << 8 | low);
@@ -620,6 +622,10 @@ void VirtualModule::queueFault(const FaultSpec &fault) { d->faults.push_back(fau
 void VirtualModule::clearFaults() { d->faults.clear(); }
 
 void VirtualModule::setAnswerDelay(std::chrono::milliseconds delay) { d->answerDelay = delay; }
+
+void VirtualModule::setIgnoresCalibrationBlock(bool ignores) { d->ignoreCalibrationBlock = ignores; }
+
+bool VirtualModule::ignoresCalibrationBlock() const { return d->ignoreCalibrationBlock; }
 
 void VirtualModule::setPacing(Pacing pacing)
 {

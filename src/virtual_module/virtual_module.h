@@ -80,7 +80,8 @@ struct ReceivedRequest
 // It answers requests to its own address and to address 0, and is silent to any other address
 // or to a frame whose CRC is wrong. Function 3 returns the registers asked for (0 to 40), function
 // 9 is answered with 8 bytes, function 10 with as many bytes as the request had; a block written
-// at 0xF000 stores its data bytes 12 and 13 (low byte first) in register 27.
+// at 0xF000 stores its data bytes 12 and 13 (low byte first) in register 27, unless the module is
+// told to ignore it.
 class VirtualModule : public QObject
 {
     Q_OBJECT
@@ -115,6 +116,10 @@ public:
     void clearFaults();
     // Delay applied to every answer that has no fault of its own (0 by default).
     void setAnswerDelay(std::chrono::milliseconds delay);
+    // With true, a calibration block written at 0xF000 is answered as usual but register 27 keeps
+    // its value, like a module that did not store the block; false (the default) stores it.
+    void setIgnoresCalibrationBlock(bool ignores);
+    bool ignoresCalibrationBlock() const;
 
     // Pacing::Instant by default; kept across close() and open(). At the line rate, everything
     // the module sends (answers, faulty answers, sendRaw()) takes its time on the line: a late or

@@ -362,33 +362,35 @@ void TestVirtualModule::commandAndBlockWrite_data()
     QTest::addColumn<QByteArray>("request");
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<int>("register27");
+    QTest::addColumn<bool>("ignoresBlock"); // the module keeps register 27 whatever it is sent
 
     const QByteArray command = hex("0009F0000001"
                                    "2EDA");
-    QTest::newRow("command") << command << command << 1000;
+    QTest::newRow("command") << command << command << 1000 << false;
     QTest::newRow("command to own address")
-        << vmod::withCrc(hex("0109F0000002")) << vmod::withCrc(hex("0109F0000002")) << 1000;
-    QTest::newRow("command to another module") << vmod::withCrc(hex("0209F0000002")) << QByteArray() << 1000;
-    QTest::newRow("calibration block") << kCalibrationBlock << kCalibrationBlock << 1021;
+        << vmod::withCrc(hex("0109F0000002")) << vmod::withCrc(hex("0109F0000002")) << 1000 << false;
+    QTest::newRow("command to another module") << vmod::withCrc(hex("0209F0000002")) << QByteArray() << 1000 << false;
+    QTest::newRow("calibration block") << kCalibrationBlock << kCalibrationBlock << 1021 << false;
+    QTest::newRow("calibration block, ignored") << kCalibrationBlock << kCalibrationBlock << 1000 << true;
 
     QByteArray elsewhere = kCalibrationBlock.chopped(2);
     elsewhere[2] = '\x10';
-    QTest::newRow("block at another address") << vmod::withCrc(elsewhere) << vmod::withCrc(elsewhere) << 1000;
+    QTest::newRow("block at another address") << vmod::withCrc(elsewhere) << vmod::withCrc(elsewhere) << 1000 << false;
 
     // 13 data bytes end before the coefficient's high byte.
     QByteArray shortBlock = kCalibrationBlock.left(5 + 13);
     shortBlock[4] = '\x0D';
     QTest::newRow("block too short for the coefficient")
-        << vmod::withCrc(shortBlock) << vmod::withCrc(shortBlock) << 1000;
+        << vmod::withCrc(shortBlock) << vmod::withCrc(shortBlock) << 1000 << false;
 
     QByteArray otherModule = kCalibrationBlock.chopped(2);
     otherModule[0] = '\x02';
-    QTest::newRow("block to another module") << vmod::withCrc(otherModule) << QByteArray() << 1000;
+    QTest::newRow("block to another module") << vmod::withCrc(otherModule) << QByteArray() << 1000 << false;
 
     QByteArray longBlock = kCalibrationBlock.chopped(2);
     longBlock[4] = '\x10';
     longBlock.append(hex("AABB"));
-    QTest::newRow("longer block") << vmod::withCrc(longBlock) << vmod::withCrc(longBlock) << 1021;
+    QTest::newRow("longer block") << vmod::withCrc(longBlock) << vmod::withCrc(longBlock) << 1021 << false;
 }
 
 void TestVirtualModule::commandAndBlockWrite()
@@ -396,9 +398,11 @@ void TestVirtualModule::commandAndBlockWrite()
     QFETCH(QByteArray, request);
     QFETCH(QByteArray, reply);
     QFETCH(int, register27);
+    QFETCH(bool, ignoresBlock);
 
     Line line;
     QVERIFY(line.start());
+    line.module.setIgnoresCalibrationBlock(ignoresBlock);
     line.module.setRegister(27, 1000);
     QCOMPARE(line.exchange(request, request.size()), reply);
     QCOMPARE(line.module.registerValue(27), register27);

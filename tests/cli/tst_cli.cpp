@@ -1,0 +1,632 @@
+// zemtar-cli as a user runs it: the real program against virtual modules on pseudo-terminals of
+// the test's own, checked by its exit status, its standard output (JSON and text parsed) and
+// error, and by the requests that reached the module. Nothing here asserts a duration: the
+// calibration's pace and the watch's interval are in tst_cli_calibrate and tst_cli_watch.
+
+#include "cli_rig.h"
+
+#include "cli/exit_status.h"
+#include "cli/module_link.h"
+#include "link/serial_control.h"
+#include "toolkit/failure.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSerialPort>
+
+#include <map>
+
+Q_DECLARE_METATYPE(vmod::FaultSpec)
+
+using vmod::Fault;
+using vmod::FaultSpec;
+
+namespace {
+
+constexpr int kPort = 5;
+
+QByteArray hex(const char *text) { return QByteArray::fromHex(QByteArray(text)); }
+
+// A fault that is none: the reply goes out at once, as usual. It keeps a place in the module's
+// queue of faults, so that the next fault meets a later request.
+const FaultSpec kNoFault {Fault::Late, 0ms};
+
+// The reads of a poll from module address 1, as the module must receive them.
+const QByteArray kFirstBlockRequest = hex("010300000015"
+                                          "8405");
+const QByteArray kSecondBlockRequest = hex("010300150014"
+                                           "5401");
+
+// The texts and inputs the window shows for a set of registers, written out by hand.
+using Texts = std::map<QString, QString>;
+using Registers = QMap<int, int>;
+
+QStringList keysOf(const QJsonObject &object) { return object.keys(); }
+
+// The name and the value of a line of `read`: two or more blanks stand between them.
+std::pair<QString, QString> nameAndValue(const QString &line)
+{
+    static const QRegularExpression gap(QStringLiteral("\\s{2,}"));
+    const qsizetype at = line.indexOf(gap);
+    if (at < 0)
+        return {line, QString()};
+    return {line.left(at), line.mid(at).trimmed()};
+}
+
+// A serial control whose port refuses to open with the given failure number.
+class RefusingSerialControl : public modlink::SerialControl
+{
+public:
+    explicit RefusingSerialControl(int number) : number_(number) { }
+    void setCommPort(int port) override { port_ = port; }
+    int commPort() const override { return port_; }
+    bool portOpen() override { return false; }
+    void setPortOpen(bool open) override
+    {
+        if (open)
+            throw toolkit::Failure(number_, QStringLiteral("refused"));
+    }
+    void setSettings(const QString &) override { }
+    void setInputLen(int) override { }
+    void setRThreshold(int) override { }
+    int inBufferCount() override { return 0; }
+    void setInBufferCount(int) override { }
+    void setOutput(const QByteArray &) override { }
+    QByteArray input() override { return {}; }
+
+private:
+    int number_;
+    int port_ = 1;
+};
+
+// Holds a port open as another program would: with the serial library's lock and exclusive access.
+bool holdPort(QSerialPort &port, const QString &path)
+{
+    port.setPortName(path);
+    return port.open(QIODevice::ReadWrite);
+}
+
+} // namespace
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void usageErrors_data();
+    void usageErrors();
+    void helpAndVersion();
+    void ports();
+    void portWithoutAccess();
+    void openFailureTexts_data();
+    void openFailureTexts();
+    void portFailures_data();
+    void portFailures();
+    void read_data();
+    void read();
+    void readFailures_data();
+    void readFailures();
+    void config_data();
+    void config();
+    void calibrationNotWritten_data();
+    void calibrationNotWritten();
+};
+
+void TestCli::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("error");
+
+    const QString port = QStringLiteral("--port=COM5");
+    QTest::newRow("no command") << QStringList {} << "no command given";
+    QTest::newRow("unknown command") << QStringList {"status", port} << "unknown command 'status'";
+    QTest::newRow("unknown option") << QStringList {"read", port, "--verbose"} << "Unknown option 'verbose'";
+    QTest::newRow("option of another command") << QStringList {"read", port, "--csv"} << "--csv does not apply to read";
+    QTest::newRow("port on ports") << QStringList {"ports", port} << "--port does not apply to ports";
+    QTest::newRow("second command") << QStringList {"read", "watch", port} << "unexpected argument 'watch'";
+    QTest::newRow("no port") << QStringList {"read"} << "read needs --port";
+    QTest::newRow("port without value") << QStringList {"config", "--port"} << "Missing value after '--port'";
+    QTest::newRow("port 0") << QStringList {"read", "--port=COM0"} << "not 'COM0'";
+    QTest::newRow("port 17") << QStringList {"read", "--port=17"} << "not '17'";
+    QTest::newRow("port by another name") << QStringList {"read", "--port=ttyUSB0"} << "not 'ttyUSB0'";
+    QTest::newRow("address 0") << QStringList {"read", port, "--address=0"} << "from 1 to 254, not '0'";
+    QTest::newRow("address 255") << QStringList {"read", port, "--address=255"} << "from 1 to 254, not '255'";
+    QTest::newRow("address no number") << QStringList {"read", port, "--address=1a"} << "not '1a'";
+    QTest::newRow("retries -1") << QStringList {"read", port, "--retries=-1"} << "from 0 to 100, not '-1'";
+    QTest::newRow("retries 101") << QStringList {"read", port, "--retries=101"} << "from 0 to 100, not '101'";
+    QTest::newRow("interval 149") << QStringList {"watch", port, "--interval=149"} << "from 150 to 86400000";
+    QTest::newRow("count 0") << QStringList {"watch", port, "--count=0"} << "--count wants a whole number from 1";
+    QTest::newRow("calibrate without voltage") << QStringList {"calibrate", port, "--yes"} << "needs --measured";
+    QTest::newRow("voltage with a comma")
+        << QStringList {"calibrate", port, "--yes", "--measured=24,5"} << "not '24,5'";
+    // Standard input of the test's program is no terminal.
+    QTest::newRow("calibrate without --yes, no terminal")
+        << QStringList {"calibrate", port, "--measured=24.5"} << "give --yes";
+}
+
+void TestCli::usageErrors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, error);
+
+    PortFixture ports;
+    vmod::VirtualModule &module = ports.addModule(kPort);
+    const CliRun run = CliRun::of(ports, arguments);
+    QCOMPARE(run.exitCode, int(cli::ExitStatus::Usage));
+    QVERIFY2(run.error.startsWith(QStringLiteral("zemtar-cli: ")) && run.error.contains(error), qPrintable(run.error));
+    QCOMPARE(run.error.count(u'\n'), 1);
+    QCOMPARE(run.output, QByteArray());
+    QVERIFY(module.requests().isEmpty());
+}
+
+void TestCli::helpAndVersion()
+{
+    PortFixture ports;
+    const CliRun help = CliRun::of(ports, {QStringLiteral("--help")});
+    QCOMPARE(help.exitCode, 0);
+    QVERIFY(help.lines.first().startsWith(QStringLiteral("Usage: zemtar-cli ")));
+    // The sections a manual page is made of, and a line for each exit status in the last one
+    // before the environment.
+    const QString text = QString::fromUtf8(help.output);
+    const qsizetype statuses = text.indexOf(QStringLiteral("\nExit status:\n"));
+    const qsizetype environment = text.indexOf(QStringLiteral("\nEnvironment:\n"));
+    QVERIFY(text.indexOf(QStringLiteral("\nCommands:\n")) > 0);
+    QVERIFY(text.indexOf(QStringLiteral("\nOptions:\n")) > 0);
+    QVERIFY(statuses > 0 && environment > statuses);
+    const QString statusSection = text.mid(statuses, environment - statuses);
+    for (int status = 0; status <= 6; ++status)
+        QVERIFY2(statusSection.contains(QStringLiteral("\n  %1   ").arg(status)), qPrintable(statusSection));
+    for (const char *command : {"ports", "read", "watch", "calibrate", "config"})
+        QVERIFY2(text.contains(QStringLiteral("\n  %1 ").arg(QLatin1String(command))), command);
+    QVERIFY(help.error.isEmpty());
+
+    const CliRun version = CliRun::of(ports, {QStringLiteral("--version")});
+    QCOMPARE(version.exitCode, 0);
+    QCOMPARE(version.lines.size(), 1);
+    QVERIFY2(
+        QRegularExpression(QStringLiteral("^zemtar-cli \\d+\\.\\d+\\.\\d+$")).match(version.lines.first()).hasMatch(),
+        qPrintable(version.lines.first()));
+}
+
+void TestCli::ports()
+{
+    PortFixture ports;
+    ports.addModule(3);
+    ports.addModule(kPort);
+    QSerialPort held;
+    QVERIFY(holdPort(held, ports.pathOf(kPort)));
+    // A file that is no serial device is not a port.
+    QFile notADevice(ports.pathOf(9));
+    QVERIFY(notADevice.open(QIODevice::WriteOnly));
+    notADevice.close();
+
+    const CliRun text = CliRun::of(ports, {QStringLiteral("ports")});
+    QCOMPARE(text.exitCode, 0);
+    QCOMPARE(text.lines,
+        QStringList({QStringLiteral("COM3\t%1\tfree").arg(ports.pathOf(3)),
+            QStringLiteral("COM5\t%1\tin use").arg(ports.pathOf(kPort))}));
+
+    const CliRun json = CliRun::of(ports, {QStringLiteral("ports"), QStringLiteral("--json")});
+    QCOMPARE(json.exitCode, 0);
+    QCOMPARE(json.lines.size(), 1);
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(json.output, &parseError);
+    QVERIFY2(parseError.error == QJsonParseError::NoError, qPrintable(parseError.errorString()));
+    const QJsonArray entries = document.array();
+    QCOMPARE(entries.size(), 2);
+    const QStringList keys {"description", "device", "port", "serialNumber", "state"};
+    const QList<std::pair<int, QString>> expected {{3, QStringLiteral("free")}, {kPort, QStringLiteral("in use")}};
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QJsonObject entry = entries.at(i).toObject();
+        QCOMPARE(keysOf(entry), keys);
+        QCOMPARE(entry.value("port").toString(), QStringLiteral("COM%1").arg(expected[i].first));
+        QCOMPARE(entry.value("device").toString(), ports.pathOf(expected[i].first));
+        QCOMPARE(entry.value("state").toString(), expected[i].second);
+        // A pseudo-terminal has no adapter the system could describe.
+        QVERIFY(entry.value("description").isNull());
+        QVERIFY(entry.value("serialNumber").isNull());
+    }
+}
+
+void TestCli::portWithoutAccess()
+{
+    PortFixture ports;
+    const QString path = ports.pathOf(7);
+    QFile node(path);
+    QVERIFY(node.open(QIODevice::WriteOnly));
+    node.close();
+    QVERIFY(node.setPermissions({}));
+    if (::access(QFile::encodeName(path).constData(), R_OK | W_OK) == 0)
+        QSKIP("this test runs with the power to override file permissions (as root); openFailureTexts covers the "
+              "message");
+
+    const CliRun list = CliRun::of(ports, {QStringLiteral("ports")});
+    QCOMPARE(list.exitCode, 0);
+    QCOMPARE(list.lines, QStringList {QStringLiteral("COM7\t%1\tno access").arg(path)});
+
+    const CliRun read = CliRun::of(ports, {QStringLiteral("read"), QStringLiteral("--port=COM7")});
+    QCOMPARE(read.exitCode, int(cli::ExitStatus::PortFailed));
+    QVERIFY2(read.error.contains(QStringLiteral("dialout")), qPrintable(read.error));
+}
+
+void TestCli::openFailureTexts_data()
+{
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("in use") << int(modlink::kPortAlreadyOpen) << "/dev/ttyUSB0"
+                            << "cannot open /dev/ttyUSB0: it is in use by another program";
+    QTest::newRow("no access") << int(modlink::kPortAccessDenied) << "/dev/ttyUSB0"
+                               << "cannot open /dev/ttyUSB0: no permission to read and write it; add the user to "
+                                  "the dialout group (sudo adduser $USER dialout, then log in again)";
+    QTest::newRow("absent") << int(modlink::kPortOpenFailed) << "/nonexistent/ttyUSB0"
+                            << "cannot open /nonexistent/ttyUSB0: there is no such device (is the adapter plugged in?)";
+}
+
+// The port failures as the serial control reports them, through the link's open: status 5 and a
+// text that says why. (A user without access cannot be made for a test that runs as root.)
+void TestCli::openFailureTexts()
+{
+    QFETCH(int, failure);
+    QFETCH(QString, device);
+    QFETCH(QString, text);
+
+    RefusingSerialControl com(failure);
+    cli::ModuleLink link({.Com_Port = 5, .device = device, .portMap = [device](int) { return device; }}, &com);
+    try {
+        link.open();
+        QFAIL("the port opened");
+    } catch (const cli::CommandFailure &caught) {
+        QCOMPARE(caught.status(), cli::ExitStatus::PortFailed);
+        QCOMPARE(caught.text(), text);
+    }
+}
+
+void TestCli::portFailures_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("heldElsewhere");
+    QTest::addColumn<QString>("error");
+
+    const QString absent = QStringLiteral("there is no such device");
+    const QString inUse = QStringLiteral("in use by another program");
+    const QList<QStringList> commands {
+        {"read"}, {"watch", "--count=1"}, {"calibrate", "--measured=24.5", "--yes"}, {"config"}};
+    for (const QStringList &command : commands) {
+        QTest::addRow("%s, absent", qPrintable(command.first()))
+            << (command + QStringList {"--port=COM6"}) << false << absent;
+        QTest::addRow("%s, in use", qPrintable(command.first()))
+            << (command + QStringList {"--port=COM5"}) << true << inUse;
+    }
+    QTest::newRow("device path, absent") << QStringList {"read", "--port=/nonexistent/ttyUSB0"} << false << absent;
+}
+
+void TestCli::portFailures()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, heldElsewhere);
+    QFETCH(QString, error);
+
+    PortFixture ports;
+    vmod::VirtualModule &module = ports.addModule(kPort);
+    QSerialPort held;
+    if (heldElsewhere)
+        QVERIFY(holdPort(held, ports.pathOf(kPort)));
+    const CliRun run = CliRun::of(ports, arguments);
+    QCOMPARE(run.exitCode, int(cli::ExitStatus::PortFailed));
+    QVERIFY2(run.error.contains(error), qPrintable(run.error));
+    QCOMPARE(run.output, QByteArray());
+    QVERIFY(module.requests().isEmpty());
+}
+
+void TestCli::read_data()
+{
+    QTest::addColumn<Registers>("registers");
+    QTest::addColumn<int>("address");
+    QTest::addColumn<Texts>("texts");
+    QTest::addColumn<QList<bool>>("inputs"); // UP, DOWN, PRESET, VIN EN
+    QTest::addColumn<int>("coefficient");
+
+    // The virtual module's own registers: 24.5 V, 1.2 A, 50.5 % out of 24.00 V; Time 2.5 s,
+    // Mult 1.5, Preset 75 %, Limit 20 %, PWM 35 %; version 1.2; UP and PRESET; coefficient 1000.
+    QTest::newRow("the module's values") << Registers {} << 1
+                                         << Texts {{"Vout", "24.5V"}, {"Iout", "1.2A"}, {"PWM", "50.5%"},
+                                                {"DC", "24.00"}, {"Time", "2.5s(3.75s)"}, {"Mult", "1.5"},
+                                                {"Preset", "75%(2.5V)"}, {"Limit", "20%((1.5)V-(3.5)V)"},
+                                                {"PWM set-point", "35%"}, {"Version", "V1.2"}}
+                                         << QList<bool> {true, false, true, false} << 1000;
+    // Signed registers above 32768 below zero, 32768 itself positive; the 15-digit rule of Time
+    // and Preset; a limit band held within -10 V and 10 V; DOWN and VIN EN.
+    QTest::newRow("signed, rounded and held values, address 7")
+        << Registers {{0, 65436}, {1, 65535}, {2, 32768}, {3, 65036}, {5, 25}, {7, 11}, {9, 33}, {11, 300}, {13, 100},
+               {19, 40000}, {20, 0x0A}, {27, 32767}}
+        << 7
+        << Texts {{"Vout", "-10.0V"}, {"Iout", "-0.1A"}, {"PWM", "3276.8%"}, {"DC", "-5.00"}, {"Time", "2.5s(2.75s)"},
+               {"Mult", "1.1"}, {"Preset", "33%(-1.7V)"}, {"Limit", "300%((-10.0)V-(10.0)V)"},
+               {"PWM set-point", "100%"}, {"Version", "V4000.0"}}
+        << QList<bool> {false, true, false, true} << 32767;
+}
+
+void TestCli::read()
+{
+    QFETCH(Registers, registers);
+    QFETCH(int, address);
+    QFETCH(Texts, texts);
+    QFETCH(QList<bool>, inputs);
+    QFETCH(int, coefficient);
+
+    PortFixture ports;
+    vmod::VirtualModule &module = ports.addModule(kPort);
+    // The line's own pace: replies come in pieces, as from a module.
+    module.setPacing(vmod::Pacing::LineRate);
+    module.setAddress(static_cast<std::uint8_t>(address));
+    for (auto it = registers.cbegin(); it != registers.cend(); ++it)
+        module.setRegister(it.key(), static_cast<std::uint16_t>(it.value()));
+    const QStringList addressArgument {QStringLiteral("--address=%1").arg(address)};
+    const QStringList inputNames {"UP", "DOWN", "PRESET", "VIN EN"};
+
+    const CliRun json = CliRun::of(ports, QStringList {"read", "--port=COM5", "--json"} + addressArgument);
+    QCOMPARE(json.exitCode, 0);
+    QVERIFY2(json.error.isEmpty(), qPrintable(json.error));
+    QCOMPARE(json.lines.size(), 1);
+    QJsonParseError parseError;
+    const QJsonObject object = QJsonDocument::fromJson(json.output, &parseError).object();
+    QVERIFY2(parseError.error == QJsonParseError::NoError, qPrintable(parseError.errorString()));
+    QCOMPARE(keysOf(object), QStringList({"address", "coefficient", "inputs", "port", "registers", "texts"}));
+    QCOMPARE(object.value("port").toString(), ports.pathOf(kPort));
+    QCOMPARE(object.value("address").toInt(-1), address);
+    const QJsonArray values = object.value("registers").toArray();
+    QCOMPARE(values.size(), vmod::VirtualModule::kRegisterCount);
+    for (int r = 0; r < vmod::VirtualModule::kRegisterCount; ++r)
+        QCOMPARE(values.at(r).toInt(-1), int(module.registerValue(r)));
+    const QJsonObject shownTexts = object.value("texts").toObject();
+    QCOMPARE(shownTexts.size(), qsizetype(texts.size()));
+    for (const auto &[name, text] : texts)
+        QCOMPARE(shownTexts.value(name).toString(), text);
+    const QJsonObject shownInputs = object.value("inputs").toObject();
+    QCOMPARE(keysOf(shownInputs), QStringList({"DOWN", "PRESET", "UP", "VIN EN"}));
+    for (qsizetype i = 0; i < inputNames.size(); ++i) {
+        QVERIFY(shownInputs.value(inputNames[i]).isBool());
+        QCOMPARE(shownInputs.value(inputNames[i]).toBool(), inputs[i]);
+    }
+    QCOMPARE(object.value("coefficient").toInt(-1), coefficient);
+
+    const CliRun text = CliRun::of(ports, QStringList {"read", "--port=COM5"} + addressArgument);
+    QCOMPARE(text.exitCode, 0);
+    std::map<QString, QString> shown;
+    for (const QString &line : text.lines)
+        shown.insert(nameAndValue(line));
+    QCOMPARE(shown.size(), texts.size() + inputNames.size() + 1);
+    for (const auto &[name, value] : texts)
+        QCOMPARE(shown[name], value);
+    for (qsizetype i = 0; i < inputNames.size(); ++i)
+        QCOMPARE(shown[inputNames[i]], inputs[i] ? QStringLiteral("active") : QStringLiteral("inactive"));
+    QCOMPARE(shown["coefficient"], QString::number(coefficient));
+
+    // Each run is one poll, with the window's two frames.
+    QByteArray first = kFirstBlockRequest;
+    QByteArray second = kSecondBlockRequest;
+    first[0] = second[0] = static_cast<char>(address);
+    first = vmod::withCrc(first.chopped(2));
+    second = vmod::withCrc(second.chopped(2));
+    QList<QByteArray> sent;
+    for (const vmod::ReceivedRequest &request : module.requests())
+        sent.append(request.bytes);
+    QCOMPARE(sent, QList<QByteArray>({first, second, first, second}));
+}
+
+void TestCli::readFailures_data()
+{
+    QTest::addColumn<QList<FaultSpec>>("faults");
+    QTest::addColumn<int>("moduleAddress");
+    QTest::addColumn<int>("register27");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("firstReads"); // requests of registers 0 to 20 the module received
+    QTest::addColumn<int>("secondReads"); // and of registers 21 to 40
+
+    const FaultSpec noAnswer {Fault::NoAnswer};
+    const int noAnswerStatus = int(cli::ExitStatus::NoAnswer);
+    QTest::newRow("never answers, retried twice by default")
+        << QList<FaultSpec> {noAnswer, noAnswer, noAnswer} << 1 << 1000 << QStringList {} << noAnswerStatus
+        << "the module did not answer the read of registers 0 to 20 (time-out, 3 attempts)" << 3 << 0;
+    QTest::newRow("another address") << QList<FaultSpec> {} << 2 << 1000 << QStringList {"--retries=0"}
+                                     << noAnswerStatus << "registers 0 to 20 (time-out, 1 attempt)" << 1 << 0;
+    QTest::newRow("bad CRC") << QList<FaultSpec> {{Fault::BadCrc}} << 1 << 1000 << QStringList {"--retries=0"}
+                             << noAnswerStatus << "reply to the read of registers 0 to 20 has a bad CRC (1 attempt)"
+                             << 1 << 0;
+    QTest::newRow("a byte short") << QList<FaultSpec> {{Fault::MissingBytes, 0ms, 1}} << 1 << 1000
+                                  << QStringList {"--retries=0"} << noAnswerStatus
+                                  << "with 46 bytes instead of 47 (wrong length, 1 attempt)" << 1 << 0;
+    QTest::newRow("a byte too many") << QList<FaultSpec> {{Fault::ExtraBytes, 0ms, 1}} << 1 << 1000
+                                     << QStringList {"--retries=0"} << noAnswerStatus
+                                     << "with 48 bytes instead of 47 (wrong length, 1 attempt)" << 1 << 0;
+    QTest::newRow("second read unanswered")
+        << QList<FaultSpec> {kNoFault, noAnswer} << 1 << 1000 << QStringList {"--retries=0"} << noAnswerStatus
+        << "the module did not answer the read of registers 21 to 40 (time-out, 1 attempt)" << 1 << 1;
+    QTest::newRow("coefficient above 32767") << QList<FaultSpec> {} << 1 << 0x8000 << QStringList {} << noAnswerStatus
+                                             << "register 27 holds 32768" << 1 << 1;
+    QTest::newRow("failed reads repeated") << QList<FaultSpec> {{Fault::BadCrc}, noAnswer, kNoFault, noAnswer} << 1
+                                           << 1000 << QStringList {} << 0 << "" << 3 << 2;
+    QTest::newRow("retries used up") << QList<FaultSpec> {noAnswer, {Fault::BadCrc}} << 1 << 1000
+                                     << QStringList {"--retries=1"} << noAnswerStatus << "bad CRC (2 attempts)" << 2
+                                     << 0;
+}
+
+void TestCli::readFailures()
+{
+    QFETCH(QList<FaultSpec>, faults);
+    QFETCH(int, moduleAddress);
+    QFETCH(int, register27);
+    QFETCH(QStringList, options);
+    QFETCH(int, status);
+    QFETCH(QString, error);
+    QFETCH(int, firstReads);
+    QFETCH(int, secondReads);
+
+    PortFixture ports;
+    vmod::VirtualModule &module = ports.addModule(kPort);
+    module.setAddress(static_cast<std::uint8_t>(moduleAddress));
+    module.setRegister(27, static_cast<std::uint16_t>(register27));
+    for (const FaultSpec &fault : faults)
+        module.queueFault(fault);
+
+    const CliRun run = CliRun::of(ports, QStringList {"read", "--port=COM5", "--json"} + options);
+    QCOMPARE(run.exitCode, status);
+    if (status == 0) {
+        QVERIFY(run.error.isEmpty());
+        QCOMPARE(QJsonDocument::fromJson(run.output).object().value("coefficient").toInt(-1), register27);
+    } else {
+        QCOMPARE(run.output, QByteArray());
+        QVERIFY2(run.error.contains(error), qPrintable(run.error));
+        QCOMPARE(run.error.count(u'\n'), 1);
+    }
+    QCOMPARE(module.requests().size(), firstReads + secondReads);
+    for (qsizetype i = 0; i < module.requests().size(); ++i)
+        QCOMPARE(module.requests().at(i).bytes, i < firstReads ? kFirstBlockRequest : kSecondBlockRequest);
+}
+
+void TestCli::config_data()
+{
+    QTest::addColumn<QList<FaultSpec>>("faults");
+    QTest::addColumn<int>("register27");
+    QTest::addColumn<bool>("json");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("attempts");
+
+    const FaultSpec noAnswer {Fault::NoAnswer};
+    const int noAnswerStatus = int(cli::ExitStatus::NoAnswer);
+    // Two attempts, the second even after a good first one.
+    QTest::newRow("complete, JSON") << QList<FaultSpec> {} << 1000 << true << 0 << "" << 2;
+    QTest::newRow("complete, text") << QList<FaultSpec> {} << 0x7FFF << false << 0 << "" << 2;
+    QTest::newRow("no reply") << QList<FaultSpec> {noAnswer, noAnswer} << 1000 << true << noAnswerStatus
+                              << "registers 21 to 40 (time-out, 2 attempts)" << 2;
+    // Only the last attempt counts.
+    QTest::newRow("first attempt answered only")
+        << QList<FaultSpec> {kNoFault, {Fault::BadCrc}} << 1000 << true << noAnswerStatus << "bad CRC" << 2;
+    QTest::newRow("second attempt answered only")
+        << QList<FaultSpec> {noAnswer, kNoFault} << 1234 << false << 0 << "" << 2;
+    // A coefficient that cannot be taken skips the repeat.
+    QTest::newRow("read error") << QList<FaultSpec> {} << 0x8000 << true << noAnswerStatus
+                                << "register 27 holds 32768, which is no calibration coefficient" << 1;
+}
+
+void TestCli::config()
+{
+    QFETCH(QList<FaultSpec>, faults);
+    QFETCH(int, register27);
+    QFETCH(bool, json);
+    QFETCH(int, status);
+    QFETCH(QString, error);
+    QFETCH(int, attempts);
+
+    PortFixture ports;
+    vmod::VirtualModule &module = ports.addModule(kPort);
+    for (int r = 21; r <= 40; ++r)
+        module.setRegister(r, static_cast<std::uint16_t>(100 * r));
+    module.setRegister(27, static_cast<std::uint16_t>(register27));
+    for (const FaultSpec &fault : faults)
+        module.queueFault(fault);
+
+    QStringList arguments {"config", "--port=COM5"};
+    if (json)
+        arguments.append(QStringLiteral("--json"));
+    const CliRun run = CliRun::of(ports, arguments);
+    QCOMPARE(run.exitCode, status);
+    QCOMPARE(module.requests().size(), attempts);
+    for (const vmod::ReceivedRequest &request : module.requests())
+        QCOMPARE(request.bytes, kSecondBlockRequest);
+    if (status != 0) {
+        QVERIFY2(run.error.contains(error), qPrintable(run.error));
+        QCOMPARE(run.output, QByteArray());
+        return;
+    }
+
+    QVERIFY(run.error.isEmpty());
+    std::map<QString, int> shown; // "coefficient", "21" to "40"
+    if (json) {
+        const QJsonObject object = QJsonDocument::fromJson(run.output).object();
+        QCOMPARE(keysOf(object), QStringList({"address", "coefficient", "port", "registers"}));
+        QCOMPARE(object.value("port").toString(), ports.pathOf(kPort));
+        QCOMPARE(object.value("address").toInt(-1), 1);
+        shown["coefficient"] = object.value("coefficient").toInt(-1);
+        const QJsonObject registers = object.value("registers").toObject();
+        for (auto it = registers.constBegin(); it != registers.constEnd(); ++it)
+            shown[it.key()] = it.value().toInt(-1);
+    } else {
+        for (const QString &line : run.lines) {
+            const auto [name, value] = nameAndValue(line);
+            shown[name.startsWith(QStringLiteral("register ")) ? name.mid(9) : name] = value.toInt();
+        }
+    }
+    QCOMPARE(shown.size(), std::size_t(21));
+    QCOMPARE(shown["coefficient"], register27);
+    for (int r = 21; r <= 40; ++r)
+        QCOMPARE(shown[QString::number(r)], r == 27 ? register27 : 100 * r);
+}
+
+void TestCli::calibrationNotWritten_data()
+{
+    QTest::addColumn<int>("dcRaw"); // register 3, hundredths of a volt
+    QTest::addColumn<int>("register27");
+    QTest::addColumn<QString>("measured");
+    QTest::addColumn<QByteArray>("typed"); // none: --yes
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("error");
+
+    const int refused = int(cli::ExitStatus::Refused);
+    const int declined = int(cli::ExitStatus::Declined);
+    // 10.00 V on show and the coefficient 1000: the new coefficient is 100 x the voltage measured.
+    QTest::newRow("700 refused") << 1000 << 1000 << "7" << QByteArray() << refused << ""
+                                 << "the new coefficient 700 (from DC 10.00, the coefficient 1000 and 7 V measured) "
+                                    "is outside 701 to 1399; nothing was sent";
+    QTest::newRow("1400 refused") << 1000 << 1000 << "14" << QByteArray() << refused << ""
+                                  << "the new coefficient 1400";
+    QTest::newRow("no DC voltage") << 0 << 1000 << "24.5" << QByteArray() << refused << ""
+                                   << "no coefficient follows from DC 0.00";
+    QTest::newRow("no coefficient") << 2400 << 0 << "24.5" << QByteArray() << refused << ""
+                                    << "no coefficient follows from DC 24.00, the coefficient 0";
+    // 1012.5 goes to the even neighbour.
+    QTest::newRow("answered no") << 1000 << 1000 << "10.125" << QByteArray("n\n") << declined << "1000 -> 1012"
+                                 << "not confirmed; nothing was sent";
+    QTest::newRow("no answer at all") << 1000 << 1000 << "10.375" << QByteArray("\x04") << declined << "1000 -> 1038"
+                                      << "not confirmed";
+}
+
+void TestCli::calibrationNotWritten()
+{
+    QFETCH(int, dcRaw);
+    QFETCH(int, register27);
+    QFETCH(QString, measured);
+    QFETCH(QByteArray, typed);
+    QFETCH(int, status);
+    QFETCH(QString, output);
+    QFETCH(QString, error);
+
+    PortFixture ports;
+    vmod::VirtualModule &module = ports.addModule(kPort);
+    module.setRegister(3, static_cast<std::uint16_t>(dcRaw));
+    module.setRegister(27, static_cast<std::uint16_t>(register27));
+    QStringList arguments {"calibrate", "--port=COM5", "--measured=" + measured};
+    if (typed.isEmpty())
+        arguments.append(QStringLiteral("--yes"));
+
+    const CliRun run = CliRun::of(ports, arguments, typed);
+    QCOMPARE(run.exitCode, status);
+    QCOMPARE(run.lines, output.isEmpty() ? QStringList() : QStringList {output});
+    QVERIFY2(run.error.contains(error), qPrintable(run.error));
+    // The poll's two reads, and nothing written.
+    QCOMPARE(module.requests().size(), 2);
+    QVERIFY(requestsWithFunction(module, 9).isEmpty());
+    QVERIFY(requestsWithFunction(module, 10).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"

@@ -1,0 +1,180 @@
+// zemtar-cli calibrate through to the module: the window's four frames to address 0 at 0xF000,
+// a second apart, confirmed on a terminal or by --yes, steps without their reply sent again, and
+// the coefficient read back. The program runs as a process of its own against a virtual module
+// on a pseudo-terminal; a calibration takes about five seconds by its nature, so only the main
+// paths run through to the end.
+
+#include "cli_rig.h"
+
+#include "cli/exit_status.h"
+#include "link/protocol.h"
+#include "settings/calibration_sequence.h"
+
+Q_DECLARE_METATYPE(vmod::FaultSpec)
+
+namespace {
+
+constexpr int kPort = 5;
+
+QByteArray hex(const char *text) { return QByteArray::fromHex(QByteArray(text)); }
+
+// The module's values on show: 24.00 V with the coefficient 1000. A meter reading 24.5 V gives
+// the coefficient 1021 (0x03FD).
+constexpr int kDcRaw = 2400;
+constexpr int kCoefficient = 1000;
+const QString kMeasured = QStringLiteral("24.5");
+constexpr int kNewCoefficient = 1021;
+
+// The frames of a calibration to 1021, in the order sent: the poll's two reads from module 1,
+// then the commands 0 and 1, the 14-byte block (01 00, ten zeros, FD 03) and the command 2, all
+// to address 0 at 0xF000, then the read-back of registers 21 to 40.
+const QByteArray kFirstRead = hex("0103000000158405");
+const QByteArray kSecondRead = hex("0103001500145401");
+const QByteArray kCommand0 = hex("0009F0000000EF1A");
+const QByteArray kCommand1 = hex("0009F00000012EDA");
+const QByteArray kBlock = hex("000AF0000E010000000000000000000000FD03CD99");
+const QByteArray kCommand2 = hex("0009F00000026EDB");
+
+// A step falls due a second after the one before; a timer may fire a little early on a coarse
+// clock, and late on a busy machine (two builds on two cores). Generous: it only catches a
+// sequence that does not keep its pace.
+constexpr auto kEarlyTolerance = std::chrono::milliseconds(20);
+constexpr auto kLateTolerance = std::chrono::milliseconds(500);
+
+struct Sent
+{
+    QByteArray bytes;
+    qint64 atMs;
+};
+
+QList<Sent> sentTo(const vmod::VirtualModule &module)
+{
+    QList<Sent> sent;
+    for (const vmod::ReceivedRequest &request : module.requests())
+        sent.append({request.bytes, request.msecsSinceEpoch});
+    return sent;
+}
+
+QList<QByteArray> framesOf(const QList<Sent> &sent)
+{
+    QList<QByteArray> frames;
+    for (const Sent &s : sent)
+        frames.append(s.bytes);
+    return frames;
+}
+
+// Not one request more than the module has answered: the next `count` requests of the given
+// function go unanswered.
+void silenceNext(vmod::VirtualModule &module, char function, int count)
+{
+    auto left = std::make_shared<int>(count);
+    QObject::connect(
+        &module, &vmod::VirtualModule::requestReceived, &module, [&module, function, left](const QByteArray &request) {
+            if (*left > 0 && request.size() > 1 && request.at(1) == function) {
+                --*left;
+                module.queueFault({vmod::Fault::NoAnswer});
+            }
+        });
+}
+
+vmod::VirtualModule &moduleOnShow(PortFixture &ports)
+{
+    vmod::VirtualModule &module = ports.addModule(kPort);
+    module.setPacing(vmod::Pacing::LineRate);
+    module.setRegister(3, kDcRaw);
+    module.setRegister(27, kCoefficient);
+    return module;
+}
+
+void checkGap(const QList<Sent> &sent, qsizetype from, qsizetype to, std::chrono::milliseconds expected)
+{
+    const qint64 gap = sent[to].atMs - sent[from].atMs;
+    const bool inTime = gap >= (expected - kEarlyTolerance).count() && gap <= (expected + kLateTolerance).count();
+    QVERIFY2(inTime,
+        qPrintable(QStringLiteral("request %1 came %2 ms after request %3, not about %4 ms")
+                       .arg(to)
+                       .arg(gap)
+                       .arg(from)
+                       .arg(expected.count())));
+}
+
+} // namespace
+
+class TestCliCalibrate : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void writesAtTheWindowsPace();
+    void moduleKeepsItsCoefficient();
+    void stepWithoutReply();
+};
+
+// Confirmed on a terminal; the first command and the block write each go unanswered once and
+// are sent again.
+void TestCliCalibrate::writesAtTheWindowsPace()
+{
+    PortFixture ports;
+    vmod::VirtualModule &module = moduleOnShow(ports);
+    silenceNext(module, 9, 1);
+    silenceNext(module, 10, 1);
+
+    const CliRun run = CliRun::of(ports, {"calibrate", "--port=COM5", "--measured=" + kMeasured}, "y\n");
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.lines, QStringList({QStringLiteral("1000 -> 1021"), QStringLiteral("the module holds 1021")}));
+    QVERIFY2(
+        run.error.contains(QStringLiteral("Write the coefficient 1021 to the module? [y/N]")), qPrintable(run.error));
+    QCOMPARE(module.registerValue(27), kNewCoefficient);
+
+    const QList<Sent> sent = sentTo(module);
+    QCOMPARE(framesOf(sent),
+        QList<QByteArray>(
+            {kFirstRead, kSecondRead, kCommand0, kCommand0, kCommand1, kBlock, kBlock, kCommand2, kSecondRead}));
+    // An unanswered command is sent again when its wait has ended, an unanswered block write too.
+    checkGap(sent, 2, 3, modlink::kCommandReplyTimeout);
+    checkGap(sent, 5, 6, modlink::kBlockWriteReplyTimeout);
+    // The steps a second apart, counted from the first try of each; the last command a second
+    // after the block write ended (its 21-byte echo takes 24 ms on the line), and the read-back a
+    // second after that.
+    checkGap(sent, 2, 4, settings::kCalibrationStepInterval);
+    checkGap(sent, 4, 5, settings::kCalibrationStepInterval);
+    checkGap(sent, 6, 7, settings::kCalibrationStepInterval + std::chrono::milliseconds(25));
+    checkGap(sent, 7, 8, settings::kCalibrationStepInterval);
+}
+
+void TestCliCalibrate::moduleKeepsItsCoefficient()
+{
+    PortFixture ports;
+    vmod::VirtualModule &module = moduleOnShow(ports);
+    module.setIgnoresCalibrationBlock(true);
+
+    const CliRun run = CliRun::of(ports, {"calibrate", "--port=COM5", "--measured=" + kMeasured, "--yes"});
+    QCOMPARE(run.exitCode, int(cli::ExitStatus::NotHeld));
+    QCOMPARE(run.lines, QStringList {QStringLiteral("1000 -> 1021")});
+    QCOMPARE(run.error, QStringLiteral("zemtar-cli: the module holds the coefficient 1000, not 1021\n"));
+    QCOMPARE(framesOf(sentTo(module)),
+        QList<QByteArray>({kFirstRead, kSecondRead, kCommand0, kCommand1, kBlock, kCommand2, kSecondRead}));
+}
+
+// The second command never gets its reply: it is sent 1 + --retries times, and nothing follows.
+void TestCliCalibrate::stepWithoutReply()
+{
+    PortFixture ports;
+    vmod::VirtualModule &module = moduleOnShow(ports);
+    QObject::connect(&module, &vmod::VirtualModule::requestReceived, &module, [&module](const QByteArray &request) {
+        if (request == kCommand1)
+            module.queueFault({vmod::Fault::NoAnswer});
+    });
+
+    const CliRun run =
+        CliRun::of(ports, {"calibrate", "--port=COM5", "--measured=" + kMeasured, "--yes", "--retries=1"});
+    QCOMPARE(run.exitCode, int(cli::ExitStatus::NoAnswer));
+    QCOMPARE(run.lines, QStringList {QStringLiteral("1000 -> 1021")});
+    QVERIFY2(run.error.contains(QStringLiteral("calibration step 2 of 4 (a command) got no reply of 8 bytes")),
+        qPrintable(run.error));
+    QCOMPARE(framesOf(sentTo(module)), QList<QByteArray>({kFirstRead, kSecondRead, kCommand0, kCommand1, kCommand1}));
+    QCOMPARE(module.registerValue(27), kCoefficient);
+}
+
+QTEST_GUILESS_MAIN(TestCliCalibrate)
+#include "tst_cli_calibrate.moc"

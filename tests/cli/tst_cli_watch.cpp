@@ -1,0 +1,262 @@
+// zemtar-cli watch: cycles at the interval, CSV and readable lines, failed cycles that do not end
+// the watch, a lost adapter opened again, and a clean end on SIGINT and SIGTERM. The program runs
+// as a process of its own against a virtual module on a pseudo-terminal.
+
+#include "cli_rig.h"
+
+#include "cli/options.h"
+#include "link/protocol.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+Q_DECLARE_METATYPE(vmod::FaultSpec)
+
+using vmod::Fault;
+using vmod::FaultSpec;
+
+namespace {
+
+constexpr int kPort = 5;
+// The interval the timing test asks for.
+constexpr auto kInterval = 200ms;
+// A cycle may start a little before its time on a coarse clock, and late on a busy machine (two
+// builds on two cores): generous, it only catches a watch that does not keep to its interval.
+constexpr auto kEarlyTolerance = 20ms;
+constexpr auto kLateTolerance = 300ms;
+// A stop ends the watch once the cycle under way has ended: at most two reads that run into their
+// time-out, and the time a busy machine needs to start and end a process.
+constexpr auto kStopDeadline = 2 * modlink::kReadReplyTimeout + 2s;
+
+const QByteArray kFirstBlockRequest = QByteArray::fromHex("0103000000158405");
+
+const QStringList kHeader {"timestamp", "Vout", "Iout", "PWM", "DC", "Time", "Mult", "Preset", "Limit", "PWM set-point",
+    "Version", "UP", "DOWN", "PRESET", "VIN EN", "coefficient", "status"};
+// The fields after the time stamp of a good cycle of the virtual module as it starts.
+const QStringList kModuleFields {"24.5V", "1.2A", "50.5%", "24.00", "2.5s(3.75s)", "1.5", "75%(2.5V)",
+    "20%((1.5)V-(3.5)V)", "35%", "V1.2", "1", "0", "1", "0", "1000", "ok"};
+
+const FaultSpec kNoFault {Fault::Late, 0ms};
+
+// The fields of a CSV line (RFC 4180: quoted fields may hold commas and doubled quotes).
+QStringList csvFields(const QString &line)
+{
+    QStringList fields;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (quoted) {
+            if (c == u'"' && i + 1 < line.size() && line.at(i + 1) == u'"') {
+                field += u'"';
+                ++i;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u',') {
+            fields.append(field);
+            field.clear();
+        } else {
+            field += c;
+        }
+    }
+    fields.append(field);
+    return fields;
+}
+
+// ISO 8601 with milliseconds and an explicit offset, as the status column's neighbour has it.
+QDateTime timestampOf(const QString &text)
+{
+    static const QRegularExpression shape(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d$"));
+    if (!shape.match(text).hasMatch())
+        return {};
+    return QDateTime::fromString(text, Qt::ISODateWithMs);
+}
+
+QList<qint64> firstBlockRequestTimes(const vmod::VirtualModule &module)
+{
+    QList<qint64> times;
+    for (const vmod::ReceivedRequest &request : module.requests()) {
+        if (request.bytes == kFirstBlockRequest)
+            times.append(request.msecsSinceEpoch);
+    }
+    return times;
+}
+
+} // namespace
+
+class TestCliWatch : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cyclesAtTheInterval();
+    void failedCyclesGoOn_data();
+    void failedCyclesGoOn();
+    void stopsCleanlyOnSignal_data();
+    void stopsCleanlyOnSignal();
+    void reopensLostAdapter();
+};
+
+void TestCliWatch::cyclesAtTheInterval()
+{
+    PortFixture ports;
+    vmod::VirtualModule &module = ports.addModule(kPort);
+    module.setPacing(vmod::Pacing::LineRate);
+    constexpr int kCycles = 5;
+
+    const CliRun run = CliRun::of(ports,
+        {"watch", "--port=COM5", "--csv", QStringLiteral("--interval=%1").arg(kInterval.count()),
+            QStringLiteral("--count=%1").arg(kCycles)});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.error.isEmpty(), qPrintable(run.error));
+    QCOMPARE(run.lines.size(), 1 + kCycles);
+    QCOMPARE(csvFields(run.lines.first()), kHeader);
+    QDateTime previous;
+    for (int cycle = 1; cycle <= kCycles; ++cycle) {
+        const QStringList fields = csvFields(run.lines.at(cycle));
+        QCOMPARE(fields.size(), kHeader.size());
+        QCOMPARE(fields.mid(1), kModuleFields);
+        const QDateTime stamp = timestampOf(fields.first());
+        QVERIFY2(stamp.isValid(), qPrintable(fields.first()));
+        if (previous.isValid())
+            QVERIFY(stamp > previous);
+        previous = stamp;
+    }
+
+    // One poll a cycle, the cycles kInterval apart.
+    const QList<qint64> times = firstBlockRequestTimes(module);
+    QCOMPARE(times.size(), kCycles);
+    QCOMPARE(module.requests().size(), 2 * kCycles);
+    for (qsizetype i = 1; i < times.size(); ++i) {
+        const qint64 gap = times[i] - times[i - 1];
+        QVERIFY2(gap >= (kInterval - kEarlyTolerance).count() && gap <= (kInterval + kLateTolerance).count(),
+            qPrintable(QStringLiteral("cycle %1 came %2 ms after the one before").arg(i + 1).arg(gap)));
+    }
+}
+
+void TestCliWatch::failedCyclesGoOn_data()
+{
+    QTest::addColumn<bool>("csv");
+    QTest::newRow("CSV") << true;
+    QTest::newRow("readable") << false;
+}
+
+// Cycle 1 good, cycle 2 without a reply, cycle 3 with a bad CRC in its second read, cycle 4 good.
+void TestCliWatch::failedCyclesGoOn()
+{
+    QFETCH(bool, csv);
+
+    PortFixture ports;
+    vmod::VirtualModule &module = ports.addModule(kPort);
+    for (const FaultSpec &fault :
+        {kNoFault, kNoFault, FaultSpec {Fault::NoAnswer}, kNoFault, FaultSpec {Fault::BadCrc}})
+        module.queueFault(fault);
+
+    QStringList arguments {"watch", "--port=COM5", "--interval=150", "--count=4"};
+    if (csv)
+        arguments.append(QStringLiteral("--csv"));
+    const CliRun run = CliRun::of(ports, arguments);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.error.isEmpty(), qPrintable(run.error));
+    const QStringList cycles = csv ? run.lines.mid(1) : run.lines;
+    QCOMPARE(cycles.size(), 4);
+
+    if (csv) {
+        QStringList empty(kHeader.size() - 2);
+        QCOMPARE(csvFields(cycles[0]).mid(1), kModuleFields);
+        QCOMPARE(csvFields(cycles[1]).mid(1), empty + QStringList {"time-out"});
+        QCOMPARE(csvFields(cycles[2]).mid(1), empty + QStringList {"bad CRC"});
+        QCOMPARE(csvFields(cycles[3]).mid(1), kModuleFields);
+        return;
+    }
+    const QStringList good {"Vout 24.5V", "Iout 1.2A", "PWM 50.5%", "DC 24.00", "Time 2.5s(3.75s)", "Mult 1.5",
+        "Preset 75%(2.5V)", "Limit 20%((1.5)V-(3.5)V)", "PWM set-point 35%", "Version V1.2", "inputs UP, PRESET",
+        "coefficient 1000"};
+    for (const int cycle : {0, 3}) {
+        const QStringList parts = cycles[cycle].split(QStringLiteral("  "));
+        QVERIFY2(timestampOf(parts.first()).isValid(), qPrintable(cycles[cycle]));
+        QCOMPARE(parts.mid(1), good);
+    }
+    QVERIFY2(cycles[1].contains(QStringLiteral("  failed: the module did not answer the read of registers 0 to 20")),
+        qPrintable(cycles[1]));
+    QVERIFY2(cycles[2].contains(QStringLiteral("  failed: the module's reply to the read of registers 21 to 40 has a "
+                                               "bad CRC")),
+        qPrintable(cycles[2]));
+}
+
+void TestCliWatch::stopsCleanlyOnSignal_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGINT (Ctrl+C)") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+}
+
+void TestCliWatch::stopsCleanlyOnSignal()
+{
+    QFETCH(int, signalNumber);
+
+    PortFixture ports;
+    vmod::VirtualModule &module = ports.addModule(kPort);
+    module.setPacing(vmod::Pacing::LineRate);
+    CliProcess watch(ports);
+    watch.start({"watch", "--port=COM5", "--csv", "--interval=150"});
+    QVERIFY(watch.waitForLines(3));
+
+    QElapsedTimer sinceSignal;
+    sinceSignal.start();
+    watch.sendSignal(signalNumber);
+    QVERIFY2(watch.waitForFinished(kStopDeadline), "the watch did not end");
+    QVERIFY2(watch.exitedNormally(), "the signal killed the watch");
+    QCOMPARE(watch.exitCode(), 0);
+    QVERIFY(sinceSignal.elapsed() <= std::chrono::milliseconds(kStopDeadline).count());
+    QVERIFY2(watch.standardError().isEmpty(), qPrintable(watch.standardError()));
+    // Every line whole, every cycle that began printed.
+    QVERIFY(watch.standardOutput().endsWith('\n'));
+    const QStringList lines = watch.lines();
+    QVERIFY(lines.size() >= 3);
+    for (const QString &line : lines.mid(1))
+        QCOMPARE(csvFields(line).mid(1), kModuleFields);
+    QCOMPARE(firstBlockRequestTimes(module).size(), lines.size() - 1);
+}
+
+// The adapter goes away during the watch and comes back at the same device node.
+void TestCliWatch::reopensLostAdapter()
+{
+    PortFixture ports;
+    vmod::VirtualModule &module = ports.addModule(kPort);
+    CliProcess watch(ports);
+    watch.start({"watch", "--port=COM5", "--csv", "--interval=150"});
+    QVERIFY(watch.waitForLines(3));
+
+    module.close();
+    QVERIFY(watch.waitForLines(watch.lines().size() + 3));
+    QVERIFY(module.open(ports.pathOf(kPort)));
+    const qsizetype beforeBack = watch.lines().size();
+    QVERIFY(watch.waitForLines(beforeBack + 3));
+    watch.sendSignal(SIGINT);
+    QVERIFY(watch.waitForFinished(kStopDeadline));
+    QCOMPARE(watch.exitCode(), 0);
+
+    // The status column: good cycles, then failed ones while the adapter was away (the port is
+    // closed and cannot be opened), then good ones again.
+    QStringList statuses;
+    for (const QString &line : watch.lines().mid(1))
+        statuses.append(csvFields(line).last());
+    qsizetype firstFailed = 0;
+    while (firstFailed < statuses.size() && statuses.at(firstFailed) == QStringLiteral("ok"))
+        ++firstFailed;
+    QVERIFY2(firstFailed >= 2, qPrintable(statuses.join(u' ')));
+    QVERIFY2(statuses.contains(QStringLiteral("port not open")), qPrintable(statuses.join(u' ')));
+    QVERIFY2(statuses.last() == QStringLiteral("ok") && statuses.at(statuses.size() - 2) == QStringLiteral("ok"),
+        qPrintable(statuses.join(u' ')));
+    QVERIFY(statuses.indexOf(QStringLiteral("ok"), firstFailed) > firstFailed);
+}
+
+QTEST_GUILESS_MAIN(TestCliWatch)
+#include "tst_cli_watch.moc"
