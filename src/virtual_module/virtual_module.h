@@ -16,8 +16,6 @@ class QTimer;
 
 namespace vmod {
 
-using namespace std::chrono_literals;
-
 // The module's line: 9600 baud, and 11 bits a byte (a start bit, 8 data bits, 2 stop bits).
 inline constexpr int kLineBaudRate = 9600;
 inline constexpr int kLineBitsPerByte = 11;
@@ -45,7 +43,7 @@ enum class Pacing {
 
 // With Pacing::LineRate, how often the module hands the bytes that the line has carried so far
 // to the pty: about 4 bytes at a time.
-inline constexpr auto kLineRatePieceInterval = 5ms;
+inline constexpr std::chrono::milliseconds kLineRatePieceInterval {5};
 
 // What the module does wrong with one reply. Faults are queued and each one is used up by the
 // next request the module would answer.
