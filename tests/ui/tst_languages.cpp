@@ -1,8 +1,8 @@
+#include "window_figures.h"
 #include "window_rig.h"
 
 #include "toolkit/caption_frame.h"
-#include "ui/captions.h"
-#include "ui/window_layout.h"
+#include "toolkit/up_down_spinner.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -11,25 +11,56 @@
 
 namespace {
 
-QString designTextOf(QStringView name)
+// What a language choice must show: the captions of the chosen language, and Option1(0) reads
+// "中文" until English is first chosen and "Chinese" from then on.
+struct Expected
 {
-    for (const ui::ControlSpec &spec : ui::windowLayout()) {
-        if (spec.name == name)
-            return spec.text.toString();
+    bool chinese = true;
+    bool englishChosenBefore = false;
+};
+
+// Empty when every caption of the window is as `expected` says; otherwise the first difference.
+QString captionsDiffer(WindowRig &rig, const Expected &expected)
+{
+    for (const figures::Caption &row : figures::kCaptions) {
+        QString caption = (expected.chinese ? row.chinese : row.english).toString();
+        if (row.chinese.isNull() && expected.chinese)
+            caption =
+                expected.englishChosenBefore ? row.english.toString() : figures::control(row.control).text.toString();
+        const QString shown = shownText(*rig.control(row.control));
+        if (shown != caption)
+            return QStringLiteral("%1 shows \"%2\", expected \"%3\"").arg(row.control, shown, caption);
     }
-    qFatal("no layout row %s", qPrintable(name.toString()));
+    return {};
 }
 
-bool listedForTheCaptionFont(QStringView name)
+// Empty when every control has its design font with the name "Arial" on the listed controls.
+QString fontsDiffer(WindowRig &rig)
 {
-    const auto list = ui::captionFontControls();
-    return std::find(list.begin(), list.end(), name) != list.end();
+    const QFont windowDefault = rig.main().font();
+    for (const figures::Control &c : figures::kControls) {
+        const QFont font = rig.control(c.name)->font();
+        const QString designFamily = c.font.family.isNull() ? windowDefault.family() : c.font.family.toString();
+        const qreal points = c.font.family.isNull() ? windowDefault.pointSizeF() : c.font.points;
+        const int weight = c.font.family.isNull() ? int(windowDefault.weight()) : c.font.weight;
+        const bool italic = c.font.family.isNull() ? windowDefault.italic() : c.font.italic;
+        const QString family =
+            figures::contains(figures::kArialControls, c.name) ? QStringLiteral("Arial") : designFamily;
+        if (font.family() != family || font.pointSizeF() != points || int(font.weight()) != weight
+            || font.italic() != italic)
+            return QStringLiteral("%1: %2 %3 weight %4%5")
+                .arg(c.name, font.family())
+                .arg(font.pointSizeF())
+                .arg(int(font.weight()))
+                .arg(font.italic() ? QStringLiteral(" italic") : QString());
+    }
+    return {};
 }
 
 } // namespace
 
 // The captions of both languages, the font name they set, the texts that never change, and the
-// message boxes that follow Language.
+// message boxes that follow Language; all held against the figures of window_figures.h.
 class TestLanguages : public QObject
 {
     Q_OBJECT
@@ -39,93 +70,93 @@ private Q_SLOTS:
     {
         WindowRig rig;
         rig.main().startUp();
-        QCOMPARE(rig.main().state.Language, modlink::kChinese);
-        QCOMPARE(ui::captionTable().size(), std::size_t(14));
-        for (const ui::CaptionRow &row : ui::captionTable()) {
-            // Option1(0) keeps its design caption: the Chinese branch does not set it.
-            const QString expected = row.chinese.isNull() ? designTextOf(row.control) : row.chinese.toString();
-            QCOMPARE(ui::captionOf(*rig.control(row.control)), expected);
-        }
-        QCOMPARE(ui::captionOf(*rig.control(u"Label66(9)")), QStringLiteral("COM 端口"));
-        QCOMPARE(ui::captionOf(*rig.control(u"Option1(0)")), QStringLiteral("中文"));
+        QCOMPARE(rig.main().state.Language, QStringLiteral("Chinese"));
+        const QString differ = captionsDiffer(rig, {});
+        QVERIFY2(differ.isEmpty(), qPrintable(differ));
+        // The port labels lose their design " :"; the Chinese choice leaves Option1(0) alone.
+        QCOMPARE(shownText(*rig.control(u"Label66(9)")), QStringLiteral("COM 端口"));
+        QCOMPARE(shownText(*rig.control(u"Option1(0)")), QStringLiteral("中文"));
     }
 
-    // The font name "Arial" on the listed controls; size, weight and style stay as designed, and
-    // a frame's font does not reach the controls inside it.
+    // The font name "Arial" on the listed controls, in both languages; size, weight and style
+    // stay as designed, and a frame's font does not reach the controls inside it.
+    void fontNames_data()
+    {
+        QTest::addColumn<QList<int>>("clicks"); // Option1 indexes, in order
+        // clang-format off
+        QTest::newRow("at start-up") << QList<int>{};
+        QTest::newRow("English") << QList<int>{1};
+        QTest::newRow("English, then Chinese") << QList<int>{1, 0};
+        // clang-format on
+    }
     void fontNames()
     {
+        QFETCH(QList<int>, clicks);
         WindowRig rig;
-        rig.main().startUp();
-        QCOMPARE(ui::captionFontControls().size(), std::size_t(26));
-        for (const ui::ControlSpec &spec : ui::windowLayout()) {
-            const QFont font = rig.control(spec.name)->font();
-            const ui::FontSpec design = spec.font.family.isNull() ? ui::kDefaultFont : spec.font;
-            const QString family =
-                listedForTheCaptionFont(spec.name) ? QStringLiteral("Arial") : design.family.toString();
-            QVERIFY2(font.family() == family, qPrintable(spec.name.toString()));
-            QVERIFY2(font.pointSizeF() == design.pointSize, qPrintable(spec.name.toString()));
-            QVERIFY2(font.weight() == design.weight, qPrintable(spec.name.toString()));
-            QVERIFY2(font.italic() == design.italic, qPrintable(spec.name.toString()));
-        }
+        ui::MainWindow &main = rig.startAndShow();
+        for (const int option : clicks)
+            QTest::mouseClick(main.Option1.at(option), Qt::LeftButton);
+        const QString differ = fontsDiffer(rig);
+        QVERIFY2(differ.isEmpty(), qPrintable(differ));
         QCOMPARE(rig.control(u"Frame2(80)")->font().family(), QStringLiteral("Arial"));
         QCOMPARE(rig.control(u"COM_Combo")->font().pointSizeF(), 7.5);
     }
 
+    // Each choice in a row of choices shows its language at once.
     void choosingALanguage_data()
     {
         QTest::addColumn<QList<int>>("clicks"); // Option1 indexes, in order
-        QTest::addColumn<bool>("chinese");
-        QTest::addColumn<QString>("option0Caption");
         // clang-format off
-        QTest::newRow("English") << QList<int>{1} << false << "Chinese";
-        QTest::newRow("English, then Chinese again") << QList<int>{1, 0} << true << "Chinese";
-        QTest::newRow("Chinese while Chinese") << QList<int>{0} << true << "中文";
-        QTest::newRow("English twice") << QList<int>{1, 1} << false << "Chinese";
-        QTest::newRow("back and forth") << QList<int>{1, 0, 1} << false << "Chinese";
+        QTest::newRow("English") << QList<int>{1};
+        QTest::newRow("English, then Chinese again") << QList<int>{1, 0};
+        QTest::newRow("Chinese while Chinese") << QList<int>{0};
+        QTest::newRow("English twice") << QList<int>{1, 1};
+        QTest::newRow("back and forth") << QList<int>{1, 0, 1, 0};
         // clang-format on
     }
     void choosingALanguage()
     {
         QFETCH(QList<int>, clicks);
-        QFETCH(bool, chinese);
-        QFETCH(QString, option0Caption);
         WindowRig rig;
         ui::MainWindow &main = rig.startAndShow();
-        for (const int option : clicks)
+        Expected expected;
+        for (const int option : clicks) {
             QTest::mouseClick(main.Option1.at(option), Qt::LeftButton);
-
-        QCOMPARE(main.state.Language, chinese ? modlink::kChinese : modlink::kEnglish);
-        QCOMPARE(main.Option1.at(0)->isChecked(), chinese);
-        for (const ui::CaptionRow &row : ui::captionTable()) {
-            if (row.control == u"Option1(0)")
-                continue;
-            QCOMPARE(ui::captionOf(*rig.control(row.control)), (chinese ? row.chinese : row.english).toString());
+            expected.chinese = option == 0;
+            expected.englishChosenBefore = expected.englishChosenBefore || option == 1;
+            QCOMPARE(main.state.Language, expected.chinese ? QStringLiteral("Chinese") : QStringLiteral("English"));
+            QCOMPARE(main.Option1.at(0)->isChecked(), expected.chinese);
+            QCOMPARE(main.Option1.at(1)->isChecked(), !expected.chinese);
+            const QString differ = captionsDiffer(rig, expected);
+            QVERIFY2(differ.isEmpty(), qPrintable(differ));
         }
-        QCOMPARE(ui::captionOf(*main.Option1.at(0)), option0Caption);
-        QCOMPARE(ui::captionOf(*main.Frame2.at(81)), chinese ? QStringLiteral("串口设置") : QStringLiteral("COM Set"));
+        QCOMPARE(
+            shownText(*main.Frame2.at(81)), expected.chinese ? QStringLiteral("串口设置") : QStringLiteral("COM Set"));
     }
 
-    // Everything outside the captions table keeps its design text in both languages.
+    // Everything outside the captions that follow the language keeps its design text and tooltip
+    // in both languages.
     void fixedTexts()
     {
         WindowRig rig;
         ui::MainWindow &main = rig.startAndShow();
-        QStringList changing;
-        for (const ui::CaptionRow &row : ui::captionTable())
-            changing << row.control.toString();
         for (const int option : {1, 0}) {
             QTest::mouseClick(main.Option1.at(option), Qt::LeftButton);
             QCOMPARE(main.windowTitle(), QStringLiteral("ZEMTAR"));
-            for (const ui::ControlSpec &spec : ui::windowLayout()) {
-                if (changing.contains(spec.name.toString()) || spec.kind == ui::ControlKind::ValueLabel
-                    || spec.kind == ui::ControlKind::ClockLabel)
+            for (const figures::Control &c : figures::kControls) {
+                bool changing = c.kind == figures::Kind::ValueLabel || c.kind == figures::Kind::ClockLabel;
+                for (const figures::Caption &row : figures::kCaptions)
+                    changing = changing || row.control == c.name;
+                if (changing)
                     continue;
-                QWidget *control = rig.control(spec.name);
-                QCOMPARE(shownText(*control), spec.text.toString());
-                QCOMPARE(control->toolTip(), spec.toolTip.toString());
+                QWidget *control = rig.control(c.name);
+                QCOMPARE(shownText(*control), c.text.toString());
+                QCOMPARE(control->toolTip(), c.toolTip.toString());
             }
             QCOMPARE(main.Option1.at(1)->text(), QStringLiteral("English"));
             QCOMPARE(main.Soft_ADDR_TextBox->toolTip(), QStringLiteral("模块地址"));
+            QCOMPARE(main.Soft_ADDR_UpDown->toolTip(), QStringLiteral("Module Addr"));
+            QCOMPARE(main.Label55.at(0)->toolTip(), QStringLiteral("Module type"));
         }
     }
 

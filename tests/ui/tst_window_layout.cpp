@@ -1,3 +1,4 @@
+#include "window_figures.h"
 #include "window_rig.h"
 
 #include "toolkit/caption_frame.h"
@@ -5,8 +6,6 @@
 #include "toolkit/indicator_button.h"
 #include "toolkit/line_shape.h"
 #include "toolkit/up_down_spinner.h"
-#include "ui/captions.h"
-#include "ui/window_layout.h"
 #include "ui/zemtar_icon.xpm"
 
 #include <QAccessible>
@@ -23,124 +22,222 @@
 
 #include <cmath>
 
-using ui::ControlKind;
-using ui::ControlSpec;
+using figures::Kind;
+
+Q_DECLARE_METATYPE(figures::Kind)
 
 namespace {
 
-const ControlSpec &specOf(const QString &name)
-{
-    for (const ControlSpec &spec : ui::windowLayout()) {
-        if (spec.name == name)
-            return spec;
-    }
-    qFatal("no layout row %s", qPrintable(name));
-}
-
+// 15 twips make a pixel at 96 dots per inch; no figure of the window falls on a half pixel.
 int pixels(int twips) { return static_cast<int>(std::lround(twips / 15.0)); }
 
-bool isOfKind(QWidget *widget, ControlKind kind)
+QRect pixelBox(const figures::Control &c) { return {pixels(c.left), pixels(c.top), pixels(c.width), pixels(c.height)}; }
+
+// A control of the real window, found by its object name among the window's children.
+QWidget *findControl(ui::MainWindow &main, QStringView name) { return main.findChild<QWidget *>(name.toString()); }
+
+bool isOfKind(const QWidget *widget, Kind kind)
 {
-    auto *list = qobject_cast<QComboBox *>(widget);
-    auto *line = qobject_cast<toolkit::LineShape *>(widget);
+    const auto *list = qobject_cast<const QComboBox *>(widget);
+    const auto *frame = qobject_cast<const QFrame *>(widget);
     switch (kind) {
-    case ControlKind::Frame: return qobject_cast<toolkit::CaptionFrame *>(widget);
-    case ControlKind::StatusStrip:
-    case ControlKind::Box:
-        return qobject_cast<QFrame *>(widget) && !qobject_cast<QLabel *>(widget) && !qobject_cast<QGroupBox *>(widget);
-    case ControlKind::Label:
-    case ControlKind::ValueLabel:
-    case ControlKind::ClockLabel: return qobject_cast<QLabel *>(widget);
-    case ControlKind::Indicator: return qobject_cast<toolkit::IndicatorButton *>(widget);
-    case ControlKind::DropDownList: return list && !list->isEditable();
-    case ControlKind::Button:
-        return qobject_cast<QPushButton *>(widget) && !qobject_cast<toolkit::IndicatorButton *>(widget);
-    case ControlKind::TextBox: return qobject_cast<QLineEdit *>(widget);
-    case ControlKind::OptionButton: return qobject_cast<QRadioButton *>(widget);
-    case ControlKind::Spinner: return qobject_cast<toolkit::UpDownSpinner *>(widget);
-    case ControlKind::Lamp: return qobject_cast<toolkit::FilledShape *>(widget);
-    case ControlKind::Line: return line && !line->isDotted();
-    case ControlKind::DottedLine: return line && line->isDotted();
+    case Kind::Frame: return qobject_cast<const toolkit::CaptionFrame *>(widget);
+    case Kind::StatusStrip:
+        return frame && !qobject_cast<const QLabel *>(widget) && frame->frameShape() == QFrame::NoFrame;
+    case Kind::Box:
+        return frame && !qobject_cast<const QLabel *>(widget) && frame->frameShape() == QFrame::Box
+            && frame->frameShadow() == QFrame::Plain && frame->lineWidth() == 1;
+    case Kind::Label:
+    case Kind::ValueLabel:
+    case Kind::ClockLabel: return qobject_cast<const QLabel *>(widget);
+    case Kind::Indicator: return qobject_cast<const toolkit::IndicatorButton *>(widget);
+    case Kind::DropDownList: return list && !list->isEditable();
+    case Kind::Button:
+        return qobject_cast<const QPushButton *>(widget) && !qobject_cast<const toolkit::IndicatorButton *>(widget);
+    case Kind::TextBox: return qobject_cast<const QLineEdit *>(widget);
+    case Kind::OptionButton: return qobject_cast<const QRadioButton *>(widget);
+    case Kind::Spinner: return qobject_cast<const toolkit::UpDownSpinner *>(widget);
+    case Kind::Lamp: return qobject_cast<const toolkit::FilledShape *>(widget);
     }
     return false;
 }
 
-QColor textColourOf(QWidget *widget)
+QColor textColourOf(const QWidget &widget)
 {
-    return widget->palette().color(qobject_cast<QLineEdit *>(widget) ? QPalette::Text : QPalette::WindowText);
+    return widget.palette().color(qobject_cast<const QLineEdit *>(&widget) ? QPalette::Text : QPalette::WindowText);
 }
+
+QColor systemTextColourOf(const QWidget &widget)
+{
+    return QApplication::palette().color(
+        qobject_cast<const QLineEdit *>(&widget) ? QPalette::Text : QPalette::WindowText);
+}
+
+// Pairs that overlap within one container, the lower first: the value labels lie over the
+// caption labels that they overlap, and TXD_Lamp over RXD_Lamp.
+// clang-format off
+const QList<std::pair<QStringView, QStringView>> kOverlaps = {
+    {u"Label2(113)", u"Mains_ULL_label(0)"},
+    {u"Label2(114)", u"Mains_ULL_label(1)"},
+    {u"Label2(1)", u"Mains_ULL_label(3)"},
+    {u"Label2(115)", u"Mains_ULL_label(2)"},
+    {u"Label2(110)", u"Mains_ULN_label(0)"},
+    {u"Mains_ULN_label(8)", u"Mains_ULN_label(0)"},
+    {u"RXD_Lamp", u"TXD_Lamp"},
+};
+// clang-format on
 
 } // namespace
 
-// The window against its layout table: every row of the table is a control of the window, of
-// its kind, in its frame, at its place and size (15 twips to a pixel), with its look.
+// The window against its design figures, written out in window_figures.h: every control of the
+// real window, found by its name, is of its kind, in its frame, at its place and size (15 twips
+// to a pixel), with its design text and its look.
 class TestWindowLayout : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void everyControlAsTheTableHasIt_data()
+    void everyControlAsDesigned_data()
     {
         QTest::addColumn<QString>("name");
-        for (const ControlSpec &spec : ui::windowLayout())
-            QTest::newRow(qPrintable(spec.name.toString())) << spec.name.toString();
+        for (const figures::Control &c : figures::kControls)
+            QTest::newRow(qPrintable(c.name.toString())) << c.name.toString();
     }
-    void everyControlAsTheTableHasIt()
+    void everyControlAsDesigned()
     {
         QFETCH(QString, name);
-        const ControlSpec &spec = specOf(name);
+        const figures::Control &expected = figures::control(name);
         WindowRig rig;
-        auto *widget = rig.main().findChild<QWidget *>(name);
+        ui::MainWindow &main = rig.main();
+        QWidget *widget = findControl(main, name);
         QVERIFY2(widget, "no control of that name");
-        QVERIFY(isOfKind(widget, spec.kind));
+        QVERIFY2(isOfKind(widget, expected.kind), widget->metaObject()->className());
         QCOMPARE(widget->parentWidget()->objectName(),
-            spec.container.isEmpty() ? QStringLiteral("main") : spec.container.toString());
+            expected.container.isEmpty() ? QStringLiteral("main") : expected.container.toString());
+        QCOMPARE(widget->geometry(), pixelBox(expected));
+        QCOMPARE(shownText(*widget), expected.text.toString());
 
-        if (auto *line = qobject_cast<toolkit::LineShape *>(widget)) {
-            const QLine expected(
-                pixels(spec.line.x1), pixels(spec.line.y1), pixels(spec.line.x2), pixels(spec.line.y2));
-            QCOMPARE(line->line(), expected);
-            // The widget covers the line's bounding box, both end points included.
-            const QPoint topLeft(qMin(expected.x1(), expected.x2()), qMin(expected.y1(), expected.y2()));
-            const QPoint bottomRight(qMax(expected.x1(), expected.x2()), qMax(expected.y1(), expected.y2()));
-            QCOMPARE(widget->geometry(), QRect(topLeft, bottomRight));
+        // A control without a font of its own shows the window's default font.
+        const QFont font = widget->font();
+        if (expected.font.family.isNull()) {
+            QCOMPARE(font.family(), main.font().family());
+            QCOMPARE(font.pointSizeF(), main.font().pointSizeF());
+            QCOMPARE(font.weight(), main.font().weight());
+            QCOMPARE(font.italic(), main.font().italic());
         } else {
-            QCOMPARE(widget->geometry(),
-                QRect(pixels(spec.box.left), pixels(spec.box.top), pixels(spec.box.width), pixels(spec.box.height)));
+            QCOMPARE(font.family(), expected.font.family.toString());
+            QCOMPARE(font.pointSizeF(), expected.font.points);
+            QCOMPARE(int(font.weight()), expected.font.weight);
+            QCOMPARE(font.italic(), expected.font.italic);
         }
 
-        QCOMPARE(shownText(*widget), spec.text.toString());
-
-        // A control's font is its own or the window's default; a frame's font stays on its caption.
-        const ui::FontSpec font = spec.font.family.isNull() ? ui::kDefaultFont : spec.font;
-        QCOMPARE(widget->font().family(), font.family.toString());
-        QCOMPARE(widget->font().pointSizeF(), font.pointSize);
-        QCOMPARE(int(widget->font().weight()), font.weight);
-        QCOMPARE(widget->font().italic(), font.italic);
-
-        if (spec.textColour)
-            QCOMPARE(textColourOf(widget), QColor::fromRgb(*spec.textColour));
-        if (spec.backColour) {
+        const bool showsText = qobject_cast<QLabel *>(widget) || qobject_cast<QLineEdit *>(widget);
+        if (expected.textColour)
+            QCOMPARE(textColourOf(*widget), QColor::fromRgb(*expected.textColour));
+        else if (showsText)
+            QCOMPARE(textColourOf(*widget), systemTextColourOf(*widget));
+        if (expected.backColour) {
+            const QColor back = QColor::fromRgb(*expected.backColour);
             if (auto *lamp = qobject_cast<toolkit::FilledShape *>(widget)) {
-                QCOMPARE(lamp->fillColor(), QColor::fromRgb(*spec.backColour));
+                QCOMPARE(lamp->fillColor(), back);
             } else if (qobject_cast<QLineEdit *>(widget)) {
-                QCOMPARE(widget->palette().color(QPalette::Base), QColor::fromRgb(*spec.backColour));
+                QCOMPARE(widget->palette().color(QPalette::Base), back);
             } else {
                 QVERIFY(widget->autoFillBackground());
-                QCOMPARE(widget->palette().color(QPalette::Window), QColor::fromRgb(*spec.backColour));
+                QCOMPARE(widget->palette().color(QPalette::Window), back);
             }
         }
         if (auto *label = qobject_cast<QLabel *>(widget))
-            QCOMPARE(label->alignment() & Qt::AlignHorizontal_Mask, spec.alignment);
+            QCOMPARE(label->alignment() & Qt::AlignHorizontal_Mask, expected.alignment);
         if (auto *field = qobject_cast<QLineEdit *>(widget))
-            QCOMPARE(field->alignment() & Qt::AlignHorizontal_Mask, spec.alignment);
-        if (auto *frame = qobject_cast<toolkit::CaptionFrame *>(widget))
-            QCOMPARE(frame->captionColour(), QColor(0x00, 0x00, 0xFF));
-        if (auto *option = qobject_cast<QRadioButton *>(widget))
-            QCOMPARE(option->isChecked(), spec.selected);
-        QCOMPARE(widget->toolTip(), spec.toolTip.toString());
-        if (!spec.accessibleDescription.isEmpty())
-            QCOMPARE(widget->accessibleDescription(), spec.accessibleDescription.toString());
+            QCOMPARE(field->alignment() & Qt::AlignHorizontal_Mask, expected.alignment);
+        QCOMPARE(widget->toolTip(), expected.toolTip.toString());
+
+        switch (expected.kind) {
+        case Kind::Frame:
+            QCOMPARE(qobject_cast<toolkit::CaptionFrame *>(widget)->captionColour(),
+                QColor::fromRgb(figures::kFrameCaptionColour));
+            break;
+        case Kind::StatusStrip:
+            // The system's colour, whichever the platform gives: no fixed colour of its own.
+            QVERIFY(widget->autoFillBackground());
+            QCOMPARE(widget->palette().color(widget->backgroundRole()),
+                QApplication::palette().color(widget->backgroundRole()));
+            break;
+        case Kind::ClockLabel:
+            // Transparent, on whatever the strip shows.
+            QVERIFY(!widget->autoFillBackground());
+            break;
+        case Kind::Indicator: {
+            auto *led = qobject_cast<toolkit::IndicatorButton *>(widget);
+            QVERIFY(led->showsButtonFace());
+            QVERIFY2(!led->isEnabled(), "an indicator takes no input");
+            break;
+        }
+        case Kind::OptionButton:
+            QCOMPARE(qobject_cast<QRadioButton *>(widget)->isChecked(), name == QLatin1String("Option1(0)"));
+            break;
+        case Kind::Spinner: {
+            auto *spinner = qobject_cast<toolkit::UpDownSpinner *>(widget);
+            QCOMPARE(spinner->minimum(), 1);
+            QCOMPARE(spinner->maximum(), 254);
+            QCOMPARE(spinner->value(), 1);
+            break;
+        }
+        case Kind::DropDownList: QCOMPARE(qobject_cast<QComboBox *>(widget)->count(), 0); break;
+        default: break;
+        }
+    }
+
+    void lines_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QLine>("line"); // pixels
+        QTest::addColumn<bool>("dotted");
+        for (const figures::Line &l : figures::kLines) {
+            QTest::newRow(qPrintable(l.name.toString()))
+                << l.name.toString() << QLine(pixels(l.x1), pixels(l.y1), pixels(l.x2), pixels(l.y2)) << l.dotted;
+        }
+    }
+    void lines()
+    {
+        QFETCH(QString, name);
+        QFETCH(QLine, line);
+        QFETCH(bool, dotted);
+        WindowRig rig;
+        auto *shape = qobject_cast<toolkit::LineShape *>(findControl(rig.main(), name));
+        QVERIFY2(shape, "no line of that name");
+        QCOMPARE(shape->parentWidget()->objectName(), QStringLiteral("Frame2(79)"));
+        QCOMPARE(shape->line(), line);
+        QCOMPARE(shape->isDotted(), dotted);
+        // The widget covers the line's bounding box, both end points included.
+        const QPoint topLeft(qMin(line.x1(), line.x2()), qMin(line.y1(), line.y2()));
+        const QPoint bottomRight(qMax(line.x1(), line.x2()), qMax(line.y1(), line.y2()));
+        QCOMPARE(shape->geometry(), QRect(topLeft, bottomRight));
+    }
+
+    // The window has no control that its design lacks: each control in the client area, a frame
+    // or the status strip is one of the figures.
+    void noControlBeyondTheDesign()
+    {
+        WindowRig rig;
+        ui::MainWindow &main = rig.main();
+        QStringList containers {QStringLiteral("main")};
+        QStringList known;
+        for (const figures::Control &c : figures::kControls) {
+            known << c.name.toString();
+            if (c.kind == Kind::Frame || c.kind == Kind::StatusStrip)
+                containers << c.name.toString();
+        }
+        for (const figures::Line &l : figures::kLines)
+            known << l.name.toString();
+        for (const QString &container : std::as_const(containers)) {
+            QWidget *parent = container == QLatin1String("main") ? &main : findControl(main, container);
+            QVERIFY2(parent, qPrintable(container));
+            for (QWidget *child : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                QVERIFY2(known.contains(child->objectName()),
+                    qPrintable(QStringLiteral("%1 in %2").arg(child->objectName(), container)));
+        }
     }
 
     // Figures of the design read off directly, so that a slip in the twips arithmetic shows.
@@ -162,7 +259,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QRect, geometry);
         WindowRig rig;
-        QCOMPARE(rig.control(name)->geometry(), geometry);
+        QCOMPARE(findControl(rig.main(), name)->geometry(), geometry);
     }
 
     void theWindow()
@@ -170,7 +267,8 @@ private Q_SLOTS:
         WindowRig rig;
         ui::MainWindow &main = rig.main();
         QCOMPARE(main.objectName(), QStringLiteral("main"));
-        QCOMPARE(main.windowTitle(), QStringLiteral("ZEMTAR"));
+        QCOMPARE(main.windowTitle(), figures::kWindowCaption.toString());
+        QCOMPARE(main.size(), QSize(pixels(figures::kClientWidthTwips), pixels(figures::kClientHeightTwips)));
         QCOMPARE(main.size(), QSize(619, 231));
         QVERIFY(main.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
         QVERIFY(!main.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
@@ -196,29 +294,48 @@ private Q_SLOTS:
             QImage(zemtar_icon_xpm).convertToFormat(QImage::Format_ARGB32));
     }
 
-    // Where two controls of one container overlap, the table says which lies on top: value labels
-    // over captions, TXD_Lamp over RXD_Lamp, the boxes of the status strip under everything.
+    void drawingOrder_data()
+    {
+        QTest::addColumn<QString>("below");
+        QTest::addColumn<QString>("above");
+        for (const auto &[below, above] : kOverlaps)
+            QTest::addRow("%s under %s", qPrintable(below.toString()), qPrintable(above.toString()))
+                << below.toString() << above.toString();
+    }
     void drawingOrder()
     {
+        QFETCH(QString, below);
+        QFETCH(QString, above);
         WindowRig rig;
-        int overlaps = 0;
-        for (const ControlSpec &lower : ui::windowLayout()) {
-            for (const ControlSpec &upper : ui::windowLayout()) {
-                if (lower.container != upper.container || int(lower.stacking) >= int(upper.stacking))
-                    continue;
-                QWidget *below = rig.control(lower.name);
-                QWidget *above = rig.control(upper.name);
-                if (!below->geometry().intersects(above->geometry()))
-                    continue;
-                ++overlaps;
-                const QObjectList &siblings = below->parentWidget()->children();
-                QVERIFY2(siblings.indexOf(below) < siblings.indexOf(above),
-                    qPrintable(QStringLiteral("%1 over %2").arg(lower.name, upper.name)));
-            }
+        QWidget *lower = findControl(rig.main(), below);
+        QWidget *upper = findControl(rig.main(), above);
+        QVERIFY(lower && upper);
+        QVERIFY2(lower->geometry().intersects(upper->geometry()), "the figures have them overlap");
+        QCOMPARE(lower->parentWidget(), upper->parentWidget());
+        const QObjectList &siblings = lower->parentWidget()->children();
+        QVERIFY(siblings.indexOf(lower) < siblings.indexOf(upper));
+    }
+
+    // The six boxes of the status strip lie under every other item of the strip.
+    void theStripsBoxesLieUnderEverything()
+    {
+        WindowRig rig;
+        QWidget *strip = findControl(rig.main(), u"Hint_Frame");
+        const QObjectList &items = strip->children();
+        qsizetype highestBox = -1;
+        qsizetype lowestOther = items.size();
+        for (const figures::Control &c : figures::kControls) {
+            if (c.container != u"Hint_Frame")
+                continue;
+            const qsizetype at = items.indexOf(findControl(rig.main(), c.name));
+            QVERIFY2(at >= 0, qPrintable(c.name.toString()));
+            if (c.kind == Kind::Box)
+                highestBox = qMax(highestBox, at);
+            else
+                lowestOther = qMin(lowestOther, at);
         }
-        QVERIFY(overlaps > 0);
-        const QObjectList &strip = rig.control(u"Hint_Frame")->children();
-        QVERIFY(strip.indexOf(rig.control(u"RXD_Lamp")) < strip.indexOf(rig.control(u"TXD_Lamp")));
+        QVERIFY(highestBox >= 0);
+        QVERIFY(highestBox < lowestOther);
     }
 
     void focusOrderAndFirstFocus()
@@ -227,7 +344,7 @@ private Q_SLOTS:
         ui::MainWindow &main = rig.main();
         main.showCentred();
         QVERIFY(QTest::qWaitForWindowActive(&main));
-        QCOMPARE(QApplication::focusWidget(), rig.control(u"COM_Combo"));
+        QCOMPARE(QApplication::focusWidget(), findControl(main, figures::kFocusOrder.front()));
 
         QStringList chain;
         for (QWidget *w = main.nextInFocusChain(); w != &main; w = w->nextInFocusChain()) {
@@ -235,12 +352,14 @@ private Q_SLOTS:
                 chain << w->objectName();
         }
         QStringList expected;
-        for (const QStringView name : ui::focusOrder())
+        for (const QStringView name : figures::kFocusOrder)
             expected << name.toString();
         QCOMPARE(chain, expected);
-        QCOMPARE(expected,
-            (QStringList {"COM_Combo", "Soft_ADDR_TextBox", "Soft_ADDR_UpDown", "Txt_Update(0)", "Cmd_Set(0)",
-                "Option1(0)", "Option1(1)"}));
+        // No other control takes the focus, not even by a click.
+        for (const figures::Control &c : figures::kControls) {
+            if (!figures::contains(figures::kFocusOrder, c.name))
+                QVERIFY2(findControl(main, c.name)->focusPolicy() == Qt::NoFocus, qPrintable(c.name.toString()));
+        }
     }
 
     void centredAtFirstShow()
@@ -257,32 +376,38 @@ private Q_SLOTS:
     void nothingMovesOnResize()
     {
         WindowRig rig;
-        rig.main().show();
-        QVERIFY(QTest::qWaitForWindowExposed(&rig.main()));
-        QMap<QString, QRect> before;
-        for (const ControlSpec &spec : ui::windowLayout())
-            before.insert(spec.name.toString(), rig.control(spec.name)->geometry());
+        ui::MainWindow &main = rig.main();
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QList<QWidget *> controls;
+        for (const figures::Control &c : figures::kControls)
+            controls << findControl(main, c.name);
+        for (const figures::Line &l : figures::kLines)
+            controls << findControl(main, l.name);
+        QList<QRect> before;
+        for (QWidget *control : std::as_const(controls))
+            before << control->geometry();
         for (const QSize size : {QSize(1000, 500), QSize(200, 80)}) {
-            rig.main().resize(size);
-            QTRY_COMPARE(rig.main().size(), size);
-            for (const ControlSpec &spec : ui::windowLayout())
-                QCOMPARE(rig.control(spec.name)->geometry(), before.value(spec.name.toString()));
+            main.resize(size);
+            QTRY_COMPARE(main.size(), size);
+            for (qsizetype i = 0; i < controls.size(); ++i)
+                QCOMPARE(controls[i]->geometry(), before[i]);
         }
     }
 
     void frameCaptionsAreBlue()
     {
         WindowRig rig;
-        auto *frame = rig.control(u"Frame2(80)");
+        QWidget *frame = findControl(rig.main(), u"Frame2(80)");
         const QImage picture = frame->grab().toImage();
         bool blue = false;
         for (int y = 0; y < frame->fontMetrics().height() + 4 && !blue; ++y) {
             for (int x = 0; x < picture.width() && !blue; ++x)
-                blue = QColor(picture.pixel(x, y)) == QColor(0x00, 0x00, 0xFF);
+                blue = QColor(picture.pixel(x, y)) == QColor::fromRgb(figures::kFrameCaptionColour);
         }
         QVERIFY(blue);
         // The caption's colour is its own: the texts inside the frame keep theirs.
-        QCOMPARE(rig.control(u"Label2(113)")->palette().color(QPalette::WindowText),
+        QCOMPARE(findControl(rig.main(), u"Label2(113)")->palette().color(QPalette::WindowText),
             QApplication::palette().color(QPalette::WindowText));
     }
 

@@ -7,11 +7,14 @@
 #include "link/serial_port_control.h"
 #include "link/transactions.h"
 #include "toolkit/clock.h"
-#include "ui/captions.h"
 #include "ui/main_window.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QList>
 #include <QTest>
@@ -34,12 +37,21 @@ public:
     mutable int reads = 0;
 };
 
-// The text a control shows: a text box's text, or a frame's, a button's or a label's caption.
+// The text a control shows: a text box's text, a frame's, a button's or a label's caption, or
+// the current entry of a drop-down list.
 inline QString shownText(const QWidget &control)
 {
     if (const auto *field = qobject_cast<const QLineEdit *>(&control))
         return field->text();
-    return ui::captionOf(control);
+    if (const auto *frame = qobject_cast<const QGroupBox *>(&control))
+        return frame->title();
+    if (const auto *button = qobject_cast<const QAbstractButton *>(&control))
+        return button->text();
+    if (const auto *label = qobject_cast<const QLabel *>(&control))
+        return label->text();
+    if (const auto *list = qobject_cast<const QComboBox *>(&control))
+        return list->currentText();
+    return {};
 }
 
 // What the window's end of the program found when it was called.
