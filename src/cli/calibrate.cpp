@@ -16,6 +16,8 @@
 namespace cli {
 namespace {
 
+// Steps 0, 1 and 3 are commands; step 2 writes the calibration block.
+constexpr std::uint8_t kBlockWriteStep = 2;
 // After the four steps, one more tick of the step timer reads the coefficient back: the module
 // gets the same second after the last command as between the others.
 constexpr std::uint8_t kReadBackStep = settings::kCalibrationSteps;
@@ -107,7 +109,7 @@ private:
             readBack();
             return;
         }
-        if (step == 2) {
+        if (step == kBlockWriteStep) {
             // The block write is not asked about: it is sent again right away while retries last.
             Timer1.setEnabled(false);
             while (!settings::calibrationExchange(link_.transactions(), step)) {

@@ -165,11 +165,12 @@ QString helpText()
             (usageLines.isEmpty() ? QStringLiteral("Usage: ") : QStringLiteral("\n  or:  ")) + parts.join(u' ');
     }
     text.append(usageLines);
+    text.append(QStringLiteral("Read, watch and calibrate a ZEMTAR field module on a serial line."));
+    text.append(QString());
     text.append(wrapped(QString(),
-        QStringLiteral("Read, watch and calibrate a ZEMTAR field module on a serial line (9600 baud, 8 data "
-                       "bits, no parity, 2 stop bits) from a script, a test bench or a terminal. The values, "
-                       "the time-outs and the calibration are those of the ZEMTAR Service window. Results go "
-                       "to standard output, errors to standard error as one line each."),
+        QStringLiteral("For a script, a test bench or a terminal: the line is the module's (9600 baud, 8 data bits, "
+                       "no parity, 2 stop bits), and the values, time-outs and calibration are those of the ZEMTAR "
+                       "Service window. Results go to standard output, errors to standard error as one line each."),
         0));
     text.append(QString());
     text.append(QStringLiteral("Commands:"));

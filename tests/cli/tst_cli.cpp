@@ -369,7 +369,9 @@ void TestCli::read()
     const QStringList addressArgument {QStringLiteral("--address=%1").arg(address)};
     const QStringList inputNames {"UP", "DOWN", "PRESET", "VIN EN"};
 
-    const CliRun json = CliRun::of(ports, QStringList {"read", "--port=COM5", "--json"} + addressArgument);
+    // The port by its device path, then by its number.
+    const CliRun json =
+        CliRun::of(ports, QStringList {"read", "--port=" + ports.pathOf(kPort), "--json"} + addressArgument);
     QCOMPARE(json.exitCode, 0);
     QVERIFY2(json.error.isEmpty(), qPrintable(json.error));
     QCOMPARE(json.lines.size(), 1);

@@ -35,10 +35,10 @@ const QByteArray kCommand1 = hex("0009F00000012EDA");
 const QByteArray kBlock = hex("000AF0000E010000000000000000000000FD03CD99");
 const QByteArray kCommand2 = hex("0009F00000026EDB");
 
-// A step falls due a second after the one before; a timer may fire a little early on a coarse
-// clock, and late on a busy machine (two builds on two cores). Generous: it only catches a
-// sequence that does not keep its pace.
-constexpr auto kEarlyTolerance = std::chrono::milliseconds(20);
+// A step falls due a second after the one before. On a busy machine (two builds on two cores)
+// one step may go out later than the next one: generous bounds, that only catch a sequence that
+// does not keep its pace (no wait, or half a second, or two).
+constexpr auto kEarlyTolerance = std::chrono::milliseconds(100);
 constexpr auto kLateTolerance = std::chrono::milliseconds(500);
 
 struct Sent

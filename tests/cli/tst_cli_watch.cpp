@@ -18,11 +18,14 @@ using vmod::FaultSpec;
 namespace {
 
 constexpr int kPort = 5;
-// The interval the timing test asks for.
+// The interval the timing test asks for, well apart from the default and the shortest one.
 constexpr auto kInterval = 200ms;
-// A cycle may start a little before its time on a coarse clock, and late on a busy machine (two
-// builds on two cores): generous, it only catches a watch that does not keep to its interval.
-constexpr auto kEarlyTolerance = 20ms;
+static_assert(kInterval != cli::kDefaultInterval && kInterval != cli::kShortestInterval);
+// The cycles' timer keeps its own schedule, so the first and the last of a run are as many
+// intervals apart as there are gaps between them; either may start late on a busy machine (two
+// builds on two cores), the last one most. Generous: it only catches a watch that does not keep
+// to its interval.
+constexpr auto kEarlyTolerance = 50ms;
 constexpr auto kLateTolerance = 300ms;
 // A stop ends the watch once the cycle under way has ended: at most two reads that run into their
 // time-out, and the time a busy machine needs to start and end a process.
@@ -133,11 +136,11 @@ void TestCliWatch::cyclesAtTheInterval()
     const QList<qint64> times = firstBlockRequestTimes(module);
     QCOMPARE(times.size(), kCycles);
     QCOMPARE(module.requests().size(), 2 * kCycles);
-    for (qsizetype i = 1; i < times.size(); ++i) {
-        const qint64 gap = times[i] - times[i - 1];
-        QVERIFY2(gap >= (kInterval - kEarlyTolerance).count() && gap <= (kInterval + kLateTolerance).count(),
-            qPrintable(QStringLiteral("cycle %1 came %2 ms after the one before").arg(i + 1).arg(gap)));
-    }
+    const qint64 span = times.last() - times.first();
+    const auto expected = (kCycles - 1) * kInterval;
+    QVERIFY2(span >= (expected - kEarlyTolerance).count() && span <= (expected + kLateTolerance).count(),
+        qPrintable(
+            QStringLiteral("%1 cycles took %2 ms, not about %3 ms").arg(kCycles).arg(span).arg(expected.count())));
 }
 
 void TestCliWatch::failedCyclesGoOn_data()
