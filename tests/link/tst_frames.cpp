@@ -57,6 +57,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("expected");
         QTest::newRow("read 0..20 from 1") << 3 << 1 << 0 << 21 << frames::kReadFirstBlock;
         QTest::newRow("read 21..40 from 1") << 3 << 1 << 21 << 20 << frames::kReadSecondBlock;
+        QTest::newRow("read 21..40 from 7") << 3 << 7 << 21 << 20 << frames::kReadSecondBlockAddress7;
         QTest::newRow("command 0 at F000") << 9 << 0 << -4096 << 0 << frames::kCommand0;
         QTest::newRow("command 1 at F000") << 9 << 0 << -4096 << 1 << frames::kCommand1;
         QTest::newRow("command 2 at F000") << 9 << 0 << -4096 << 2 << frames::kCommand2;

@@ -1,5 +1,6 @@
 #include "frame_vectors.h"
 #include "link_rig.h"
+#include "timing.h"
 
 #include "link/frames.h"
 
@@ -17,10 +18,9 @@ Q_DECLARE_METATYPE(vmod::FaultSpec)
 
 namespace {
 
-// The reply time-outs are real; a wait ends at the timer's tick, give or take scheduling.
-constexpr qint64 kSlackMs = 120;
-
-bool within(qint64 ms, qint64 expectedMs) { return ms >= expectedMs - 20 && ms <= expectedMs + kSlackMs; }
+using modlink::kBlockWriteReplyTimeout;
+using modlink::kCommandReplyTimeout;
+using modlink::kReadReplyTimeout;
 
 } // namespace
 
@@ -36,19 +36,23 @@ private Q_SLOTS:
         QElapsedTimer sent;
         sent.start();
         QVERIFY(rig.link.Read(1, 3, 21, 20, 45));
-        QVERIFY2(sent.elapsed() < 300, "a complete reply ends the wait at once");
+        // A complete reply ends the wait at once, long before the time-out.
+        const qint64 took = sent.elapsed();
+        QVERIFY2(timing::before(kReadReplyTimeout).holds(took), timing::before(kReadReplyTimeout).describe(took));
         QCOMPARE(rig.repliesTaken, 1);
         QCOMPARE(rig.state.Rx_Data.toHex(' '), rig.expectedReadReply(21, 20).toHex(' '));
         QCOMPARE(rig.serial.inBufferCount(), 0);
         QCOMPARE(rig.module.requests().last().bytes.toHex(' '), frames::kReadSecondBlock.toHex(' '));
 
-        // Rxd_Timer keeps running after a good read and ticks once, about 400 ms after the request.
+        // Rxd_Timer keeps running after a good read and ticks once, 400 ms after the request.
         QVERIFY(!rig.state.Rx_Timeout);
         QVERIFY(rig.rxdTimer.isEnabled());
+        QCOMPARE(rig.rxdTimer.interval(), 400ms);
         qint64 tickedAt = -1;
         connect(&rig.rxdTimer, &toolkit::Timer::tick, this, [&] { tickedAt = sent.elapsed(); });
-        QTRY_VERIFY_WITH_TIMEOUT(rig.state.Rx_Timeout, 1000);
-        QVERIFY2(within(tickedAt, 400), qPrintable(QString::number(tickedAt)));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.state.Rx_Timeout, int((kReadReplyTimeout + timing::kLate).count()));
+        const timing::Window tick = timing::around(kReadReplyTimeout);
+        QVERIFY2(tick.holds(tickedAt), tick.describe(tickedAt));
         QVERIFY(!rig.rxdTimer.isEnabled());
     }
 
@@ -56,27 +60,33 @@ private Q_SLOTS:
     {
         QTest::addColumn<FaultSpec>("fault");
         QTest::addColumn<bool>("result");
-        QTest::addColumn<int>("waitMs"); // how long Read takes; -1: less than the time-out
+        QTest::addColumn<bool>("timesOut"); // Read waits its whole time-out; else less
         QTest::addColumn<bool>("lampGreen"); // the length matched: the reply is reported taken
         QTest::addColumn<bool>("rxDataIsReply");
 
-        QTest::newRow("no answer") << FaultSpec {Fault::NoAnswer} << false << 400 << false << false;
-        QTest::newRow("one byte short") << FaultSpec {Fault::MissingBytes, 0ms, 1} << false << 400 << false << false;
+        // A reply within the time-out, and one well after it.
+        const auto inTime = kReadReplyTimeout / 2;
+        const auto tooLate = kReadReplyTimeout + 200ms;
+        // clang-format off
+        QTest::newRow("no answer") << FaultSpec {Fault::NoAnswer} << false << true << false << false;
+        QTest::newRow("one byte short") << FaultSpec {Fault::MissingBytes, 0ms, 1} << false << true << false << false;
         // More bytes than expected, all there before the count is read: the full wait, then False.
-        QTest::newRow("one byte long") << FaultSpec {Fault::ExtraBytes, 0ms, 1} << false << 400 << false << false;
-        QTest::newRow("late, within the time-out") << FaultSpec {Fault::Late, 250ms} << true << -1 << true << true;
-        QTest::newRow("late, after the time-out") << FaultSpec {Fault::Late, 600ms} << false << 400 << false << false;
-        QTest::newRow("split with gaps") << FaultSpec {Fault::Split, 40ms, 1, 7} << true << -1 << true << true;
-        QTest::newRow("bad CRC") << FaultSpec {Fault::BadCrc} << false << -1 << true << true;
-        QTest::newRow("CRC bytes swapped") << FaultSpec {Fault::SwappedCrc} << false << -1 << true << true;
+        QTest::newRow("one byte long") << FaultSpec {Fault::ExtraBytes, 0ms, 1} << false << true << false << false;
+        QTest::newRow("late, within the time-out") << FaultSpec {Fault::Late, inTime} << true << false << true << true;
+        QTest::newRow("late, after the time-out") << FaultSpec {Fault::Late, tooLate} << false << true << false << false;
+        // Seven pieces, 6 x 40 ms apart: whole within the time-out.
+        QTest::newRow("split with gaps") << FaultSpec {Fault::Split, 40ms, 1, 7} << true << false << true << true;
+        QTest::newRow("bad CRC") << FaultSpec {Fault::BadCrc} << false << false << true << true;
+        QTest::newRow("CRC bytes swapped") << FaultSpec {Fault::SwappedCrc} << false << false << true << true;
         // The header is not compared with the request: only length and CRC count.
-        QTest::newRow("other address byte") << FaultSpec {Fault::WrongAddress} << true << -1 << true << true;
+        QTest::newRow("other address byte") << FaultSpec {Fault::WrongAddress} << true << false << true << true;
+        // clang-format on
     }
     void readFaults()
     {
         QFETCH(FaultSpec, fault);
         QFETCH(bool, result);
-        QFETCH(int, waitMs);
+        QFETCH(bool, timesOut);
         QFETCH(bool, lampGreen);
         QFETCH(bool, rxDataIsReply);
 
@@ -88,10 +98,8 @@ private Q_SLOTS:
         timer.start();
         QCOMPARE(rig.link.Read(1, 3, 0, 21, 47), result);
         const qint64 took = timer.elapsed();
-        if (waitMs < 0)
-            QVERIFY2(took < 380, qPrintable(QString::number(took)));
-        else
-            QVERIFY2(within(took, waitMs), qPrintable(QString::number(took)));
+        const timing::Window wait = timesOut ? timing::around(kReadReplyTimeout) : timing::before(kReadReplyTimeout);
+        QVERIFY2(wait.holds(took), wait.describe(took));
         QCOMPARE(rig.repliesTaken == 1, lampGreen);
         if (rxDataIsReply) {
             QCOMPARE(rig.state.Rx_Data.size(), 47);
@@ -123,7 +131,8 @@ private Q_SLOTS:
         QCOMPARE(rig.linkOperator.asked.size(), 2);
         const auto &first = rig.linkOperator.asked.first();
         QCOMPARE(first.question, ScriptedLinkOperator::Question::RetryCommand);
-        QVERIFY2(within(first.atMs, modlink::kCommandReplyTimeout.count()), qPrintable(QString::number(first.atMs)));
+        const timing::Window timeOut = timing::around(kCommandReplyTimeout);
+        QVERIFY2(timeOut.holds(first.atMs), timeOut.describe(first.atMs));
         // Retry sent the same 8 bytes again.
         const auto &requests = rig.module.requests();
         QCOMPARE(requests.size(), 2);
@@ -146,10 +155,12 @@ private Q_SLOTS:
         LinkRig rig;
         rig.module.queueFault({Fault::BadCrc});
         rig.rxdTimer.setEnabled(false);
+        rig.rxdTimer.setInterval(kBlockWriteReplyTimeout); // as a block write leaves it
         QVERIFY(rig.link.WriteConfig_Value(0, 9, -4096, 2));
         QVERIFY(rig.linkOperator.asked.isEmpty());
         QCOMPARE(rig.serial.inBufferCount(), 0);
         QVERIFY2(!rig.rxdTimer.isEnabled(), "a command that got its reply stops the time-out");
+        QCOMPARE(rig.rxdTimer.interval(), 400ms);
         QVERIFY(!rig.state.Err_Flag);
     }
 
@@ -160,6 +171,7 @@ private Q_SLOTS:
         QVERIFY(rig.link.Write_Str_Proess(0, 10, -4096, 14, 0, 21));
         QCOMPARE(rig.serial.inBufferCount(), 21);
         QVERIFY(rig.rxdTimer.isEnabled());
+        QCOMPARE(rig.rxdTimer.interval(), 1000ms);
         QVERIFY(rig.link.Read(1, 3, 0, 21, 47));
         QCOMPARE(rig.state.Rx_Data, rig.expectedReadReply(0, 21));
     }
@@ -170,7 +182,9 @@ private Q_SLOTS:
         QElapsedTimer timer;
         timer.start();
         QVERIFY(!rig.link.Write_Str_Proess(0, 10, -4096, 14, 0, 8)); // the module answers 21 bytes
-        QVERIFY2(within(timer.elapsed(), 1000), qPrintable(QString::number(timer.elapsed())));
+        const qint64 took = timer.elapsed();
+        const timing::Window timeOut = timing::around(kBlockWriteReplyTimeout);
+        QVERIFY2(timeOut.holds(took), timeOut.describe(took));
         QCOMPARE(rig.serial.inBufferCount(), 0);
     }
 
@@ -242,7 +256,10 @@ private Q_SLOTS:
         const std::clock_t cpuBefore = std::clock();
         QVERIFY(!rig.link.Read(1, 3, 0, 21, 47));
         const double cpuMs = 1000.0 * double(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
-        QVERIFY2(cpuMs < 100, qPrintable(QStringLiteral("%1 ms of CPU in a 400 ms wait").arg(cpuMs)));
+        // A spinning wait would use the whole time-out; waiting on events uses next to nothing.
+        const double limitMs = double(kReadReplyTimeout.count()) / 4;
+        QVERIFY2(cpuMs < limitMs,
+            qPrintable(QStringLiteral("%1 ms of CPU in a %2 ms wait").arg(cpuMs).arg(kReadReplyTimeout.count())));
     }
 };
 

@@ -1,8 +1,10 @@
 #include "frame_vectors.h"
 #include "poll_rig.h"
+#include "timing.h"
 
 #include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 
 using vmod::Fault;
 
@@ -101,6 +103,33 @@ private Q_SLOTS:
         QCOMPARE(rig.TXD_Lamp.fillColor(), toolkit::kWhite);
     }
 
+    // The address field is read again for the second read of a cycle: an address typed while
+    // the first read waits goes to the second.
+    void theSecondReadTakesTheAddressAsItStandsThen()
+    {
+        PollRig rig;
+        rig.state.Com_Port = 5;
+        rig.module.setRegister(27, 1021);
+        QList<monitor::CycleOutcome> outcomes;
+        connect(&rig.poll, &monitor::PollCycle::cycleEnded, this, [&](monitor::CycleOutcome o) { outcomes << o; });
+        connect(&rig.module, &vmod::VirtualModule::requestReceived, this, [&] {
+            if (rig.module.requests().size() != 1)
+                return;
+            rig.Soft_ADDR_TextBox.setText(QStringLiteral("7"));
+            // The module answers this first request at its address 1, and the next at 7.
+            QTimer::singleShot(0, &rig.module, [&] { rig.module.setAddress(7); });
+        });
+
+        rig.poll.onSampleTimerTick();
+
+        const auto &requests = rig.module.requests();
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests[0].bytes.toHex(' '), frames::kReadFirstBlock.toHex(' '));
+        QCOMPARE(requests[1].bytes.toHex(' '), frames::kReadSecondBlockAddress7.toHex(' '));
+        QCOMPARE(outcomes, QList<monitor::CycleOutcome> {monitor::CycleOutcome::Good});
+        QCOMPARE(rig.state.Cal_Factor, std::int16_t(1021));
+    }
+
     void noPortSendsNothingAndBlinksTheLamp()
     {
         PollRig rig;
@@ -117,11 +146,13 @@ private Q_SLOTS:
         rig.COM_Combo.addItem(QStringLiteral("COM5"));
         rig.portList.Select_Last_Port(); // opens COM5 and starts the timers at 500 ms
         QVERIFY(rig.Sample_Timer.isEnabled());
+        QCOMPARE(rig.Sample_Timer.interval(), 500ms);
         QTRY_VERIFY_WITH_TIMEOUT(rig.module.requests().size() >= 8, 3000);
         const auto &requests = rig.module.requests();
+        const timing::Window interval = timing::around(monitor::kSampleInterval);
         for (int i = 2; i + 2 < 8; i += 2) {
             const qint64 gap = requests[i + 2].msecsSinceEpoch - requests[i].msecsSinceEpoch;
-            QVERIFY2(gap >= 480 && gap <= 560, qPrintable(QString::number(gap)));
+            QVERIFY2(interval.holds(gap), interval.describe(gap));
             QCOMPARE(requests[i].bytes.toHex(' '), frames::kReadFirstBlock.toHex(' '));
             QCOMPARE(requests[i + 1].bytes.toHex(' '), frames::kReadSecondBlock.toHex(' '));
         }
@@ -132,15 +163,18 @@ private Q_SLOTS:
         PollRig rig;
         rig.COM_Combo.addItem(QStringLiteral("COM5"));
         rig.portList.Select_Last_Port();
-        // A module that answers late: two reads take 2 x 350 ms, longer than the 500 ms interval.
-        rig.module.setAnswerDelay(350ms);
+        // A module that answers late, within the reply time-out: two reads take longer than the
+        // poll's interval.
+        constexpr auto kLateAnswer = 350ms;
+        static_assert(kLateAnswer < modlink::kReadReplyTimeout && 2 * kLateAnswer > monitor::kSampleInterval);
+        rig.module.setAnswerDelay(kLateAnswer);
         QTRY_VERIFY_WITH_TIMEOUT(rig.module.requests().size() >= 6, 4000);
         const auto &requests = rig.module.requests();
         // Never two requests out at once: each request follows the previous answer.
         for (int i = 1; i < requests.size(); ++i) {
             const qint64 gap = requests[i].msecsSinceEpoch - requests[i - 1].msecsSinceEpoch;
-            QVERIFY2(
-                gap >= 340, qPrintable(QStringLiteral("request %1 came %2 ms after the one before").arg(i).arg(gap)));
+            QVERIFY2(gap >= (kLateAnswer - timing::kEarly).count(),
+                qPrintable(QStringLiteral("request %1 came %2 ms after the one before").arg(i).arg(gap)));
         }
         // And the cycles keep their order: first block, second block, first block ...
         for (int i = 0; i < requests.size(); ++i)

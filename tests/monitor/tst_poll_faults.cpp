@@ -1,4 +1,5 @@
 #include "poll_rig.h"
+#include "timing.h"
 
 #include <QTest>
 #include <QTimer>
@@ -45,7 +46,7 @@ private Q_SLOTS:
             {"a byte too many", {Fault::ExtraBytes, 0ms, 1}},
             {"ten bytes missing", {Fault::MissingBytes, 0ms, 10}},
             {"no answer", {Fault::NoAnswer}},
-            {"too late", {Fault::Late, 450ms}},
+            {"too late", {Fault::Late, modlink::kReadReplyTimeout + 50ms}},
         };
         for (int answer : {1, 2})
             for (const auto &[name, fault] : corruptions)
@@ -89,7 +90,7 @@ private Q_SLOTS:
         PollRig rig;
         rig.state.Com_Port = 5;
         rig.module.setRegister(0, 245);
-        rig.module.queueFault({Fault::Late, 450ms});
+        rig.module.queueFault({Fault::Late, modlink::kReadReplyTimeout + 50ms});
         rig.poll.onSampleTimerTick();
         QCOMPARE(rig.vout.text(), QStringLiteral("0"));
         rig.module.setAnswerDelay(150ms);
@@ -113,8 +114,10 @@ private Q_SLOTS:
 
         rig.module.close();
         // While the device is gone every tick fails at once and quietly, at next to no CPU.
-        const double cpuMs = cpuMsDuring([] { QTest::qWait(1500); });
-        QVERIFY2(cpuMs < 100, qPrintable(QStringLiteral("%1 ms of CPU in 1.5 s while unplugged").arg(cpuMs)));
+        const auto unplugged = 3 * monitor::kSampleInterval;
+        const double cpuMs = cpuMsDuring([&] { QTest::qWait(int(unplugged.count())); });
+        QVERIFY2(cpuMs < 100,
+            qPrintable(QStringLiteral("%1 ms of CPU in %2 ms while unplugged").arg(cpuMs).arg(unplugged.count())));
         QVERIFY(rig.boxes.shown.isEmpty());
         QCOMPARE(rig.vout.text(), QStringLiteral("24.5V"));
 
@@ -132,19 +135,21 @@ private Q_SLOTS:
         rig.COM_Combo.addItem(QStringLiteral("COM5"));
         rig.portList.Select_Last_Port();
         rig.state.Port_Ready = false; // so that the choice starts a configuration read
-        rig.module.setAnswerDelay(300ms);
+        constexpr auto kLateAnswer = 300ms;
+        rig.module.setAnswerDelay(kLateAnswer);
         bool chosen = false;
         connect(&rig.module, &vmod::VirtualModule::requestReceived, this, [&] {
             if (!chosen) {
                 chosen = true;
-                QTimer::singleShot(50ms, &rig.COM_Combo, [&] { Q_EMIT rig.COM_Combo.activated(0); });
+                // Well inside the wait for the late answer.
+                QTimer::singleShot(kLateAnswer / 6, &rig.COM_Combo, [&] { Q_EMIT rig.COM_Combo.activated(0); });
             }
         });
         QTRY_VERIFY_WITH_TIMEOUT(rig.configurationReadsEnded() == 1 && rig.module.requests().size() >= 5, 5000);
         const auto &requests = rig.module.requests();
         for (int i = 1; i < requests.size(); ++i) {
             const qint64 gap = requests[i].msecsSinceEpoch - requests[i - 1].msecsSinceEpoch;
-            QVERIFY2(gap >= 290,
+            QVERIFY2(gap >= (kLateAnswer - timing::kEarly).count(),
                 qPrintable(QStringLiteral("request %1 went out %2 ms after the one before, "
                                           "while that one waited for its answer")
                                .arg(i)

@@ -1,4 +1,6 @@
+#include "check.h"
 #include "frame_vectors.h"
+#include "timing.h"
 #include "tool_rig.h"
 
 #include <QDateTime>
@@ -11,6 +13,12 @@ using vmod::Fault;
 namespace {
 
 constexpr int kModulePort = 5;
+
+// Timer1 keeps its beat: a tick that came late does not delay the next one, so the gap between
+// two steps can fall short of the interval by as much as the first tick was late.
+constexpr auto kBeatJitter = 100ms;
+const timing::Window kStepBeat {(settings::kCalibrationStepInterval - kBeatJitter).count(),
+    (settings::kCalibrationStepInterval + timing::kLate).count()};
 
 // The four requests of a calibration to 1021 (0x03FD), bytes as sent.
 const QByteArray kStep0 = frames::kCommand0.toHex(' ');
@@ -67,23 +75,28 @@ struct CalibrationRig : ToolRig
     vmod::VirtualModule &module = ports.addModule(kModulePort);
 
     // The start-up selection, then the first poll that fills the DC label and Cal_Factor.
-    void startPolling()
+    Check startPolling()
     {
         listPorts({kModulePort});
         portList.Select_Last_Port();
-        QVERIFY(Sample_Timer.isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(state.Cal_Factor == 1000 && dc.text() == QLatin1String("24.00"), 2000);
+        if (!Sample_Timer.isEnabled())
+            return {"the selection did not start polling"};
+        const bool polled =
+            QTest::qWaitFor([this] { return state.Cal_Factor == 1000 && dc.text() == QLatin1String("24.00"); }, 2000);
+        return firstFailure({{polled, "no poll showed 24.00 V and read the coefficient 1000"}});
     }
 
     // Idle again: the window usable, Timer1 off, polling at 500 ms.
-    void verifyIdle()
+    Check idle() const
     {
-        QCOMPARE(state.Set_Step, std::uint8_t(0));
-        QVERIFY(!Timer1.isEnabled());
-        QVERIFY(main.isEnabled());
-        QVERIFY(Sample_Timer.isEnabled());
-        QCOMPARE(Sample_Timer.interval(), 500ms);
-        QVERIFY(!calibration.stepInProgress());
+        return firstFailure({
+            {state.Set_Step == 0, "Set_Step is not 0"},
+            {!Timer1.isEnabled(), "Timer1 still runs"},
+            {main.isEnabled(), "the window is disabled"},
+            {Sample_Timer.isEnabled(), "polling does not run"},
+            {Sample_Timer.interval() == 500ms, "polling is not at 500 ms"},
+            {!calibration.stepInProgress(), "a step is still in progress"},
+        });
     }
 };
 
@@ -95,14 +108,14 @@ private Q_SLOTS:
     void aCalibrationWritesTheCoefficientInFourSteps()
     {
         CalibrationRig rig;
-        rig.startPolling();
-        if (QTest::currentTestFailed())
-            return;
+        const Check polling = rig.startPolling();
+        QVERIFY2(polling, polling.why());
         rig.Txt_Update0.setText(QStringLiteral("24.5"));
 
         // At each calibration request: is the window enabled, is the poll timer running? The
-        // block write is answered 300 ms late, so that the last step shows Timer1 restarting
-        // after the write rather than keeping its beat.
+        // block write is answered late, so that the last step shows Timer1 restarting after the
+        // write rather than keeping its beat.
+        constexpr auto kLateBlockReply = 300ms;
         QList<std::pair<bool, bool>> atRequests;
         QObject::connect(
             &rig.module, &vmod::VirtualModule::requestReceived, &rig.module, [&](const QByteArray &request) {
@@ -110,7 +123,7 @@ private Q_SLOTS:
                     return;
                 atRequests.append({rig.main.isEnabled(), rig.Sample_Timer.isEnabled()});
                 if (kindOf(request) == QLatin1String("block"))
-                    rig.module.queueFault({Fault::Late, 300ms});
+                    rig.module.queueFault({Fault::Late, kLateBlockReply});
             });
         rig.module.clearRequests();
 
@@ -125,7 +138,8 @@ private Q_SLOTS:
         QVERIFY(rig.PCTime_Timer.isEnabled());
 
         QTRY_VERIFY_WITH_TIMEOUT(rig.main.isEnabled(), 7000);
-        rig.verifyIdle();
+        const Check idle = rig.idle();
+        QVERIFY2(idle, idle.why());
         QVERIFY(rig.PCTime_Timer.isEnabled());
         QVERIFY(rig.boxes.shown.isEmpty());
 
@@ -138,18 +152,18 @@ private Q_SLOTS:
         QCOMPARE(requests[3].bytes.toHex(' '), kStep3);
         QCOMPARE(atRequests, (QList<std::pair<bool, bool>>(4, {false, false})));
 
-        const auto within = [](qint64 gap, qint64 low, qint64 high) {
-            return QStringLiteral("%1 ms, expected %2 to %3").arg(gap).arg(low).arg(high).toUtf8();
-        };
+        // The first step one interval after the click, the next two on Timer1's beat.
         const qint64 first = requests[0].msecsSinceEpoch - clickedAt;
-        QVERIFY2(first >= 990 && first <= 1150, within(first, 990, 1150).constData());
-        // Timer1 keeps its beat: a late tick does not delay the next one.
+        const timing::Window firstStep = timing::around(settings::kCalibrationStepInterval);
+        QVERIFY2(firstStep.holds(first), firstStep.describe(first));
         for (int i = 1; i < 3; ++i) {
             const qint64 gap = requests[i].msecsSinceEpoch - requests[i - 1].msecsSinceEpoch;
-            QVERIFY2(gap >= 900 && gap <= 1150, within(gap, 900, 1150).constData());
+            QVERIFY2(kStepBeat.holds(gap), kStepBeat.describe(gap));
         }
+        // The last step a whole interval after the late reply to the block write.
         const qint64 last = requests[3].msecsSinceEpoch - requests[2].msecsSinceEpoch;
-        QVERIFY2(last >= 1280 && last <= 1500, within(last, 1280, 1500).constData());
+        const timing::Window lastStep = timing::around(kLateBlockReply + settings::kCalibrationStepInterval);
+        QVERIFY2(lastStep.holds(last), lastStep.describe(last));
 
         // The module keeps the new coefficient, and the next poll reads it back.
         QCOMPARE(rig.module.registerValue(27), std::uint16_t(1021));
@@ -187,7 +201,8 @@ private Q_SLOTS:
 
         rig.calibration.onCmdSetClick(0);
         QCOMPARE(rig.state.Cal_Factor, std::int16_t(calFactorAfter));
-        rig.verifyIdle();
+        const Check idle = rig.idle();
+        QVERIFY2(idle, idle.why());
         QCOMPARE(rig.state.Tx_Data[12], std::uint8_t(0));
         QCOMPARE(rig.state.Tx_Data[13], std::uint8_t(0));
 
@@ -259,9 +274,8 @@ private Q_SLOTS:
         QFETCH(QStringList, sent);
         QFETCH(int, register27);
         CalibrationRig rig;
-        rig.startPolling();
-        if (QTest::currentTestFailed())
-            return;
+        const Check polling = rig.startPolling();
+        QVERIFY2(polling, polling.why());
         rig.state.Language = language;
         rig.Txt_Update0.setText(QStringLiteral("24.5"));
         for (int answer : answers)
@@ -278,7 +292,8 @@ private Q_SLOTS:
 
         rig.calibration.onCmdSetClick(0);
         QTRY_VERIFY_WITH_TIMEOUT(rig.main.isEnabled(), 8000);
-        rig.verifyIdle();
+        const Check idle = rig.idle();
+        QVERIFY2(idle, idle.why());
 
         const bool chinese = language == QLatin1String("Chinese");
         const toolkit::Message prompt {chinese ? QStringLiteral("通讯失败！") : QStringLiteral("The COM error!"),
@@ -304,9 +319,8 @@ private Q_SLOTS:
         QFETCH(int, fault);
         QFETCH(int, count);
         CalibrationRig rig;
-        rig.startPolling();
-        if (QTest::currentTestFailed())
-            return;
+        const Check polling = rig.startPolling();
+        QVERIFY2(polling, polling.why());
         rig.Txt_Update0.setText(QStringLiteral("24.5"));
         QObject::connect(
             &rig.module, &vmod::VirtualModule::requestReceived, &rig.module, [&](const QByteArray &request) {
@@ -318,12 +332,14 @@ private Q_SLOTS:
         rig.calibration.onCmdSetClick(0);
         QTRY_VERIFY_WITH_TIMEOUT(rig.main.isEnabled(), 6000);
         const qint64 finishedAt = nowMs();
-        rig.verifyIdle();
+        const Check idle = rig.idle();
+        QVERIFY2(idle, idle.why());
         const auto requests = calibrationRequests(rig.module);
         QCOMPARE(calibrationKinds(rig.module), (QStringList {"cmd0", "cmd1", "block"}));
         // Only the time-out ends the wait for a reply of the wrong length.
         const qint64 waited = finishedAt - requests[2].msecsSinceEpoch;
-        QVERIFY2(waited >= 950 && waited <= 1250, qPrintable(QString::number(waited)));
+        const timing::Window timeOut = timing::around(modlink::kBlockWriteReplyTimeout);
+        QVERIFY2(timeOut.holds(waited), timeOut.describe(waited));
         QVERIFY(rig.boxes.shown.isEmpty());
 
         // Polling resumes, and the last step never comes.
@@ -334,9 +350,8 @@ private Q_SLOTS:
     void aLostPortIsWarnedAboutAtEveryTick()
     {
         CalibrationRig rig;
-        rig.startPolling();
-        if (QTest::currentTestFailed())
-            return;
+        const Check polling = rig.startPolling();
+        QVERIFY2(polling, polling.why());
         rig.Txt_Update0.setText(QStringLiteral("24.5"));
 
         // The module goes away between the first and the second step.
@@ -366,7 +381,8 @@ private Q_SLOTS:
 
         rig.calibration.onCmdSetClick(0);
         QTRY_VERIFY_WITH_TIMEOUT(rig.main.isEnabled(), 9000);
-        rig.verifyIdle();
+        const Check idle = rig.idle();
+        QVERIFY2(idle, idle.why());
 
         QCOMPARE(rig.boxes.shown.size(), 2);
         for (const auto &shown : rig.boxes.shown)
@@ -374,12 +390,12 @@ private Q_SLOTS:
         QCOMPARE(nestedBoxes, 0);
         QCOMPARE(windowEnabledWhileOpen, (QList<bool> {false, false}));
         const qint64 between = warnedAt[1] - warnedAt[0];
-        QVERIFY2(between >= 900 && between <= 1200, qPrintable(QString::number(between)));
+        QVERIFY2(kStepBeat.holds(between), kStepBeat.describe(between));
         // The step that was due runs once the port is back, then the rest of the sequence.
         QCOMPARE(calibrationKinds(rig.module), (QStringList {"cmd0", "cmd1", "block", "cmd2"}));
         const auto requests = calibrationRequests(rig.module);
         const qint64 resumed = requests[1].msecsSinceEpoch - warnedAt[1];
-        QVERIFY2(resumed >= 900 && resumed <= 1200, qPrintable(QString::number(resumed)));
+        QVERIFY2(kStepBeat.holds(resumed), kStepBeat.describe(resumed));
         QCOMPARE(requests[3].bytes.toHex(' '), kStep3);
         QCOMPARE(rig.module.registerValue(27), std::uint16_t(1021));
     }
@@ -387,9 +403,8 @@ private Q_SLOTS:
     void aTickDuringAnOpenPromptDoesNothing()
     {
         CalibrationRig rig;
-        rig.startPolling();
-        if (QTest::currentTestFailed())
-            return;
+        const Check polling = rig.startPolling();
+        QVERIFY2(polling, polling.why());
         rig.Txt_Update0.setText(QStringLiteral("24.5"));
         bool first = true;
         QObject::connect(
@@ -407,7 +422,7 @@ private Q_SLOTS:
         rig.boxes.whileOpen = [&](const toolkit::Message &) {
             inProgress = rig.calibration.stepInProgress();
             rig.calibration.onTimer1Tick();
-            QTest::qWait(1300);
+            QTest::qWait(int((settings::kCalibrationStepInterval + 300ms).count()));
             requestsWhileOpen = calibrationRequests(rig.module).size();
         };
         rig.module.clearRequests();
@@ -415,7 +430,8 @@ private Q_SLOTS:
         rig.calibration.onCmdSetClick(0);
         QVERIFY(!rig.calibration.stepInProgress());
         QTRY_VERIFY_WITH_TIMEOUT(rig.main.isEnabled(), 9000);
-        rig.verifyIdle();
+        const Check idle = rig.idle();
+        QVERIFY2(idle, idle.why());
 
         QVERIFY(inProgress);
         QCOMPARE(requestsWhileOpen, qsizetype(1));
@@ -427,9 +443,8 @@ private Q_SLOTS:
     void aSecondFailureInACommandEndsTheSequence()
     {
         CalibrationRig rig;
-        rig.startPolling();
-        if (QTest::currentTestFailed())
-            return;
+        const Check polling = rig.startPolling();
+        QVERIFY2(polling, polling.why());
         rig.Txt_Update0.setText(QStringLiteral("24.5"));
         rig.module.clearRequests();
 
@@ -441,9 +456,12 @@ private Q_SLOTS:
         const qint64 clickedAt = nowMs();
 
         QTRY_VERIFY_WITH_TIMEOUT(rig.main.isEnabled(), 3000);
+        // It ended at the first tick.
         const qint64 endedAfter = nowMs() - clickedAt;
-        QVERIFY2(endedAfter >= 950, qPrintable(QString::number(endedAfter)));
-        rig.verifyIdle();
+        const timing::Window firstTick = timing::around(settings::kCalibrationStepInterval);
+        QVERIFY2(firstTick.holds(endedAfter), firstTick.describe(endedAfter));
+        const Check idle = rig.idle();
+        QVERIFY2(idle, idle.why());
         QVERIFY(rig.boxes.shown.isEmpty());
         QVERIFY(calibrationRequests(rig.module).isEmpty());
     }

@@ -1,4 +1,6 @@
+#include "check.h"
 #include "frame_vectors.h"
+#include "timing.h"
 #include "tool_rig.h"
 
 #include <QDateTime>
@@ -11,6 +13,8 @@ namespace {
 
 constexpr int kModulePort = 5;
 const QByteArray kRequest = frames::kReadSecondBlock.toHex(' ');
+// Every attempt waits its whole reply time-out, however soon the reply is there.
+const timing::Window kAttempt = timing::around(modlink::kConfigurationReplyTimeout);
 
 qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 
@@ -68,19 +72,21 @@ struct ReadRig : ToolRig
         return vmod::withCrc(body);
     }
 
-    // Every way out: the window usable, polling at 500 ms and the clock at 1000 ms.
-    void verifyResumed()
+    // Every way out: the window usable, polling at 500 ms and the clock at 1000 ms; while a
+    // message was open, the window disabled and both timers stopped.
+    Check resumed() const
     {
-        QVERIFY(main.isEnabled());
-        QVERIFY(Sample_Timer.isEnabled());
-        QCOMPARE(Sample_Timer.interval(), 500ms);
-        QVERIFY(PCTime_Timer.isEnabled());
-        QCOMPARE(PCTime_Timer.interval(), 1000ms);
-        for (const AtBox &box : atBoxes) {
-            QVERIFY(!box.windowEnabled);
-            QVERIFY(!box.sampling);
-            QVERIFY(!box.clockRunning);
-        }
+        bool stoppedAtBoxes = true;
+        for (const AtBox &box : atBoxes)
+            stoppedAtBoxes = stoppedAtBoxes && !box.windowEnabled && !box.sampling && !box.clockRunning;
+        return firstFailure({
+            {main.isEnabled(), "the window is disabled"},
+            {Sample_Timer.isEnabled(), "polling does not run"},
+            {Sample_Timer.interval() == 500ms, "polling is not at 500 ms"},
+            {PCTime_Timer.isEnabled(), "the clock does not run"},
+            {PCTime_Timer.interval() == 1000ms, "the clock is not at 1000 ms"},
+            {stoppedAtBoxes, "a message box was open with the window usable or a timer running"},
+        });
     }
 };
 
@@ -100,7 +106,8 @@ private Q_SLOTS:
         QVERIFY(rig.state.Port_Ready);
         QCOMPARE(rig.boxes.shown.size(), 1);
         QCOMPARE(rig.boxes.shown[0].message, kCompletion);
-        rig.verifyResumed();
+        const Check resumed = rig.resumed();
+        QVERIFY2(resumed, resumed.why());
         QCOMPARE(rig.state.Cal_Factor, std::int16_t(1234));
 
         const auto &requests = rig.module.requests();
@@ -109,9 +116,9 @@ private Q_SLOTS:
         QCOMPARE(requests[1].bytes.toHex(' '), kRequest);
         // Each attempt waits its full 500 ms, though the reply is there within milliseconds.
         const qint64 gap = requests[1].msecsSinceEpoch - requests[0].msecsSinceEpoch;
-        QVERIFY2(gap >= 490 && gap <= 700, qPrintable(QString::number(gap)));
+        QVERIFY2(kAttempt.holds(gap), kAttempt.describe(gap));
         const qint64 lastWait = rig.atBoxes[0].atMs - requests[1].msecsSinceEpoch;
-        QVERIFY2(lastWait >= 490 && lastWait <= 700, qPrintable(QString::number(lastWait)));
+        QVERIFY2(kAttempt.holds(lastWait), kAttempt.describe(lastWait));
 
         // The reply without its CRC, padded with zeros to 51 bytes.
         QCOMPARE(rig.state.Rx_Data.size(), 51);
@@ -179,7 +186,8 @@ private Q_SLOTS:
         QCOMPARE(rig.state.Rx_Data.size(), rxDataSize);
         if (rxDataSize > 0)
             QCOMPARE(rig.state.Rx_Data.first(43), rig.expectedReply().first(43));
-        rig.verifyResumed();
+        const Check resumed = rig.resumed();
+        QVERIFY2(resumed, resumed.why());
     }
 
     void retryMakesExactlyOneMoreAttempt_data()
@@ -218,10 +226,11 @@ private Q_SLOTS:
         // Each Retry is one attempt of 500 ms.
         for (int i = 1; i < rig.atBoxes.size(); ++i) {
             const qint64 gap = rig.atBoxes[i].atMs - rig.atBoxes[i - 1].atMs;
-            QVERIFY2(gap >= 490 && gap <= 700, qPrintable(QString::number(gap)));
+            QVERIFY2(kAttempt.holds(gap), kAttempt.describe(gap));
         }
         QCOMPARE(rig.state.Cal_Factor, std::int16_t(999));
-        rig.verifyResumed();
+        const Check resumed = rig.resumed();
+        QVERIFY2(resumed, resumed.why());
     }
 
     void choosingCom1NeverStartsIt()
@@ -240,7 +249,8 @@ private Q_SLOTS:
         rig.choosePort(1);
         rig.choosePort(kModulePort);
         QCOMPARE(rig.boxes.shown.size(), 1);
-        rig.verifyResumed();
+        const Check resumed = rig.resumed();
+        QVERIFY2(resumed, resumed.why());
     }
 
     void aPortThatCannotBeReopenedEndsItAtOnce()
@@ -256,7 +266,8 @@ private Q_SLOTS:
         QCOMPARE(rig.boxes.shown[0].message.text, QStringLiteral("Com6打开错误！       "));
         QVERIFY(rig.module.requests().isEmpty());
         QCOMPARE(rig.state.Cal_Factor, std::int16_t(999));
-        rig.verifyResumed();
+        const Check resumed = rig.resumed();
+        QVERIFY2(resumed, resumed.why());
     }
 };
 

@@ -1,3 +1,5 @@
+#include "check.h"
+#include "timing.h"
 #include "tool_rig.h"
 
 #include <QTest>
@@ -7,20 +9,26 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// Within the poll's reply time-out, so that the poll gets its late answers.
 constexpr auto kLateAnswer = 350ms;
+static_assert(kLateAnswer < modlink::kReadReplyTimeout);
+// When the operator acts: well inside the wait for a late answer.
+constexpr auto kActAfter = 100ms;
 
 // With a module that answers every request late, a request that goes out less than that after
 // the one before was put on the line while the one before still waited for its answer.
-void verifyOneRequestAtATime(const QList<vmod::ReceivedRequest> &requests)
+Check oneRequestAtATime(const QList<vmod::ReceivedRequest> &requests)
 {
     for (int i = 1; i < requests.size(); ++i) {
         const qint64 gap = requests[i].msecsSinceEpoch - requests[i - 1].msecsSinceEpoch;
-        QVERIFY2(gap >= kLateAnswer.count() - 10,
-            qPrintable(QStringLiteral("request %1 (%2) went out %3 ms after the one before")
-                           .arg(i)
-                           .arg(QString::fromLatin1(requests[i].bytes.toHex(' ')))
-                           .arg(gap)));
+        if (gap < (kLateAnswer - timing::kEarly).count())
+            return {QStringLiteral("request %1 (%2) went out %3 ms after the one before")
+                        .arg(i)
+                        .arg(QString::fromLatin1(requests[i].bytes.toHex(' ')))
+                        .arg(gap)
+                        .toUtf8()};
     }
+    return {};
 }
 
 int calibrationRequests(const QList<vmod::ReceivedRequest> &requests)
@@ -53,11 +61,12 @@ private Q_SLOTS:
         bool clicked = false;
         connect(&module, &vmod::VirtualModule::requestReceived, this, [&] {
             if (!std::exchange(clicked, true))
-                QTimer::singleShot(100ms, &rig.main, [&] { rig.calibration.onCmdSetClick(0); });
+                QTimer::singleShot(kActAfter, &rig.main, [&] { rig.calibration.onCmdSetClick(0); });
         });
 
         QTRY_VERIFY_WITH_TIMEOUT(calibrationRequests(module.requests()) == 4 && rig.main.isEnabled(), 10000);
-        verifyOneRequestAtATime(module.requests());
+        const Check oneAtATime = oneRequestAtATime(module.requests());
+        QVERIFY2(oneAtATime, oneAtATime.why());
         QCOMPARE(module.registerValue(27), std::uint16_t(1021));
     }
 
@@ -73,12 +82,13 @@ private Q_SLOTS:
         bool chosen = false;
         connect(&module, &vmod::VirtualModule::requestReceived, this, [&] {
             if (!std::exchange(chosen, true))
-                QTimer::singleShot(100ms, &rig.main, [&] { rig.choosePort(5); });
+                QTimer::singleShot(kActAfter, &rig.main, [&] { rig.choosePort(5); });
         });
 
         QTRY_VERIFY_WITH_TIMEOUT(!rig.boxes.shown.isEmpty() && rig.Sample_Timer.isEnabled(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(module.requests().size() >= 6, 5000);
-        verifyOneRequestAtATime(module.requests());
+        const Check oneAtATime = oneRequestAtATime(module.requests());
+        QVERIFY2(oneAtATime, oneAtATime.why());
         QCOMPARE(rig.boxes.shown.first().message.title, QStringLiteral("完成"));
     }
 };

@@ -16,6 +16,8 @@ namespace frames {
 // configuration read's request).
 inline const QByteArray kReadFirstBlock = QByteArray::fromHex("01 03 00 00 00 15 84 05");
 inline const QByteArray kReadSecondBlock = QByteArray::fromHex("01 03 00 15 00 14 54 01");
+// The same second read to module address 7.
+inline const QByteArray kReadSecondBlockAddress7 = QByteArray::fromHex("07 03 00 15 00 14 54 67");
 
 // The calibration, to module address 0 at 0xF000: commands 0, 1 and 2, and the 14-byte block
 // with Tx_Data(0) = 1 and the coefficient 1021 (FD 03, low byte first) at 12 and 13.

@@ -15,7 +15,11 @@
 class PortFixture
 {
 public:
-    PortFixture() { QVERIFY2(dir_.isValid(), "no temporary folder"); }
+    PortFixture()
+    {
+        if (!dir_.isValid())
+            qFatal("no temporary folder: %s", qPrintable(dir_.errorString()));
+    }
 
     QString pathOf(int port) const { return dir_.filePath(QStringLiteral("COM%1").arg(port)); }
 

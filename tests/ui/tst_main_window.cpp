@@ -3,7 +3,6 @@
 
 #include "link/ports.h"
 #include "toolkit/caption_frame.h"
-#include "ui/captions.h"
 #include "ui/port_list.h"
 
 #include <QApplication>
@@ -150,8 +149,8 @@ private Q_SLOTS:
         };
         QList<Seen> seen;
         rig.boxes.whileOpen = [&](const toolkit::Message &) {
-            seen.append({main.isVisible(), main.state.Language, ui::captionOf(*main.Frame2.at(81)),
-                ui::captionOf(*main.Label66.at(9)), main.state.Tx_Data[0]});
+            seen.append({main.isVisible(), main.state.Language, shownText(*main.Frame2.at(81)),
+                shownText(*main.Label66.at(9)), main.state.Tx_Data[0]});
         };
 
         main.startUp();
@@ -370,8 +369,9 @@ private Q_SLOTS:
         main.show();
 
         QTRY_COMPARE_WITH_TIMEOUT(rig.boxes.shown.size(), 1, 3000);
+        // At once: before the late answer could have come.
         QVERIFY(waitingWhenAsked);
-        QVERIFY2(askedAt - requestAt < 100, qPrintable(QString::number(askedAt - requestAt)));
+        QVERIFY2(askedAt - requestAt < kLateAnswer.count(), qPrintable(QString::number(askedAt - requestAt)));
         if (answer == MessageAnswer::Ok) {
             QCOMPARE(rig.ends.size(), 1);
             QVERIFY(rig.ends[0].exchangeWaiting);
