@@ -14,7 +14,9 @@ void resetCrc(ModuleState &state)
     state.CRC_L = 0xFF;
 }
 
-void feed(ModuleState &state, std::uint8_t byte) { Calc_CRC(state.CRC_H, state.CRC_L, byte); }
+// A byte at a time by table: the register ends where Calc_CRC would leave it (tst_crc compares the
+// two over every register value and byte).
+void feed(ModuleState &state, std::uint8_t byte) { feedCrcByTable(state.CRC_H, state.CRC_L, byte); }
 
 [[noreturn]] void failOverflow() { throw toolkit::Failure(toolkit::kOverflow, QStringLiteral("Overflow")); }
 
