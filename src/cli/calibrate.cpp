@@ -8,6 +8,7 @@
 #include "toolkit/timer.h"
 
 #include <QEventLoop>
+#include <QFile>
 
 #include <cstdio>
 
@@ -190,17 +191,22 @@ private:
     QString message_;
 };
 
-// Asks on the terminal; only y or yes (in any case) confirms.
+// The longest answer taken from the terminal.
+constexpr qint64 kLongestAnswer = 64;
+
+// Asks on the terminal; only y or yes (in any case) confirms, and no answer (end of input) does
+// not.
 bool confirmed(std::int16_t coefficient)
 {
     const QByteArray prompt =
         QStringLiteral("Write the coefficient %1 to the module? [y/N] ").arg(coefficient).toUtf8();
     std::fwrite(prompt.constData(), 1, static_cast<std::size_t>(prompt.size()), stderr);
     std::fflush(stderr);
-    char answer[64] = {};
-    if (!std::fgets(answer, sizeof answer, stdin))
+    QFile input;
+    // Unbuffered: the answer is taken up to its line break, and no further.
+    if (!input.open(STDIN_FILENO, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
         return false;
-    const QString text = QString::fromLocal8Bit(answer).trimmed().toLower();
+    const QString text = QString::fromLocal8Bit(input.readLine(kLongestAnswer)).trimmed().toLower();
     return text == QLatin1String("y") || text == QLatin1String("yes");
 }
 

@@ -1,5 +1,6 @@
 #include "cli/stop_signals.h"
 
+#include <QFile>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -52,8 +53,11 @@ bool StopSignals::install()
         return false;
     notifier_ = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] {
-        char drained[16];
-        while (::read(signalPipe[0], drained, sizeof drained) > 0) { }
+        QFile pipe;
+        if (pipe.open(signalPipe[0], QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle)) {
+            char drained[16];
+            while (pipe.read(drained, sizeof drained) > 0) { }
+        }
         Q_EMIT stopRequested();
     });
     installed_ = true;
