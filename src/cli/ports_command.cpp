@@ -1,10 +1,8 @@
 #include "cli/commands.h"
 #include "cli/module_link.h"
 #include "cli/output.h"
+#include "link/adapters.h"
 #include "link/ports.h"
-
-#include <QFileInfo>
-#include <QSerialPortInfo>
 
 namespace cli {
 namespace {
@@ -20,17 +18,6 @@ QString stateText(modlink::PortProbe probe)
     return {};
 }
 
-// What the system knows of the adapter behind a device node (through a link, too).
-std::optional<QSerialPortInfo> adapterOf(const QString &device, const QList<QSerialPortInfo> &known)
-{
-    const QString node = QFileInfo(device).canonicalFilePath();
-    for (const QSerialPortInfo &info : known) {
-        if (info.systemLocation() == device || (!node.isEmpty() && info.systemLocation() == node))
-            return info;
-    }
-    return std::nullopt;
-}
-
 QString jsonTextOrNull(const QString &text) { return text.isEmpty() ? QStringLiteral("null") : jsonValue(text); }
 
 } // namespace
@@ -38,7 +25,6 @@ QString jsonTextOrNull(const QString &text) { return text.isEmpty() ? QStringLit
 ExitStatus runPorts(const Invocation &invocation, const modlink::PortMap &numbers)
 {
     ModuleLink link({.Com_Port = modlink::kFirstPort, .device = {}, .portMap = numbers});
-    const QList<QSerialPortInfo> known = QSerialPortInfo::availablePorts();
     QStringList entries;
     for (int n = modlink::kFirstPort; n <= modlink::kLastPort; ++n) {
         const modlink::PortProbe probe = link.ports().Probe_Port(static_cast<std::uint8_t>(n));
@@ -46,9 +32,9 @@ ExitStatus runPorts(const Invocation &invocation, const modlink::PortMap &number
             continue;
         const QString port = QStringLiteral("COM%1").arg(n);
         const QString device = numbers(n);
-        const std::optional<QSerialPortInfo> adapter = adapterOf(device, known);
-        const QString description = adapter ? adapter->description() : QString();
-        const QString serialNumber = adapter ? adapter->serialNumber() : QString();
+        const modlink::AdapterDetails adapter = modlink::systemAdapterDetails(device);
+        const QString &description = adapter.description;
+        const QString &serialNumber = adapter.serialNumber;
         if (invocation.json) {
             entries.append(jsonObject({
                 {QStringLiteral("port"), jsonValue(port)},
