@@ -9,6 +9,13 @@
 //                    PC's own serial devices. Sample_Timer drives the cycles; the clock ticks too.
 //   --mode libmodbus the same two reads (registers 0 to 20, then 21 to 40, slave 1) with libmodbus
 //                    RTU at 9600 8N2, every 500 ms, as a reference.
+//   --x-server-pid   the X server the tool draws on (under Xvfb): its CPU time over the polling
+//                    period is reported beside the tool's.
+//
+// In tool mode it also counts the paint events each kind of widget receives, and the events the
+// window handles between cycles, by type. Under callgrind (valgrind --tool=callgrind) the counts
+// are zeroed when the polling period starts and dumped when it ends, so the profile holds the
+// counted cycles alone.
 //
 // In both modes one warm-up cycle runs first and is reported on its own; the polling period runs
 // from the end of that cycle to the end of the last counted one, so it holds whole intervals of
@@ -29,6 +36,8 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFile>
+#include <QHash>
+#include <QMetaEnum>
 #include <QTemporaryDir>
 
 #include <modbus.h>
@@ -51,6 +60,13 @@
 
 #include <sys/resource.h>
 #include <unistd.h>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS_AT(name)
+#endif
 
 namespace {
 
@@ -91,6 +107,7 @@ struct Options
     // Unix time at which the caller launched this process ($EPOCHREALTIME in bash); without it
     // the start is the process start time the kernel keeps, in clock ticks.
     std::optional<double> launchedAt;
+    std::optional<long> xServerPid;
 };
 
 // The start-up of the tool, each a time since main() was entered.
@@ -110,17 +127,25 @@ struct StartUpTimes
 // The CPU time of this process and how often it gave up the CPU. The total is exact; the split
 // between user and system time is the kernel's estimate from its timer ticks, too coarse for the
 // few milliseconds a run spends, so only the total is reported.
+// A voluntary context switch is the process going to sleep until its next event: a wake-up. An
+// involuntary one is the scheduler handing the core to another process, which says more about the
+// machine's load than about the program.
 struct CpuUsage
 {
     Millis user {0};
     Millis system {0};
-    long contextSwitches = 0;
+    long wakeUps = 0;
+    long preemptions = 0;
 
     CpuUsage operator-(const CpuUsage &earlier) const
     {
-        return {user - earlier.user, system - earlier.system, contextSwitches - earlier.contextSwitches};
+        return {
+            user - earlier.user, system - earlier.system, wakeUps - earlier.wakeUps, preemptions - earlier.preemptions};
     }
 };
+
+// Events counted by a name: paint events by widget class, events by type.
+using Tally = QHash<QByteArray, long>;
 
 struct Results
 {
@@ -131,6 +156,7 @@ struct Results
     Millis cpu {0};
     CpuUsage cpuUsed;
     Millis cpuInCycles {0};
+    long wakeUpsInCycles = 0;
     Millis warmUpCpu {0};
     Millis warmUpWall {0};
     std::vector<double> wallMs;
@@ -141,6 +167,9 @@ struct Results
     long rssPeakKiB = -1;
     std::optional<StartUpTimes> startUp;
     int messages = 0; // message boxes the tool would have shown
+    std::optional<Millis> xServerCpu; // over the polling period
+    Tally paintsByClass; // over the polling period
+    Tally eventsBetweenCycles; // by type, from the end of a cycle to the start of the next
 };
 
 CpuUsage cpuUsage()
@@ -148,13 +177,30 @@ CpuUsage cpuUsage()
     rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
     const auto toMillis = [](const timeval &t) { return Millis(t.tv_sec * 1000.0 + t.tv_usec / 1000.0); };
-    return {toMillis(usage.ru_utime), toMillis(usage.ru_stime), usage.ru_nvcsw + usage.ru_nivcsw};
+    return {toMillis(usage.ru_utime), toMillis(usage.ru_stime), usage.ru_nvcsw, usage.ru_nivcsw};
 }
 
-Millis processCpuTime()
+// The CPU time another process has had: the first field of /proc/PID/schedstat, in nanoseconds,
+// or else user + system time from /proc/PID/stat in clock ticks.
+std::optional<Millis> otherProcessCpuTime(long pid)
 {
-    const CpuUsage usage = cpuUsage();
-    return usage.user + usage.system;
+    QFile schedstat(QStringLiteral("/proc/%1/schedstat").arg(pid));
+    if (schedstat.open(QIODevice::ReadOnly)) {
+        bool ok = false;
+        const double nanoseconds = schedstat.readAll().split(' ').value(0).toDouble(&ok);
+        if (ok)
+            return Millis(nanoseconds / 1e6);
+    }
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    constexpr int kUserTimeAfterName = 14 - 3;
+    if (fields.size() <= kUserTimeAfterName + 1)
+        return std::nullopt;
+    const double ticks = fields[kUserTimeAfterName].toDouble() + fields[kUserTimeAfterName + 1].toDouble();
+    return Millis(ticks * 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK)));
 }
 
 double clockSeconds(clockid_t clock)
@@ -217,12 +263,14 @@ int exchangeIndex(const QByteArray &request)
 void usage(std::FILE *to)
 {
     std::fprintf(to,
-        "usage: zemtar-bench-poll [--mode tool|libmodbus] [--seconds N] [--launched-at UNIXTIME] DEVICE\n"
+        "usage: zemtar-bench-poll [--mode tool|libmodbus] [--seconds N] [--launched-at UNIXTIME]\n"
+        "                         [--x-server-pid PID] DEVICE\n"
         "Polls the module at address %d on DEVICE every %lld ms for N seconds (default %lld)\n"
         "after one warm-up cycle, and prints the CPU time per cycle, the wall time of one cycle\n"
         "and of one exchange, the resident memory and, in tool mode, the start-up times.\n"
         "--launched-at: when the caller launched this process ($EPOCHREALTIME in bash); the\n"
-        "start-up times count from it instead of the process start time of the kernel.\n",
+        "start-up times count from it instead of the process start time of the kernel.\n"
+        "--x-server-pid: the X server the tool draws on; its CPU time is reported too.\n",
         kModuleAddress, static_cast<long long>(kPollInterval.count()),
         static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kDefaultDuration).count()));
 }
@@ -259,6 +307,12 @@ std::optional<Options> parseOptions(int argc, char *argv[])
             if (*end != '\0' || launchedAt <= 0.0)
                 return std::nullopt;
             options.launchedAt = launchedAt;
+        } else if (arg == "--x-server-pid" && hasValue) {
+            char *end = nullptr;
+            const long pid = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || pid < 1)
+                return std::nullopt;
+            options.xServerPid = pid;
         } else if (!arg.starts_with("-") && options.device.empty()) {
             options.device = arg;
         } else {
@@ -389,6 +443,49 @@ private:
     Clock::time_point sent_;
 };
 
+// Counts, while on, the paint events by the class of the widget painted, and, outside a cycle,
+// every event by its type. It sees every event the program handles, so it only counts, by keys
+// that cost nothing to make; the names are looked up once at the end.
+class EventTally : public QObject
+{
+public:
+    bool counting = false;
+    bool inCycle = false;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!counting)
+            return false;
+        if (event->type() == QEvent::Paint)
+            ++paints_[watched->metaObject()];
+        if (!inCycle)
+            ++betweenCycles_[event->type()];
+        return false;
+    }
+
+    Tally paintsByClass() const
+    {
+        Tally named;
+        for (auto it = paints_.cbegin(); it != paints_.cend(); ++it)
+            named[QByteArray(it.key()->className())] += it.value();
+        return named;
+    }
+    Tally eventsBetweenCycles() const
+    {
+        Tally named;
+        const QMetaEnum types = QMetaEnum::fromType<QEvent::Type>();
+        for (auto it = betweenCycles_.cbegin(); it != betweenCycles_.cend(); ++it) {
+            const char *name = types.valueToKey(it.key());
+            named[name ? QByteArray(name) : QByteArray::number(it.key())] += it.value();
+        }
+        return named;
+    }
+
+private:
+    QHash<const QMetaObject *, long> paints_;
+    QHash<int, long> betweenCycles_;
+};
+
 // Notes when the window first receives a paint event.
 class FirstPaintWatch : public QObject
 {
@@ -464,17 +561,21 @@ std::optional<Results> runTool(
     const int targetCycles = cyclesFor(options.duration);
     bool warmedUp = false;
     bool inCycle = false;
-    Millis cpuAtCycleStart {0};
+    CpuUsage cpuAtCycleStart;
     Clock::time_point cycleStart;
     Clock::time_point periodStart;
     CpuUsage cpuAtPeriodStart;
+    std::optional<Millis> xServerAtPeriodStart;
+    EventTally tally;
+    app.installEventFilter(&tally);
 
     monitor::PollCycle &poll = window.pollCycle();
     serial.onAccess = [&] {
         if (inCycle || !poll.cycleRunning())
             return;
         inCycle = true;
-        cpuAtCycleStart = processCpuTime();
+        tally.inCycle = true;
+        cpuAtCycleStart = cpuUsage();
         cycleStart = Clock::now();
     };
     serial.timingExchanges = false; // the warm-up cycle's reads are not counted
@@ -484,21 +585,27 @@ std::optional<Results> runTool(
             return;
         }
         const auto end = Clock::now();
-        const Millis cpuAtEnd = processCpuTime();
+        const CpuUsage inCycleUsage = cpuUsage() - cpuAtCycleStart;
         serial.endPendingExchange();
         inCycle = false;
+        tally.inCycle = false;
         if (!warmedUp) {
             warmedUp = true;
-            results.warmUpCpu = cpuAtEnd - cpuAtCycleStart;
+            results.warmUpCpu = inCycleUsage.user + inCycleUsage.system;
             results.warmUpWall = end - cycleStart;
             serial.exchangesFailed = {0, 0};
             serial.timingExchanges = true;
             results.rssAtStartKiB = statusKiB("VmRSS");
+            CALLGRIND_ZERO_STATS;
+            tally.counting = true;
+            if (options.xServerPid)
+                xServerAtPeriodStart = otherProcessCpuTime(*options.xServerPid);
             periodStart = Clock::now();
             cpuAtPeriodStart = cpuUsage();
             return;
         }
-        results.cpuInCycles += cpuAtEnd - cpuAtCycleStart;
+        results.cpuInCycles += inCycleUsage.user + inCycleUsage.system;
+        results.wakeUpsInCycles += inCycleUsage.wakeUps;
         results.wallMs.push_back(Millis(end - cycleStart).count());
         ++results.cycles;
         if (outcome == monitor::CycleOutcome::Good)
@@ -507,6 +614,12 @@ std::optional<Results> runTool(
             results.cpuUsed = cpuUsage() - cpuAtPeriodStart;
             results.cpu = results.cpuUsed.user + results.cpuUsed.system;
             results.period = Clock::now() - periodStart;
+            tally.counting = false;
+            CALLGRIND_DUMP_STATS_AT("polling period");
+            if (xServerAtPeriodStart) {
+                if (const std::optional<Millis> xServerNow = otherProcessCpuTime(*options.xServerPid))
+                    results.xServerCpu = *xServerNow - *xServerAtPeriodStart;
+            }
             window.Sample_Timer.setEnabled(false);
             // Not quit(): that first asks the windows to close, and this one asks its exit question.
             QCoreApplication::exit(0);
@@ -514,6 +627,8 @@ std::optional<Results> runTool(
     });
 
     QApplication::exec();
+    results.paintsByClass = tally.paintsByClass();
+    results.eventsBetweenCycles = tally.eventsBetweenCycles();
     startUp.firstPaint = firstPaint == Clock::time_point {} ? Millis(-1) : Millis(firstPaint - mainEntered);
     results.rssAtEndKiB = statusKiB("VmRSS");
     results.rssPeakKiB = statusKiB("VmHWM");
@@ -566,7 +681,7 @@ std::optional<Results> runLibmodbus(const Options &options)
         // steady_clock is CLOCK_MONOTONIC on Linux.
         while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) == EINTR) { }
 
-        const Millis cpuBefore = processCpuTime();
+        const CpuUsage cpuBefore = cpuUsage();
         const auto before = Clock::now();
         bool good = true;
         std::array<double, 2> exchangeMs {-1.0, -1.0};
@@ -579,17 +694,19 @@ std::optional<Results> runLibmodbus(const Options &options)
         if (!good)
             modbus_flush(ctx); // the tool discards the port's input before each request likewise
         const auto after = Clock::now();
-        const Millis cpuAfter = processCpuTime();
+        const CpuUsage inCycleUsage = cpuUsage() - cpuBefore;
 
         if (!warmedUp) {
             warmedUp = true;
-            results.warmUpCpu = cpuAfter - cpuBefore;
+            results.warmUpCpu = inCycleUsage.user + inCycleUsage.system;
             results.warmUpWall = after - before;
             results.rssAtStartKiB = statusKiB("VmRSS");
+            CALLGRIND_ZERO_STATS;
             periodStart = Clock::now();
             cpuAtPeriodStart = cpuUsage();
         } else {
-            results.cpuInCycles += cpuAfter - cpuBefore;
+            results.cpuInCycles += inCycleUsage.user + inCycleUsage.system;
+            results.wakeUpsInCycles += inCycleUsage.wakeUps;
             results.wallMs.push_back(Millis(after - before).count());
             ++results.cycles;
             results.goodCycles += good ? 1 : 0;
@@ -609,6 +726,7 @@ std::optional<Results> runLibmodbus(const Options &options)
     results.cpuUsed = cpuUsage() - cpuAtPeriodStart;
     results.cpu = results.cpuUsed.user + results.cpuUsed.system;
     results.period = Clock::now() - periodStart;
+    CALLGRIND_DUMP_STATS_AT("polling period");
     results.rssAtEndKiB = statusKiB("VmRSS");
     results.rssPeakKiB = statusKiB("VmHWM");
 
@@ -643,6 +761,23 @@ void reportSpread(const char *prefix, const std::vector<double> &values)
     std::printf("%s_max=%.3f\n", prefix, percentile(values, 1.0));
 }
 
+// "name 1.50, other 0.50", the most frequent first, per cycle.
+std::string perCycle(const Tally &tally, double cycles)
+{
+    std::vector<std::pair<QByteArray, long>> entries(tally.keyValueBegin(), tally.keyValueEnd());
+    std::sort(entries.begin(), entries.end(),
+        [](const auto &a, const auto &b) { return a.second != b.second ? a.second > b.second : a.first < b.first; });
+    std::string text;
+    for (const auto &[name, count] : entries) {
+        if (!text.empty())
+            text += ", ";
+        char value[32];
+        std::snprintf(value, sizeof value, " %.2f", static_cast<double>(count) / cycles);
+        text += name.toStdString() + value;
+    }
+    return text.empty() ? "none" : text;
+}
+
 void report(const Options &options, const Results &r)
 {
     const double cycles = std::max(1, r.cycles);
@@ -655,7 +790,10 @@ void report(const Options &options, const Results &r)
     std::printf("failed_cycles=%d\n", r.cycles - r.goodCycles);
     std::printf("cpu_ms_total=%.3f\n", r.cpu.count());
     std::printf("cpu_ms_per_cycle=%.3f\n", r.cpu.count() / cycles);
-    std::printf("context_switches_per_cycle=%.1f\n", static_cast<double>(r.cpuUsed.contextSwitches) / cycles);
+    std::printf("wake_ups_per_cycle=%.2f\n", static_cast<double>(r.cpuUsed.wakeUps) / cycles);
+    std::printf("wake_ups_in_cycle=%.2f\n", static_cast<double>(r.wakeUpsInCycles) / cycles);
+    std::printf("wake_ups_between_cycles=%.2f\n", static_cast<double>(r.cpuUsed.wakeUps - r.wakeUpsInCycles) / cycles);
+    std::printf("preemptions_per_cycle=%.2f\n", static_cast<double>(r.cpuUsed.preemptions) / cycles);
     std::printf("cpu_ms_in_cycle=%.3f\n", r.cpuInCycles.count() / cycles);
     std::printf("cpu_ms_between_cycles=%.3f\n", (r.cpu - r.cpuInCycles).count() / cycles);
     std::printf("cpu_percent=%.3f\n", r.period.count() > 0 ? 100.0 * r.cpu.count() / r.period.count() : 0.0);
@@ -693,7 +831,16 @@ void report(const Options &options, const Results &r)
         std::printf("startup_ports_listed=%d\n", s.portsListed);
         std::printf("skipped_ticks=%d\n", r.skippedTicks);
         std::printf("message_boxes=%d\n", r.messages);
+        std::printf("platform=%s\n", qPrintable(QGuiApplication::platformName()));
+        long paints = 0;
+        for (const long n : r.paintsByClass)
+            paints += n;
+        std::printf("paint_events_per_cycle=%.2f\n", static_cast<double>(paints) / cycles);
+        std::printf("paint_events_by_class=%s\n", perCycle(r.paintsByClass, cycles).c_str());
+        std::printf("events_between_cycles=%s\n", perCycle(r.eventsBetweenCycles, cycles).c_str());
     }
+    if (r.xServerCpu)
+        std::printf("x_server_cpu_ms_per_cycle=%.3f\n", r.xServerCpu->count() / cycles);
 }
 
 } // namespace
