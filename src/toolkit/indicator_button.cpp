@@ -1,5 +1,6 @@
 #include "indicator_button.h"
 
+#include <QEvent>
 #include <QPainter>
 
 namespace toolkit {
@@ -27,6 +28,16 @@ void IndicatorButton::setBackgroundColour(const QColor &colour)
 }
 
 void IndicatorButton::setButtonFace() { setBackgroundColour(QColor()); }
+
+bool IndicatorButton::event(QEvent *event)
+{
+    const bool handled = QPushButton::event(event);
+    // The style's polish of a push button (Fusion's, for one) clears WA_OpaquePaintEvent; without
+    // it every colour change repaints the frame and the captions under the indicator as well.
+    if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange)
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    return handled;
+}
 
 void IndicatorButton::paintEvent(QPaintEvent *)
 {

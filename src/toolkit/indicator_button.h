@@ -23,6 +23,7 @@ Q_SIGNALS:
     void colourChanged();
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

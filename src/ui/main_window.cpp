@@ -12,6 +12,7 @@
 #include "toolkit/indicator_button.h"
 #include "toolkit/line_shape.h"
 #include "toolkit/up_down_spinner.h"
+#include "toolkit/value_label.h"
 #include "toolkit/widget_message_boxes.h"
 #include "ui/captions.h"
 #include "ui/entry_fields.h"
@@ -68,7 +69,9 @@ QWidget *createControl(const ControlSpec &spec, QWidget &container)
     case ControlKind::Label:
     case ControlKind::ValueLabel:
     case ControlKind::ClockLabel: {
-        auto *label = new QLabel(text, &container);
+        // A value label repaints itself alone when its value changes, with the same look.
+        auto *label = spec.kind == ControlKind::ValueLabel ? new toolkit::ValueLabel(text, &container)
+                                                           : new QLabel(text, &container);
         // Label texts stand at the top of their box.
         label->setAlignment(spec.alignment | Qt::AlignTop);
         label->setTextFormat(Qt::PlainText);

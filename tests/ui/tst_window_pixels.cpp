@@ -1,6 +1,8 @@
 #include "window_rig.h"
 
 #include "monitor/poll_cycle.h"
+#include "toolkit/filled_shape.h"
+#include "toolkit/indicator_button.h"
 
 #include <QApplication>
 #include <QDir>
@@ -134,6 +136,33 @@ void repaintChanges()
     QCoreApplication::processEvents();
 }
 
+// The window after its start-up, on screen, with the poll and the clock stopped.
+void showStill(WindowRig &rig)
+{
+    ui::MainWindow &main = rig.main();
+    main.startUp();
+    main.Sample_Timer.setEnabled(false);
+    main.PCTime_Timer.setEnabled(false);
+    main.showCentred();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    repaintChanges();
+}
+
+// The names of the widgets that receive a paint event while it listens.
+class PaintRecorder : public QObject
+{
+public:
+    QStringList painted;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted << watched->objectName();
+        return false;
+    }
+};
+
+enum class Change { Text, IndicatorColour, LampColour };
+
 } // namespace
 
 class TestWindowPixels : public QObject
@@ -186,12 +215,8 @@ private Q_SLOTS:
         WindowRig rig({kModulePort});
         rig.clock.readings = {kClockReading};
         ui::MainWindow &main = rig.main();
-        main.startUp();
         // The cycles and the clock run by hand here, at the moments the test chooses.
-        main.Sample_Timer.setEnabled(false);
-        main.PCTime_Timer.setEnabled(false);
-        main.showCentred();
-        QVERIFY(QTest::qWaitForWindowActive(&main));
+        showStill(rig);
         QCOMPARE(main.devicePixelRatio(), 1.0);
         if (english)
             QTest::mouseClick(main.Option1.at(1), Qt::LeftButton);
@@ -218,6 +243,44 @@ private Q_SLOTS:
         const QImage shown = main.screen()->grabWindow(main.winId()).toImage();
         const QString shownDiffers = differences(shown, reference);
         QVERIFY2(shownDiffers.isEmpty(), qPrintable(QStringLiteral("on screen: ") + shownDiffers));
+    }
+
+    // A new value, input state or lamp colour repaints that control alone: the frame, the
+    // captions and the window under it are not painted again (they are what made a poll cycle
+    // cost several times what it does now). The pictures above show that the look is the same.
+    void aChangeRepaintsTheControlAlone_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<Change>("change");
+        // clang-format off
+        QTest::newRow("Mult value") << "Mains_ULL_label(1)" << Change::Text;
+        QTest::newRow("DC value, centred") << "Mains_ULN_label(0)" << Change::Text;
+        QTest::newRow("Vout value") << "Mains_ULN_label(16)" << Change::Text;
+        QTest::newRow("module version, on the status strip") << "ModVer_Label" << Change::Text;
+        QTest::newRow("UP indicator, over its caption") << "OUT1_LED" << Change::IndicatorColour;
+        QTest::newRow("receive lamp") << "RXD_Lamp" << Change::LampColour;
+        // clang-format on
+    }
+    void aChangeRepaintsTheControlAlone()
+    {
+        QFETCH(QString, control);
+        QFETCH(Change, change);
+        if (!writeDir().isEmpty())
+            QSKIP("making pictures");
+        WindowRig rig({kModulePort});
+        showStill(rig);
+        PaintRecorder recorder;
+        qApp->installEventFilter(&recorder);
+        switch (change) {
+        case Change::Text: rig.control<QLabel>(control)->setText(QStringLiteral("-327.67")); break;
+        case Change::IndicatorColour:
+            rig.control<toolkit::IndicatorButton>(control)->setBackgroundColour(toolkit::kGreen);
+            break;
+        case Change::LampColour: rig.control<toolkit::FilledShape>(control)->setFillColor(toolkit::kGreen); break;
+        }
+        repaintChanges();
+        qApp->removeEventFilter(&recorder);
+        QCOMPARE(recorder.painted, QStringList {control});
     }
 };
 

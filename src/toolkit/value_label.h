@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QFont>
+#include <QLabel>
+#include <QPixmap>
+#include <QString>
+#include <QTextLayout>
+
+#include <list>
+
+namespace toolkit {
+
+// A label whose text the program sets while it runs, several times a second: the value labels.
+// It looks exactly as a QLabel in its place, but it paints every pixel of its rectangle itself,
+// so that a new value repaints the label alone:
+// - what lies behind it (its container's background and frame, without the controls in the
+//   container) is drawn once and kept, and drawn again only when the label's size or place, the
+//   container's size, the palette, the style or the pixel ratio change;
+// - its text is laid out (shaped) once per distinct text and kept for the last few texts, since a
+//   live value goes back and forth between a few neighbours.
+// A QLabel repaints its container under it on each new text, and lays its text out anew on each
+// paint: for the poll's labels that was most of the CPU a poll cycle took.
+//
+// It stays a QLabel for everything else (buddy, accessibility, size hints). A text or a setting
+// that the short path does not handle (rich text, word wrap, a frame, a margin or indent, a
+// mnemonic, a line break or tab, right-to-left) is painted by QLabel itself over the kept
+// background, with the same result.
+//
+// The background leaves out the siblings that lie under the label: the window puts a value label
+// over the caption beside it, whose text ends before the value label begins.
+class ValueLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit ValueLabel(const QString &text, QWidget *parent = nullptr);
+    ~ValueLabel() override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // One text laid out as QPainter::drawText lays it out for a QLabel: one line, left-aligned in
+    // the layout (the label's alignment is applied when it is drawn).
+    struct LaidOutText
+    {
+        QString text;
+        QTextLayout layout;
+    };
+
+    bool paintsByItself() const;
+    const QPixmap &background();
+    QTextLayout &layoutOf(const QString &text);
+    void drawText(QPainter &painter, QTextLayout &layout);
+    void forgetBackground();
+    void forgetLayouts();
+
+    QPixmap background_;
+    QWidget *watchedContainer_ = nullptr;
+    std::list<LaidOutText> layouts_; // most recently used first
+    QFont layoutFont_; // the painter's font the layouts were made with
+    int layoutDpi_ = 0;
+};
+
+} // namespace toolkit
