@@ -7,7 +7,7 @@ cmake_minimum_required(VERSION 3.25)
 # The sources that must stand on Qt Core and Qt Serial Port alone.
 set(core_sources
   "/src/link/[a-z_]+\\.cpp$"
-  "/src/toolkit/(numbers|timer|event_pump)\\.cpp$"
+  "/src/toolkit/(numbers|timer|event_pump|termination_signals)\\.cpp$"
   "/src/monitor/decoding\\.cpp$"
   "/src/settings/calibration_sequence\\.cpp$"
   "/src/cli/[a-z_]+\\.cpp$"

@@ -5,7 +5,11 @@
 //
 // With --screenshot the window is grabbed after a few seconds of polling, saved as a PNG, and the
 // program ends; with QT_QPA_PLATFORM=offscreen this works without a display.
+//
+// However it ends (the exit question, SIGTERM, SIGHUP, SIGINT), it releases the port, closes the
+// module and removes the module's temporary folder.
 
+#include "toolkit/termination_signals.h"
 #include "ui/main_window.h"
 #include "virtual_module/drifting_module.h"
 
@@ -37,6 +41,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zemtar-demo"));
     QApplication::setDesktopFileName(QStringLiteral("zemtar"));
+    toolkit::TerminationSignals terminationSignals;
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -90,6 +95,8 @@ int main(int argc, char *argv[])
         std::_Exit(EXIT_SUCCESS);
     };
     ui::MainWindow window(std::move(seams));
+    QObject::connect(
+        &terminationSignals, &toolkit::TerminationSignals::received, &window, &ui::MainWindow::endWithoutAsking);
     QApplication::setWindowIcon(window.windowIcon()); // for the message boxes too
     window.startUp();
     if (language == QLatin1String("english"))

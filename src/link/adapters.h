@@ -23,7 +23,8 @@ struct AdapterDetails
 using AdapterLookup = std::function<AdapterDetails(const QString &devicePath)>;
 
 // What the serial library finds in the system's device database for this node (a symbolic link
-// is followed); nothing for a node it does not list, such as a pseudo-terminal.
+// is followed); nothing for a node it does not list, and nothing, without asking, for a
+// pseudo-terminal or a path outside /dev.
 AdapterDetails systemAdapterDetails(const QString &devicePath);
 
 } // namespace modlink

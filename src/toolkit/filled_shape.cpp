@@ -1,5 +1,7 @@
 #include "filled_shape.h"
 
+#include "accessibility.h"
+
 #include <QPainter>
 
 namespace toolkit {
@@ -17,6 +19,7 @@ void FilledShape::setFillColor(const QColor &colour)
         return;
     fill_ = colour;
     update();
+    notifyCheckedChanged(*this); // lit or not: what a screen reader reads of a lamp
 }
 
 void FilledShape::paintEvent(QPaintEvent *)

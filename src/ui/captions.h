@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/adapters.h"
 #include "toolkit/message_boxes.h"
 
 #include <QString>
@@ -45,10 +46,35 @@ enum class MessageId {
     ConfigurationReadComplete,
     ConfigurationNoConnection, // the configuration read got no valid reply: Retry or Cancel
     ExitQuestion, // OK ends the program
+    PortsWithoutAccess, // device nodes of the port table that this user may not read and write
+    PortsWithStaleLock, // ports held by the lock file of a program that has ended
 };
 
 // A message in Chinese or in English. Some exist in Chinese only and are shown so in both
 // languages. `port` is the port number that the Chinese port failure names.
 toolkit::Message messageText(MessageId id, bool chinese, int port = 0);
+
+// A port that the start-up scan found but this user cannot use.
+struct PortNote
+{
+    int port = 0; // COMn
+    QString node; // its device node
+    QString lockFile; // the stale lock file that holds it; empty: no access to the node
+};
+
+// The start-up's warning about ports that this user cannot use, with the remedy: in Chinese and
+// in English at once, since the operator has not chosen a language yet. Each part is shown only
+// when it names a port.
+toolkit::Message portAccessWarning(std::span<const PortNote> withoutAccess, std::span<const PortNote> staleLocks);
+
+// The tooltip of a port list entry: the device node, then what the system knows of the adapter
+// behind it.
+QString portToolTip(const QString &node, const modlink::AdapterDetails &adapter, bool chinese);
+
+// What a screen reader says of the controls whose own text does not say it: the names of the
+// controls that show no text, and what each value label shows. In the chosen language.
+void applyAccessibleTexts(bool chinese, const std::function<QWidget &(QStringView name)> &control);
+// The description of an input indicator, which says whether the input is active.
+QString inputStateDescription(bool active, bool chinese);
 
 } // namespace ui

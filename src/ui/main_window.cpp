@@ -5,6 +5,7 @@
 #include "link/transactions.h"
 #include "settings/calibration.h"
 #include "settings/configuration_read.h"
+#include "toolkit/accessibility.h"
 #include "toolkit/caption_frame.h"
 #include "toolkit/clock.h"
 #include "toolkit/failure.h"
@@ -16,6 +17,7 @@
 #include "toolkit/widget_message_boxes.h"
 #include "ui/captions.h"
 #include "ui/entry_fields.h"
+#include "ui/text_fit.h"
 #include "ui/window_layout.h"
 #include "ui/window_prompts.h"
 
@@ -27,10 +29,12 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleOptionButton>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "ui/zemtar_icon.xpm"
 
@@ -69,9 +73,9 @@ QWidget *createControl(const ControlSpec &spec, QWidget &container)
     case ControlKind::Label:
     case ControlKind::ValueLabel:
     case ControlKind::ClockLabel: {
-        // A value label repaints itself alone when its value changes, with the same look.
-        auto *label = spec.kind == ControlKind::ValueLabel ? new toolkit::ValueLabel(text, &container)
-                                                           : new QLabel(text, &container);
+        // A value or the clock repaints itself alone when its text changes, with the same look.
+        const bool changing = spec.kind == ControlKind::ValueLabel || spec.kind == ControlKind::ClockLabel;
+        auto *label = changing ? new toolkit::ValueLabel(text, &container) : new QLabel(text, &container);
         // Label texts stand at the top of their box.
         label->setAlignment(spec.alignment | Qt::AlignTop);
         label->setTextFormat(Qt::PlainText);
@@ -134,10 +138,9 @@ void applyLook(const ControlSpec &spec, QWidget &widget)
     }
     if (!spec.toolTip.isEmpty())
         widget.setToolTip(spec.toolTip.toString());
-    if (!spec.accessibleName.isEmpty())
-        widget.setAccessibleName(spec.accessibleName.toString());
-    if (!spec.accessibleDescription.isEmpty())
-        widget.setAccessibleDescription(spec.accessibleDescription.toString());
+    // Lines and empty boxes only decorate: a screen reader has nothing to read in them.
+    if (spec.kind == ControlKind::Box || spec.kind == ControlKind::Line || spec.kind == ControlKind::DottedLine)
+        toolkit::markDecoration(widget);
 }
 
 // The index of an array element's name, "Frame2(80)" -> 80, or -1 when the name is not one of
@@ -152,12 +155,6 @@ int elementIndex(const QString &name, QStringView base)
     return ok ? index : -1;
 }
 
-void describeInput(toolkit::IndicatorButton &led)
-{
-    led.setAccessibleDescription(
-        led.showsButtonFace() ? QStringLiteral("Input inactive") : QStringLiteral("Input active"));
-}
-
 [[noreturn]] void endProcessNow()
 {
     // No handler runs after the operator's OK, not even one waiting inside the event pump: the
@@ -170,6 +167,7 @@ void describeInput(toolkit::IndicatorButton &led)
 
 MainWindow::MainWindow(MainWindowSeams seams) : seams_(std::move(seams))
 {
+    toolkit::installAccessibility();
     setObjectName(QStringLiteral("main"));
     setWindowTitle(kWindowCaption.toString());
     setWindowIcon(QIcon(QPixmap(zemtar_icon_xpm)));
@@ -236,6 +234,11 @@ void MainWindow::buildControls()
     for (std::size_t i = 1; i < focusOrder().size(); ++i)
         setTabOrder(control(focusOrder()[i - 1]), control(focusOrder()[i]));
     control(focusOrder().front())->setFocus();
+
+    // A screen reader reads each value, indicator and the port list as labelled by the caption
+    // beside it ("Vout", "25.0V").
+    for (const CaptionedControl &pair : captionedControls())
+        qobject_cast<QLabel *>(control(pair.caption))->setBuddy(control(pair.control));
 }
 
 QWidget *MainWindow::control(QStringView name) const { return controls_.value(name.toString()); }
@@ -319,8 +322,8 @@ void MainWindow::wireBehaviours()
         std::make_unique<settings::ConfigurationRead>(state, *transactions_, *ports_, *prompts_, polling_,
             settings::ConfigurationReadControls {
                 .main = *this, .Soft_ADDR_TextBox = *Soft_ADDR_TextBox, .TXD_Lamp = *TXD_Lamp, .RXD_Lamp = *RXD_Lamp});
-    portList_ = std::make_unique<PortList>(
-        state, *ports_, *transactions_, *prompts_, *configurationRead_, polling_, *COM_Combo, seams_.portMap);
+    portList_ = std::make_unique<PortList>(state, *ports_, *transactions_, *prompts_, *configurationRead_, polling_,
+        *COM_Combo, PortSystem {seams_.portMap, modlink::PortLocks(seams_.lockSystem), seams_.adapterLookup});
     entryFields_ = std::make_unique<EntryFields>(*Txt_Update.at(0), *Soft_ADDR_TextBox, *Soft_ADDR_UpDown);
 
     // A reply of the expected length turns the receive lamp green.
@@ -332,13 +335,38 @@ void MainWindow::wireBehaviours()
     for (const auto &[index, button] : Cmd_Set)
         connect(
             button, &QPushButton::clicked, calibration_.get(), [this, i = index] { calibration_->onCmdSetClick(i); });
-    // clicked, not toggled: choosing the option that is already selected runs the handling too.
-    for (const auto &[index, option] : Option1)
-        connect(option, &QRadioButton::clicked, this, [this, i = index] { onOption1Click(i); });
-    for (toolkit::IndicatorButton *led : {OUT1_LED, OUT2_LED, OUT3_LED, OUT4_LED}) {
-        describeInput(*led);
-        connect(led, &toolkit::IndicatorButton::colourChanged, this, [led] { describeInput(*led); });
+    // An option that becomes selected runs the language handling once, however it was selected:
+    // a click, an arrow key, or a screen reader's toggle, which selects it without a click. A
+    // click on the option that is already selected selects nothing new and runs it too.
+    for (const auto &[index, option] : Option1) {
+        connect(option, &QRadioButton::pressed, this,
+            [this, button = option] { optionSelectedAtPress_ = button->isChecked(); });
+        connect(option, &QRadioButton::toggled, this, [this, i = index](bool selected) {
+            if (selected)
+                onOption1Click(i);
+        });
+        connect(option, &QRadioButton::clicked, this, [this, i = index] {
+            if (std::exchange(optionSelectedAtPress_, false))
+                onOption1Click(i);
+        });
     }
+    for (toolkit::IndicatorButton *led : {OUT1_LED, OUT2_LED, OUT3_LED, OUT4_LED}) {
+        connect(led, &toolkit::IndicatorButton::colourChanged, this, [this, led] {
+            describeInputs();
+            toolkit::notifyCheckedChanged(*led); // a screen reader reads the input's state as checked
+        });
+    }
+    // Before the start-up has chosen a language, what screen readers say follows Language as the
+    // message boxes do.
+    applyAccessibleTexts(modlink::isChinese(state), [this](QStringView name) -> QWidget & { return *control(name); });
+    describeInputs();
+}
+
+void MainWindow::describeInputs()
+{
+    const bool chinese = modlink::isChinese(state);
+    for (toolkit::IndicatorButton *led : {OUT1_LED, OUT2_LED, OUT3_LED, OUT4_LED})
+        led->setAccessibleDescription(inputStateDescription(!led->showsButtonFace(), chinese));
 }
 
 void MainWindow::startUp()
@@ -346,6 +374,7 @@ void MainWindow::startUp()
     state.Language = modlink::kChinese;
     onOption1Click(0);
     portList_->Scan_Ports();
+    warnAboutUnusablePorts();
     // Makes sure a port is open even where the selection gave up; the result is not used.
     ports_->Open_Port();
     state.Tx_Data[0] = 1;
@@ -359,11 +388,72 @@ void MainWindow::showCentred()
     show();
 }
 
+void MainWindow::warnAboutUnusablePorts()
+{
+    const QList<PortNote> &withoutAccess = portList_->portsWithoutAccess();
+    const QList<PortNote> &staleLocks = portList_->portsWithStaleLock();
+    if (withoutAccess.isEmpty() && staleLocks.isEmpty())
+        return;
+    // Said once, in both languages: the operator has not chosen one yet. The same lines go to
+    // standard error, for whoever started the tool from a terminal.
+    const toolkit::Message warning = portAccessWarning(withoutAccess, staleLocks);
+    const QString lines = warning.title + u'\n' + warning.text + u'\n';
+    if (seams_.standardError) {
+        seams_.standardError(lines);
+    } else {
+        std::fputs(lines.toLocal8Bit().constData(), stderr);
+        std::fflush(stderr);
+    }
+    messageBoxes_->show(warning);
+}
+
 void MainWindow::onOption1Click(int)
 {
     const bool chinese = Option1.at(0)->isChecked();
     state.Language = chinese ? modlink::kChinese : modlink::kEnglish;
-    applyCaptions(chinese, [this](QStringView name) -> QWidget & { return *control(name); });
+    const auto byName = [this](QStringView name) -> QWidget & { return *control(name); };
+    applyCaptions(chinese, byName);
+    applyAccessibleTexts(chinese, byName);
+    describeInputs();
+    portList_->updateToolTips(chinese);
+    fitControlsToText();
+    Q_EMIT languageApplied();
+}
+
+void MainWindow::fitControlsToText()
+{
+    for (const ControlSpec &spec : windowLayout()) {
+        QWidget *widget = control(spec.name);
+        if (auto *label = qobject_cast<QLabel *>(widget)) {
+            // Label texts stand at the top of their box: it grows downwards.
+            if (label != PCDate_Label)
+                label->setGeometry(
+                    grownToHeight(toPixels(spec.box), lineRoom(label->font(), label->text(), label), false));
+        } else if (auto *option = qobject_cast<QRadioButton *>(widget)) {
+            // The circle and the caption are centred in the option's box: it grows evenly.
+            QStyleOptionButton look;
+            look.initFrom(option);
+            const int circle = option->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, &look, option);
+            const int needed = std::max(circle + 1, lineRoom(option->font(), option->text(), option));
+            option->setGeometry(grownToHeight(toPixels(spec.box), needed, true));
+        }
+    }
+    sizeDateToText();
+}
+
+void MainWindow::sizeDateToText()
+{
+    // The date label is sized to its text, around the middle of its design box, and kept clear of
+    // the border of the box that frames it.
+    static const QRect design = [] {
+        const auto spec = std::find_if(windowLayout().begin(), windowLayout().end(),
+            [](const ControlSpec &s) { return s.name == u"PCDate_Label"; });
+        return toPixels(spec->box);
+    }();
+    QFrame *frame = Hint_Label.at(7);
+    const int border = frame->frameWidth() + 1;
+    PCDate_Label->setGeometry(
+        sizedToText(*PCDate_Label, design, frame->geometry().marginsRemoved({border, border, border, border})));
 }
 
 void MainWindow::onPCTimeTimerTick()
@@ -373,6 +463,7 @@ void MainWindow::onPCTimeTimerTick()
     const QDateTime now = clock_->now();
     PCDate_Label->setText(now.toString(u"yyyy-MM-dd"));
     PCTime_Label->setText(now.toString(u"HH:mm:ss"));
+    sizeDateToText();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -387,6 +478,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
     if (prompts_->exitConfirmed())
         releasePortAndEnd();
 }
+
+void MainWindow::endWithoutAsking() { releasePortAndEnd(); }
 
 void MainWindow::releasePortAndEnd()
 {

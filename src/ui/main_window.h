@@ -1,6 +1,8 @@
 #pragma once
 
+#include "link/adapters.h"
 #include "link/module_state.h"
+#include "link/port_locks.h"
 #include "link/port_map.h"
 #include "link/protocol.h"
 #include "monitor/poll_cycle.h"
@@ -59,6 +61,13 @@ struct MainWindowSeams
     // Called once the operator has confirmed the exit and the port has been released. The real
     // one ends the process at once and does not return.
     std::function<void()> endProgram;
+    // Where the serial library keeps its port lock files, and what the system says of them.
+    modlink::LockSystem lockSystem {};
+    // What the system knows of the adapter behind a device node, for the port list's tooltips.
+    modlink::AdapterLookup adapterLookup = modlink::systemAdapterDetails;
+    // Where the start-up's warning about unusable ports is written besides its message box; when
+    // empty, standard error.
+    std::function<void(const QString &text)> standardError {};
 };
 
 // The window `main`: the tool's only window. It owns every control, the serial control Com1, the
@@ -78,8 +87,13 @@ public:
     void showCentred();
 
     // The click handling of Option1: Option1(0) selected means Chinese, whichever was clicked.
+    // It runs whenever an option becomes selected, by a click, a key or a screen reader, and when
+    // the operator clicks the option that is already selected.
     void onOption1Click(int index);
     void onPCTimeTimerTick();
+    // Ends the program as the exit question's OK does, without asking: for a request to end that
+    // comes from the system (a logout, a service manager, Ctrl+C in a terminal).
+    void endWithoutAsking();
 
     // A control by its table name; null when the window has none of that name.
     QWidget *control(QStringView name) const;
@@ -140,6 +154,10 @@ public:
     toolkit::Timer PCTime_Timer {kClockInterval};
     toolkit::Timer Timer1 {settings::kCalibrationStepInterval};
 
+Q_SIGNALS:
+    // The language handling has run: captions, fonts and what screen readers say are set.
+    void languageApplied();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -148,6 +166,11 @@ private:
     void collectControls();
     void wireBehaviours();
     void releasePortAndEnd();
+    void warnAboutUnusablePorts();
+    void describeInputs();
+    // Gives the texts of the labels and option buttons the room a line of them needs.
+    void fitControlsToText();
+    void sizeDateToText();
 
     MainWindowSeams seams_;
     std::unique_ptr<modlink::SerialControl> ownedCom1_;
@@ -168,6 +191,9 @@ private:
     std::unique_ptr<settings::ConfigurationRead> configurationRead_;
     std::unique_ptr<PortList> portList_;
     std::unique_ptr<EntryFields> entryFields_;
+    // Whether the option being clicked was selected before the click: such a click selects
+    // nothing new, so only the click itself runs the language handling.
+    bool optionSelectedAtPress_ = false;
 };
 
 } // namespace ui

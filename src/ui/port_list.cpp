@@ -8,6 +8,7 @@
 #include "settings/configuration_read.h"
 #include "toolkit/failure.h"
 #include "toolkit/timer.h"
+#include "ui/captions.h"
 
 #include <QComboBox>
 
@@ -35,15 +36,17 @@ bool Polling::running() const
 
 PortList::PortList(modlink::ModuleState &state, modlink::Ports &ports, modlink::Transactions &link,
     modlink::LinkOperator &linkOperator, settings::ConfigurationRead &configurationRead, Polling &polling,
-    QComboBox &COM_Combo, modlink::PortMap portMap, QObject *parent)
+    QComboBox &COM_Combo, PortSystem system, QObject *parent)
     : QObject(parent), state_(state), ports_(ports), link_(link), operator_(linkOperator),
-      configurationRead_(configurationRead), polling_(polling), combo_(COM_Combo), portMap_(std::move(portMap))
+      configurationRead_(configurationRead), polling_(polling), combo_(COM_Combo), system_(std::move(system))
 {
     // activated, not currentIndexChanged: choosing the entry that is already selected runs the
     // handler too, as a choice by the operator always does.
     connect(&combo_, &QComboBox::activated, this, [this](int) { onOperatorChoice(); });
     connect(&link_, &modlink::Transactions::waitEnded, this, &PortList::runPendingChoice, Qt::QueuedConnection);
 }
+
+PortList::~PortList() = default;
 
 void PortList::onOperatorChoice()
 {
@@ -65,18 +68,54 @@ void PortList::runPendingChoice()
     onOperatorChoice();
 }
 
+namespace {
+
+// Where an entry keeps its device node and what is known of its adapter, for its tooltip.
+constexpr int kNodeRole = Qt::UserRole;
+constexpr int kAdapterDescriptionRole = Qt::UserRole + 1;
+constexpr int kAdapterManufacturerRole = Qt::UserRole + 2;
+constexpr int kAdapterSerialNumberRole = Qt::UserRole + 3;
+
+} // namespace
+
 void PortList::Scan_Ports()
 {
     for (int n = modlink::kFirstPort; n <= modlink::kLastPort; ++n) {
-        if (!modlink::Ports::listed(ports_.Probe_Port(static_cast<std::uint8_t>(n))))
+        const modlink::PortProbe probe = ports_.Probe_Port(static_cast<std::uint8_t>(n));
+        const QString node = system_.portMap ? system_.portMap(n) : QString();
+        if (probe == modlink::PortProbe::NoAccess)
+            withoutAccess_.append({n, node, {}});
+        if (!modlink::Ports::listed(probe))
             continue;
+        // A port in use may be held by no program at all: by the lock file of one that ended.
+        if (probe == modlink::PortProbe::InUse && !node.isEmpty()) {
+            if (const auto lock = system_.locks.staleLock(node))
+                staleLocks_.append({n, node, lock->lockFile});
+        }
+        const modlink::AdapterDetails adapter = system_.adapters ? system_.adapters(node) : modlink::AdapterDetails {};
         combo_.addItem(QStringLiteral("COM%1").arg(n));
-        combo_.setItemData(combo_.count() - 1, portMap_ ? portMap_(n) : QString(), Qt::ToolTipRole);
+        const int entry = combo_.count() - 1;
+        combo_.setItemData(entry, node, kNodeRole);
+        combo_.setItemData(entry, adapter.description, kAdapterDescriptionRole);
+        combo_.setItemData(entry, adapter.manufacturer, kAdapterManufacturerRole);
+        combo_.setItemData(entry, adapter.serialNumber, kAdapterSerialNumberRole);
     }
+    updateToolTips(modlink::isChinese(state_));
     // The list holds the ports but selects none of them until a port has been opened.
     combo_.setCurrentIndex(-1);
     if (combo_.count() > 0)
         Select_Last_Port();
+}
+
+void PortList::updateToolTips(bool chinese)
+{
+    for (int entry = 0; entry < combo_.count(); ++entry) {
+        const modlink::AdapterDetails adapter {combo_.itemData(entry, kAdapterDescriptionRole).toString(),
+            combo_.itemData(entry, kAdapterManufacturerRole).toString(),
+            combo_.itemData(entry, kAdapterSerialNumberRole).toString()};
+        combo_.setItemData(
+            entry, portToolTip(combo_.itemData(entry, kNodeRole).toString(), adapter, chinese), Qt::ToolTipRole);
+    }
 }
 
 void PortList::Select_Last_Port()

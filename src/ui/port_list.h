@@ -1,9 +1,12 @@
 #pragma once
 
+#include "link/adapters.h"
 #include "link/module_state.h"
+#include "link/port_locks.h"
 #include "link/port_map.h"
 #include "settings/settings_operator.h"
 
+#include <QList>
 #include <QObject>
 
 #include <chrono>
@@ -26,6 +29,8 @@ class ConfigurationRead;
 
 namespace ui {
 
+struct PortNote;
+
 // PCTime_Timer ticks once a second, from its creation on.
 inline constexpr std::chrono::milliseconds kClockInterval {1000};
 
@@ -46,19 +51,36 @@ private:
     toolkit::Timer &clockTimer_;
 };
 
+// What the port list needs to know of the PC besides its ports: the device node of each port
+// number, the lock files that may hold a port, and the adapters behind the nodes.
+struct PortSystem
+{
+    modlink::PortMap portMap;
+    modlink::PortLocks locks;
+    modlink::AdapterLookup adapters;
+};
+
 // The port list COM_Combo: filled once at start-up with the usable ports, the last one opened and
 // selected, and the operator's choice of a port, which reopens it, starts the configuration read
-// once after a failed start-up selection, and starts the poll and the clock.
+// once after a failed start-up selection, and starts the poll and the clock. Each entry's tooltip
+// names its device node and the adapter behind it.
 class PortList : public QObject
 {
     Q_OBJECT
 public:
     PortList(modlink::ModuleState &state, modlink::Ports &ports, modlink::Transactions &link,
         modlink::LinkOperator &linkOperator, settings::ConfigurationRead &configurationRead, Polling &polling,
-        QComboBox &COM_Combo, modlink::PortMap portMap, QObject *parent = nullptr);
+        QComboBox &COM_Combo, PortSystem system, QObject *parent = nullptr);
+    ~PortList() override;
 
-    // Probes ports 1 to 16, lists the usable ones and selects the last that opens.
+    // Probes ports 1 to 16, lists the usable ones and selects the last that opens. Notes the
+    // ports that this user cannot use: device nodes without access, and ports held by the stale
+    // lock file of a program that has ended (those are listed, as in use).
     void Scan_Ports();
+    const QList<PortNote> &portsWithoutAccess() const { return withoutAccess_; }
+    const QList<PortNote> &portsWithStaleLock() const { return staleLocks_; }
+    // The tooltips of the entries in the chosen language.
+    void updateToolTips(bool chinese);
     void Select_Last_Port();
     // The selection event of COM_Combo: the operator chose an entry, or the start-up selected one.
     void onPortListSelection();
@@ -77,7 +99,9 @@ private:
     settings::ConfigurationRead &configurationRead_;
     Polling &polling_;
     QComboBox &combo_;
-    modlink::PortMap portMap_;
+    PortSystem system_;
+    QList<PortNote> withoutAccess_;
+    QList<PortNote> staleLocks_;
     bool choicePending_ = false;
 };
 

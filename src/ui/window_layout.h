@@ -87,8 +87,6 @@ struct ControlSpec
     std::optional<QRgb> backColour {};
     Qt::Alignment alignment = Qt::AlignLeft;
     QStringView toolTip {};
-    QStringView accessibleName {}; // empty: a label's text speaks for itself
-    QStringView accessibleDescription {}; // what a value label measures
     Stacking stacking = Stacking::Normal;
     bool selected = false; // an option button chosen at design
 };
@@ -108,6 +106,15 @@ std::span<const ControlSpec> windowLayout();
 // The controls that take the keyboard focus, in their order; the first has it when the window is
 // first shown. No other control takes the focus.
 std::span<const QStringView> focusOrder();
+
+// A caption and the control beside it whose meaning it gives: a value ("Vout" and its voltage),
+// an input indicator, the port list. A screen reader reads the control as labelled by it.
+struct CaptionedControl
+{
+    QStringView caption;
+    QStringView control;
+};
+std::span<const CaptionedControl> captionedControls();
 
 QRect toPixels(const TwipsBox &box);
 QLine toPixels(const TwipsLine &line);
