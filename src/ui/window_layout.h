@@ -91,9 +91,11 @@ struct ControlSpec
     bool selected = false; // an option button chosen at design
 };
 
-// The window's default font, for the controls that have none of their own. At 9 points it fits
-// the clock's texts into their labels ("2002-09-11" in 60 pixels); Chinese glyphs come from the
-// CJK font that fontconfig supplies.
+// The window's default font, for the controls that have none of their own; Chinese glyphs come
+// from the CJK font that fontconfig supplies. At 9 points "09:15:25" fills its 48-pixel label, and
+// "2002-09-11" needs about 61 pixels where its label has 60: the date label is sized to its text
+// (MainWindow::sizeDateToText), and labels whose height is less than a line of this font get a
+// line's height (ui/text_fit.h).
 inline constexpr FontSpec kDefaultFont {u"Arial", 9};
 
 // The caption colour of the frames Frame2.
