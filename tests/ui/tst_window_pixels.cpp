@@ -257,6 +257,7 @@ private Q_SLOTS:
         QTest::newRow("DC value, centred") << "Mains_ULN_label(0)" << Change::Text;
         QTest::newRow("Vout value") << "Mains_ULN_label(16)" << Change::Text;
         QTest::newRow("module version, on the status strip") << "ModVer_Label" << Change::Text;
+        QTest::newRow("clock, in its box on the status strip") << "PCTime_Label" << Change::Text;
         QTest::newRow("UP indicator, over its caption") << "OUT1_LED" << Change::IndicatorColour;
         QTest::newRow("receive lamp") << "RXD_Lamp" << Change::LampColour;
         // clang-format on
