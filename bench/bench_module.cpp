@@ -14,49 +14,21 @@
 //   --link PATH           the symbolic link to the pty
 
 #include "link/protocol.h"
+#include "toolkit/termination_signals.h"
 #include "virtual_module/drifting_module.h"
 #include "virtual_module/virtual_module.h"
 
 #include <QCoreApplication>
-#include <QSocketNotifier>
 
 #include <array>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace {
 
 enum class Values { Fixed, Drift, EveryCycle };
-
-int signalPipe[2] = {-1, -1};
-
-void forwardSignal(int signalNumber)
-{
-    const auto byte = static_cast<char>(signalNumber);
-    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
-}
-
-// SIGINT and SIGTERM end the event loop, so that the module removes its link on the way out.
-bool quitOnSignals(QCoreApplication &app)
-{
-    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return false;
-    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
-    struct sigaction action
-    {
-    };
-    action.sa_handler = forwardSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    return ::sigaction(SIGINT, &action, nullptr) == 0 && ::sigaction(SIGTERM, &action, nullptr) == 0;
-}
 
 // The registers of a module at rest: 24.5 V, 1.2 A, 50.5 % out of a 24.12 V supply, time 2.5 s,
 // mult 1.5, preset 75 %, limit 20 %, PWM 35 %, version 1.2, UP and PRESET on, coefficient 1000.
@@ -148,8 +120,13 @@ int main(int argc, char *argv[])
         });
     }
 
-    if (!quitOnSignals(app)) {
-        std::fprintf(stderr, "zemtar-bench-module: cannot catch SIGINT and SIGTERM\n");
+    // SIGINT, SIGTERM and SIGHUP end the event loop, so that the module closes the pty and removes
+    // its link on the way out.
+    toolkit::TerminationSignals terminationSignals;
+    QObject::connect(
+        &terminationSignals, &toolkit::TerminationSignals::received, &app, [] { QCoreApplication::quit(); });
+    if (!terminationSignals.isWatching()) {
+        std::fprintf(stderr, "zemtar-bench-module: cannot catch SIGINT, SIGTERM and SIGHUP\n");
         return 1;
     }
     if (!(values == Values::Drift ? drifting.open(link) : module.open(link))) {

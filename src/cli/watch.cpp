@@ -2,7 +2,7 @@
 #include "cli/module_link.h"
 #include "cli/output.h"
 #include "cli/poll.h"
-#include "cli/stop_signals.h"
+#include "toolkit/termination_signals.h"
 #include "toolkit/timer.h"
 
 #include <QDateTime>
@@ -14,7 +14,7 @@ namespace {
 
 // Polls the module at every tick of its timer, as the window's Sample_Timer does, and prints a
 // line for each cycle. A tick that falls due while a cycle still waits for a reply does nothing.
-// SIGINT and SIGTERM end the watch once the cycle under way has ended and been printed.
+// SIGINT, SIGTERM and SIGHUP end the watch once the cycle under way has ended and been printed.
 class Watch : public QObject
 {
 public:
@@ -22,12 +22,12 @@ public:
         : link_(link), invocation_(invocation), Sample_Timer(invocation.interval)
     {
         connect(&Sample_Timer, &toolkit::Timer::tick, this, &Watch::runCycle);
-        connect(&stopSignals_, &StopSignals::stopRequested, this, &Watch::stop);
+        connect(&stopSignals_, &toolkit::TerminationSignals::received, this, &Watch::stop);
     }
 
     ExitStatus exec()
     {
-        if (!stopSignals_.install())
+        if (!stopSignals_.isWatching())
             throw CommandFailure(ExitStatus::Usage, QStringLiteral("cannot catch SIGINT and SIGTERM"));
         if (invocation_.csv)
             printLine(watchCsvHeader(), true);
@@ -72,7 +72,7 @@ private:
     ModuleLink &link_;
     const Invocation &invocation_;
     toolkit::Timer Sample_Timer;
-    StopSignals stopSignals_;
+    toolkit::TerminationSignals stopSignals_;
     QEventLoop loop_;
     bool cycleRunning_ = false;
     bool stopRequested_ = false;

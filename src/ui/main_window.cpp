@@ -377,8 +377,7 @@ void MainWindow::startUp()
     warnAboutUnusablePorts();
     // Makes sure a port is open even where the selection gave up; the result is not used.
     ports_->Open_Port();
-    state.Tx_Data[0] = 1;
-    state.Tx_Data[1] = 0;
+    settings::prepareCalibrationBlock(state);
 }
 
 void MainWindow::showCentred()

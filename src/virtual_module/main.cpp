@@ -3,50 +3,21 @@
 // answers on it until SIGINT or SIGTERM. Its replies take the time they need on a 9600-baud line,
 // as a real module's do, so that a tool sees them arrive in pieces; --instant sends them at once.
 
+#include "toolkit/termination_signals.h"
 #include "virtual_module/drifting_module.h"
 #include "virtual_module/virtual_module.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QRegularExpression>
-#include <QSocketNotifier>
 
-#include <csignal>
 #include <cstdio>
 #include <optional>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr unsigned kLowestAddress = 1;
 constexpr unsigned kHighestAddress = 254;
-
-int signalPipe[2] = {-1, -1};
-
-void forwardSignal(int signalNumber)
-{
-    const auto byte = static_cast<char>(signalNumber);
-    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
-}
-
-// SIGINT and SIGTERM end the event loop instead of the process, so that the module closes the
-// pty and removes its link on the way out.
-bool quitOnSignals(QCoreApplication &app)
-{
-    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return false;
-    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
-    struct sigaction action
-    {
-    };
-    action.sa_handler = forwardSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    return ::sigaction(SIGINT, &action, nullptr) == 0 && ::sigaction(SIGTERM, &action, nullptr) == 0;
-}
 
 // Decimal, or hexadecimal after 0x, with an optional minus sign. A leading 0 does not mean octal.
 std::optional<long> parseNumber(const QString &text)
@@ -125,8 +96,13 @@ int main(int argc, char *argv[])
         module.setRegister(static_cast<int>(*index), static_cast<std::uint16_t>(*value & 0xFFFF));
     }
 
-    if (!quitOnSignals(app)) {
-        complain(QStringLiteral("cannot catch SIGINT and SIGTERM"));
+    // SIGINT, SIGTERM and SIGHUP end the event loop, so that the module closes the pty and removes
+    // its link on the way out.
+    toolkit::TerminationSignals terminationSignals;
+    QObject::connect(
+        &terminationSignals, &toolkit::TerminationSignals::received, &app, [] { QCoreApplication::quit(); });
+    if (!terminationSignals.isWatching()) {
+        complain(QStringLiteral("cannot catch SIGINT, SIGTERM and SIGHUP"));
         return 1;
     }
     if (!(drift ? drifting.open(parser.value(linkOption)) : module.open(parser.value(linkOption)))) {

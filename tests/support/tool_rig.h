@@ -9,6 +9,7 @@
 #include "link/transactions.h"
 #include "monitor/poll_cycle.h"
 #include "settings/calibration.h"
+#include "settings/calibration_sequence.h"
 #include "settings/configuration_read.h"
 #include "toolkit/filled_shape.h"
 #include "toolkit/indicator_button.h"
@@ -69,8 +70,7 @@ struct ToolRig
     {
         // What the start-up does besides the port scan.
         state.Language = modlink::kChinese;
-        state.Tx_Data[0] = 1;
-        state.Tx_Data[1] = 0;
+        settings::prepareCalibrationBlock(state);
     }
 
     // Lists the ports as the start-up scan would, without probing: one entry per number.
