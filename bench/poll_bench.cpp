@@ -170,6 +170,7 @@ struct Results
     std::optional<Millis> xServerCpu; // over the polling period
     Tally paintsByClass; // over the polling period
     Tally eventsBetweenCycles; // by type, from the end of a cycle to the start of the next
+    QString platform; // the Qt platform the tool ran on
 };
 
 CpuUsage cpuUsage()
@@ -627,6 +628,7 @@ std::optional<Results> runTool(
     });
 
     QApplication::exec();
+    results.platform = QGuiApplication::platformName();
     results.paintsByClass = tally.paintsByClass();
     results.eventsBetweenCycles = tally.eventsBetweenCycles();
     startUp.firstPaint = firstPaint == Clock::time_point {} ? Millis(-1) : Millis(firstPaint - mainEntered);
@@ -831,7 +833,7 @@ void report(const Options &options, const Results &r)
         std::printf("startup_ports_listed=%d\n", s.portsListed);
         std::printf("skipped_ticks=%d\n", r.skippedTicks);
         std::printf("message_boxes=%d\n", r.messages);
-        std::printf("platform=%s\n", qPrintable(QGuiApplication::platformName()));
+        std::printf("platform=%s\n", qPrintable(r.platform));
         long paints = 0;
         for (const long n : r.paintsByClass)
             paints += n;
