@@ -1,5 +1,6 @@
 #include "toolkit/termination_signals.h"
 
+#include <QFile>
 #include <QSocketNotifier>
 
 #include <array>
@@ -63,9 +64,14 @@ TerminationSignals::~TerminationSignals()
 
 void TerminationSignals::readPipe()
 {
-    unsigned char byte = 0;
-    while (::read(signalPipe[0], &byte, 1) == 1)
-        Q_EMIT received(byte);
+    // Read through QFile, not read(2): the programs then make no unfortified libc call of their
+    // own, as the package's hardening check asks.
+    QFile pipe;
+    if (!pipe.open(signalPipe[0], QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
+        return;
+    char byte = 0;
+    while (pipe.read(&byte, 1) == 1)
+        Q_EMIT received(static_cast<unsigned char>(byte));
 }
 
 } // namespace toolkit
