@@ -121,8 +121,11 @@ private Q_SLOTS:
         module.sendRaw(QByteArrayLiteral("stale bytes from before the open"));
         modlink::SerialPortControl com(ports.portMap());
         openOn(com, 5);
-        QTest::qWait(100); // anything left in the driver would have been read by now
-        QCOMPARE(com.inBufferCount(), 0);
+        // A byte sent after the open arrives after anything left from before it: once it is
+        // here, the input must hold that byte alone.
+        module.sendRaw(QByteArrayLiteral("!"));
+        QTRY_VERIFY(com.inBufferCount() > 0);
+        QCOMPARE(com.input(), QByteArrayLiteral("!"));
     }
 
     void openFailures_data()

@@ -1,3 +1,4 @@
+#include "link/protocol.h"
 #include "virtual_module/virtual_module.h"
 
 #include <QDir>
@@ -8,6 +9,14 @@
 #include <QTest>
 
 using namespace std::chrono_literals;
+
+namespace {
+
+// The module answers only after the poll's read has given up waiting.
+constexpr auto kLateAnswer = 1000ms;
+static_assert(kLateAnswer > modlink::kReadReplyTimeout);
+
+} // namespace
 
 // The real end of the program, in a process of its own (exit_helper): the operator closes the
 // window while a poll waits for a reply that comes too late, and answers OK.
@@ -23,7 +32,7 @@ private Q_SLOTS:
         const QString port = dir.filePath(QStringLiteral("COM5"));
         vmod::VirtualModule module;
         QVERIFY2(module.open(port), qPrintable(module.errorString()));
-        module.setAnswerDelay(1000ms); // later than the poll's 400 ms wait
+        module.setAnswerDelay(kLateAnswer);
 
         QElapsedTimer clock;
         clock.start();
@@ -42,9 +51,11 @@ private Q_SLOTS:
         QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
         QCOMPARE(helper.exitCode(), 0);
         QCOMPARE(helper.readAllStandardOutput(), QByteArray("closing\n"));
-        // It ended inside the first read's wait: nothing after the first request went out.
+        // It ended inside the first read's wait (before its time-out), and nothing after the first
+        // request went out.
         QVERIFY(firstRequestAt >= 0);
-        QVERIFY2(endedAt - firstRequestAt < 400, qPrintable(QString::number(endedAt - firstRequestAt)));
+        QVERIFY2(endedAt - firstRequestAt < modlink::kReadReplyTimeout.count(),
+            qPrintable(QString::number(endedAt - firstRequestAt)));
         QCOMPARE(module.requests().size(), 1);
 
         // The port was released: its lock file is gone, and another program can open it.
