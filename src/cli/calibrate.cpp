@@ -5,6 +5,7 @@
 #include "link/ports.h"
 #include "settings/calibration_sequence.h"
 #include "toolkit/failure.h"
+#include "toolkit/scoped_flag.h"
 #include "toolkit/timer.h"
 
 #include <QEventLoop>
@@ -77,12 +78,7 @@ private:
     {
         if (stepInProgress_ || finished_)
             return;
-        struct StepScope
-        {
-            bool &flag;
-            explicit StepScope(bool &f) : flag(f) { flag = true; }
-            ~StepScope() { flag = false; }
-        } scope(stepInProgress_);
+        const toolkit::ScopedFlag step(stepInProgress_);
 
         link_.state().Com_Port = link_.port().Com_Port;
         if (!link_.ports().Open_Port()) {

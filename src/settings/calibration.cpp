@@ -6,6 +6,7 @@
 #include "settings/calibration_sequence.h"
 #include "settings/settings_operator.h"
 #include "toolkit/failure.h"
+#include "toolkit/scoped_flag.h"
 #include "toolkit/timer.h"
 
 #include <QLabel>
@@ -60,12 +61,7 @@ void Calibration::onTimer1Tick()
 {
     if (stepInProgress_)
         return;
-    struct StepScope
-    {
-        bool &flag;
-        explicit StepScope(bool &f) : flag(f) { flag = true; }
-        ~StepScope() { flag = false; }
-    } scope(stepInProgress_);
+    const toolkit::ScopedFlag step(stepInProgress_);
 
     try {
         if (!ports_.Open_Port()) {
