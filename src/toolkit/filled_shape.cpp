@@ -1,6 +1,7 @@
 #include "filled_shape.h"
 
 #include "accessibility.h"
+#include "outlined_rect.h"
 
 #include <QPainter>
 
@@ -25,7 +26,10 @@ void FilledShape::setFillColor(const QColor &colour)
 void FilledShape::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setPen(palette().color(QPalette::WindowText));
+    const QColor outline = palette().color(QPalette::WindowText);
+    if (fillOutlinedRect(painter, rect(), fill_, outline))
+        return;
+    painter.setPen(outline);
     painter.setBrush(fill_);
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }

@@ -1,5 +1,7 @@
 #include "indicator_button.h"
 
+#include "outlined_rect.h"
+
 #include <QEvent>
 #include <QPainter>
 
@@ -44,8 +46,11 @@ void IndicatorButton::paintEvent(QPaintEvent *)
     // Drawn by hand: a disabled button would otherwise show greyed out, and the colour is all
     // that it has to say.
     QPainter painter(this);
+    const QColor outline = palette().color(QPalette::Active, QPalette::Dark);
+    if (fillOutlinedRect(painter, rect(), backgroundColour(), outline))
+        return;
     painter.fillRect(rect(), backgroundColour());
-    painter.setPen(palette().color(QPalette::Active, QPalette::Dark));
+    painter.setPen(outline);
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 

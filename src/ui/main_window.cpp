@@ -352,7 +352,7 @@ void MainWindow::wireBehaviours()
     }
     for (toolkit::IndicatorButton *led : {OUT1_LED, OUT2_LED, OUT3_LED, OUT4_LED}) {
         connect(led, &toolkit::IndicatorButton::colourChanged, this, [this, led] {
-            describeInputs();
+            describeInput(*led);
             toolkit::notifyCheckedChanged(*led); // a screen reader reads the input's state as checked
         });
     }
@@ -364,9 +364,16 @@ void MainWindow::wireBehaviours()
 
 void MainWindow::describeInputs()
 {
-    const bool chinese = modlink::isChinese(state);
     for (toolkit::IndicatorButton *led : {OUT1_LED, OUT2_LED, OUT3_LED, OUT4_LED})
-        led->setAccessibleDescription(inputStateDescription(!led->showsButtonFace(), chinese));
+        describeInput(*led);
+}
+
+void MainWindow::describeInput(toolkit::IndicatorButton &led)
+{
+    // Setting a description tells a screen reader it changed, even when it is the same text.
+    const QString description = inputStateDescription(!led.showsButtonFace(), modlink::isChinese(state));
+    if (led.accessibleDescription() != description)
+        led.setAccessibleDescription(description);
 }
 
 void MainWindow::startUp()

@@ -168,6 +168,7 @@ private:
     void releasePortAndEnd();
     void warnAboutUnusablePorts();
     void describeInputs();
+    void describeInput(toolkit::IndicatorButton &led);
     // Gives the texts of the labels and option buttons the room a line of them needs.
     void fitControlsToText();
     void sizeDateToText();

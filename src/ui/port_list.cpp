@@ -43,7 +43,12 @@ PortList::PortList(modlink::ModuleState &state, modlink::Ports &ports, modlink::
     // activated, not currentIndexChanged: choosing the entry that is already selected runs the
     // handler too, as a choice by the operator always does.
     connect(&combo_, &QComboBox::activated, this, [this](int) { onOperatorChoice(); });
-    connect(&link_, &modlink::Transactions::waitEnded, this, &PortList::runPendingChoice, Qt::QueuedConnection);
+    // The choice runs once the exchange whose wait just ended has returned: on the next turn of the
+    // event loop. Nothing is queued when no choice waits, as after nearly every exchange.
+    connect(&link_, &modlink::Transactions::waitEnded, this, [this] {
+        if (choicePending_)
+            QMetaObject::invokeMethod(this, &PortList::runPendingChoice, Qt::QueuedConnection);
+    });
 }
 
 PortList::~PortList() = default;

@@ -11,6 +11,7 @@
 #include <QFontInfo>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QRadioButton>
 #include <QScreen>
 #include <QStyle>
@@ -18,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <utility>
 
 // The window's look, pixel for pixel, against pictures of it kept in tests/data/window. The
@@ -163,6 +165,38 @@ public:
 
 enum class Change { Text, IndicatorColour, LampColour };
 
+enum class Shape { Lamp, Indicator };
+
+// The control painted on its own into a picture of the given pixel ratio.
+QImage paintedAlone(QWidget &control, qreal ratio)
+{
+    QImage image(control.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::magenta);
+    control.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    return image;
+}
+
+// The same control as drawRect draws it: a lamp is its fill with a window-text outline, an
+// indicator its colour with an outline in the palette's dark colour.
+QImage drawnByDrawRect(Shape shape, const QSize &size, const QColor &fill, const QPalette &palette, qreal ratio)
+{
+    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::magenta);
+    QPainter painter(&image);
+    const QRect rect(QPoint(0, 0), size);
+    if (shape == Shape::Lamp) {
+        painter.setPen(palette.color(QPalette::WindowText));
+        painter.setBrush(fill);
+    } else {
+        painter.fillRect(rect, fill);
+        painter.setPen(palette.color(QPalette::Active, QPalette::Dark));
+    }
+    painter.drawRect(rect.adjusted(0, 0, -1, -1));
+    return image;
+}
+
 } // namespace
 
 class TestWindowPixels : public QObject
@@ -282,6 +316,53 @@ private Q_SLOTS:
         repaintChanges();
         qApp->removeEventFilter(&recorder);
         QCOMPARE(recorder.painted, QStringList {control});
+    }
+
+    // Lamps and indicators fill their outline by hand where drawRect would stroke it: the same
+    // pixels, at every pixel ratio, for every colour they show (and a translucent one, which
+    // takes drawRect's own path).
+    void lampsAndIndicatorsLookAsDrawnByDrawRect_data()
+    {
+        QTest::addColumn<Shape>("shape");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QColor>("fill");
+        QTest::addColumn<qreal>("ratio");
+        const std::array shapes {std::pair {Shape::Lamp, QSize(17, 13)}, std::pair {Shape::Indicator, QSize(33, 17)}};
+        const std::array fills {std::pair {"white", QColor(0xFF, 0xFF, 0xFF)},
+            std::pair {"green", QColor(0x00, 0xFF, 0x00)}, std::pair {"red", QColor(0xFF, 0x00, 0x00)},
+            std::pair {"translucent", QColor(0x00, 0x80, 0x00, 0x80)}};
+        for (const auto &[shape, size] : shapes) {
+            for (const auto &[name, fill] : fills) {
+                for (const qreal ratio : {1.0, 1.25, 1.5, 2.0}) {
+                    QTest::addRow("%s %s x%.2f", shape == Shape::Lamp ? "lamp" : "indicator", name, ratio)
+                        << shape << size << fill << ratio;
+                }
+            }
+        }
+        QTest::newRow("lamp of three pixels") << Shape::Lamp << QSize(3, 3) << QColor(0x00, 0xFF, 0x00) << 1.0;
+        QTest::newRow("lamp too small to have an inside")
+            << Shape::Lamp << QSize(2, 5) << QColor(0x00, 0xFF, 0x00) << 1.0;
+    }
+    void lampsAndIndicatorsLookAsDrawnByDrawRect()
+    {
+        QFETCH(Shape, shape);
+        QFETCH(QSize, size);
+        QFETCH(QColor, fill);
+        QFETCH(qreal, ratio);
+        std::unique_ptr<QWidget> control;
+        if (shape == Shape::Lamp) {
+            auto lamp = std::make_unique<toolkit::FilledShape>();
+            lamp->setFillColor(fill);
+            control = std::move(lamp);
+        } else {
+            auto indicator = std::make_unique<toolkit::IndicatorButton>();
+            indicator->setBackgroundColour(fill);
+            control = std::move(indicator);
+        }
+        control->resize(size);
+        const QString differs =
+            differences(paintedAlone(*control, ratio), drawnByDrawRect(shape, size, fill, control->palette(), ratio));
+        QVERIFY2(differs.isEmpty(), qPrintable(differs));
     }
 };
 
