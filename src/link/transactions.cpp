@@ -53,8 +53,13 @@ void Transactions::waitForReply(int expectedBytes)
     // A count already above the expected length does not end the wait: such a reply runs into
     // the time-out and fails.
     while (!state_.Rx_Timeout) {
-        if (expectedBytes >= 0 && com_.inBufferCount() == expectedBytes)
+        if (expectedBytes >= 0 && com_.inBufferCount() == expectedBytes) {
+            // The reply is in: Rxd_Timer runs on until its interval ends and then sets
+            // Rx_Timeout, which nothing reads before the next exchange clears it. It need not
+            // wake the program for that, between two poll cycles or ever.
+            rxdTimer_.letRunOutQuietly();
             return;
+        }
         toolkit::waitForNextEvent();
     }
 }

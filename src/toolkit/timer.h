@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QTimer>
 
 #include <chrono>
+#include <optional>
 
 namespace toolkit {
 
@@ -22,11 +24,25 @@ public:
     bool isEnabled() const;
     void setEnabled(bool enabled);
 
+    // Lets the running countdown end without waking the program for its tick. The timer stays
+    // enabled, and its tick still comes after the countdown has ended, but only when the event
+    // loop wakes for something else (or before it next goes to sleep), or when the timer is
+    // used again, whichever is first. For a time-out that no one waits for any more: whatever
+    // the tick sets is as it would have been for everything that runs, and a program that is
+    // idle stays asleep. The tick ends the quiet: from then on the timer runs as usual.
+    void letRunOutQuietly();
+
 Q_SIGNALS:
     void tick();
 
 private:
+    // A quiet countdown's tick, if its time has come.
+    void deliverQuietTickIfDue();
+
     QTimer timer_;
+    std::optional<QDeadlineTimer> quietUntil_;
+    QMetaObject::Connection wokeConnection_;
+    QMetaObject::Connection sleepsConnection_;
 };
 
 } // namespace toolkit

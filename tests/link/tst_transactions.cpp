@@ -5,8 +5,10 @@
 #include "link/frames.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <ctime>
 
@@ -260,6 +262,50 @@ private Q_SLOTS:
         const double limitMs = double(kReadReplyTimeout.count()) / 4;
         QVERIFY2(cpuMs < limitMs,
             qPrintable(QStringLiteral("%1 ms of CPU in a %2 ms wait").arg(cpuMs).arg(kReadReplyTimeout.count())));
+    }
+
+    // The time-out a good read leaves running does not wake the program when its interval ends:
+    // its tick comes with whatever wakes the program next, here a timer 200 ms later, or when an
+    // exchange uses Rxd_Timer again. Either way Rx_Timeout and Rxd_Timer end as the tick leaves
+    // them, and nothing between two poll cycles runs for it.
+    void theTimeOutLeftRunningWakesNothing_data()
+    {
+        QTest::addColumn<bool>("nextExchange"); // else the next wake-up is a timer's
+        QTest::newRow("the next wake-up") << false;
+        QTest::newRow("the next exchange") << true;
+    }
+    void theTimeOutLeftRunningWakesNothing()
+    {
+        QFETCH(bool, nextExchange);
+        LinkRig rig;
+        QElapsedTimer sent;
+        sent.start();
+        QVERIFY(rig.link.Read(1, 3, 0, 21, 47));
+        QVERIFY(rig.rxdTimer.isEnabled());
+        QVERIFY(!rig.state.Rx_Timeout);
+        QList<qint64> ticks;
+        bool timeOutAtTick = false;
+        // Transactions sets Rx_Timeout on the tick before this sees it.
+        connect(&rig.rxdTimer, &toolkit::Timer::tick, this, [&] {
+            ticks << sent.elapsed();
+            timeOutAtTick = rig.state.Rx_Timeout;
+        });
+        const auto wokenAt = kReadReplyTimeout + 200ms;
+        if (nextExchange) {
+            // Time passes with nothing for the event loop to do; then the next read starts.
+            QTest::qSleep(int(wokenAt.count()));
+            QVERIFY(rig.link.Read(1, 3, 21, 20, 45));
+        } else {
+            QEventLoop loop;
+            QTimer::singleShot(wokenAt, &loop, &QEventLoop::quit);
+            loop.exec();
+            QVERIFY(rig.state.Rx_Timeout);
+            QVERIFY(!rig.rxdTimer.isEnabled());
+        }
+        QCOMPARE(ticks.size(), 1);
+        QVERIFY(timeOutAtTick);
+        const timing::Window woken = timing::around(wokenAt);
+        QVERIFY2(woken.holds(ticks.front()), woken.describe(ticks.front()));
     }
 };
 
