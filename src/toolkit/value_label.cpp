@@ -6,15 +6,14 @@
 #include <QTextLine>
 #include <QTextOption>
 
+#include <cmath>
+
 namespace toolkit {
 
 namespace {
 
 // The texts kept laid out per label: a drifting value comes back to its recent texts.
 constexpr std::size_t kTextsKept = 8;
-
-// The line width QPainter::drawText gives a line that does not wrap.
-constexpr qreal kUnwrappedLineWidth = 0x01000000;
 
 // Characters that QPainter::drawText treats specially (line breaks, tabs, mnemonics, length
 // variants); a text holding one is left to QLabel.
@@ -80,45 +79,56 @@ const QPixmap &ValueLabel::background()
     return background_;
 }
 
-QTextLayout &ValueLabel::layoutOf(const QString &text)
+ValueLabel::LaidOutText &ValueLabel::laidOut(const QString &text)
 {
     for (auto it = layouts_.begin(); it != layouts_.end(); ++it) {
         if (it->text == text) {
             layouts_.splice(layouts_.begin(), layouts_, it);
-            return layouts_.front().layout;
+            return layouts_.front();
         }
     }
     if (layouts_.size() >= kTextsKept)
         layouts_.pop_back();
     LaidOutText &laidOut = layouts_.emplace_front();
     laidOut.text = text;
-    // As QPainter::drawText lays out a text for a label: the painter's font (the label's font
-    // for the screen it is on), left to right, aligned left in the layout, one unbroken line at
-    // the top.
-    QTextLayout &layout = laidOut.layout;
-    layout.setText(text);
-    layout.setFont(layoutFont_);
-    QTextOption option(Qt::AlignLeft);
-    option.setTextDirection(Qt::LeftToRight);
-    layout.setTextOption(option);
-    layout.setCacheEnabled(true);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(kUnwrappedLineWidth);
-    line.setPosition(QPointF(0, 0));
-    layout.endLayout();
-    return layout;
+    if (!shaping_)
+        shaping_ = PairShaping::shared(layoutFont_);
+    laidOut.composed = shaping_->shape(text);
+    if (!laidOut.composed)
+        layoutOf(laidOut, layoutFont_);
+    return laidOut;
 }
 
-void ValueLabel::drawText(QPainter &painter, QTextLayout &layout)
+QTextLayout &ValueLabel::layoutOf(LaidOutText &text, const QFont &font)
+{
+    if (!text.layout) {
+        // As QPainter::drawText lays out a text for a label: the painter's font (the label's
+        // font for the screen it is on).
+        layOutLabelLine(text.layout.emplace(), text.text, font);
+    }
+    return *text.layout;
+}
+
+void ValueLabel::drawText(QPainter &painter, LaidOutText &text)
 {
     // The line goes where QPainter::drawText puts it in the label's rectangle: at the top, moved
     // right by the room left over (all of it, or half of it when centred), and cut off at the
     // rectangle's edges when it reaches past them.
-    const QTextLine line = layout.lineAt(0);
+    qreal width = 0;
+    qreal advance = 0;
+    qreal height = 0;
+    if (text.composed) {
+        width = text.composed->naturalWidth;
+        advance = text.composed->horizontalAdvance;
+        height = text.composed->height;
+    } else {
+        const QTextLine line = text.layout->lineAt(0);
+        width = line.naturalTextWidth();
+        advance = line.horizontalAdvance();
+        height = line.ascent() + line.descent();
+    }
     const Qt::Alignment horizontal = QStyle::visualAlignment(Qt::LeftToRight, alignment()) & Qt::AlignHorizontal_Mask;
     const QRectF r = rect();
-    const qreal width = line.naturalTextWidth();
     // Where drawText judges the text to lie: a centred text on a whole pixel of the painter.
     qreal boundsLeft = 0;
     if (horizontal & Qt::AlignRight) {
@@ -129,7 +139,7 @@ void ValueLabel::drawText(QPainter &painter, QTextLayout &layout)
         if (transform.type() <= QTransform::TxScale && transform.m11() != 0)
             boundsLeft = qRound(boundsLeft * transform.m11()) / transform.m11();
     }
-    const QRectF bounds(r.x() + boundsLeft, r.y(), width, line.ascent() + line.descent());
+    const QRectF bounds(r.x() + boundsLeft, r.y(), width, height);
     const bool clip = !r.contains(bounds);
     if (clip) {
         painter.save();
@@ -137,10 +147,17 @@ void ValueLabel::drawText(QPainter &painter, QTextLayout &layout)
     }
     qreal x = r.x();
     if (horizontal & Qt::AlignRight)
-        x += r.width() - line.horizontalAdvance();
+        x += r.width() - advance;
     else if (horizontal & Qt::AlignHCenter)
-        x += (r.width() - line.horizontalAdvance()) / 2;
-    line.draw(&painter, QPointF(x, r.y()));
+        x += (r.width() - advance) / 2;
+    // Composed glyphs fall on the pixels QTextLine::draw gives them, except on a scaled painter
+    // when the line starts between two 64ths of a pixel (a centred text of an odd width in 64ths).
+    const bool onSamePixels =
+        painter.deviceTransform().type() <= QTransform::TxTranslate || x * 64 == std::floor(x * 64);
+    if (text.composed && onSamePixels)
+        painter.drawGlyphRun(QPointF(x, r.y()), text.composed->glyphs);
+    else
+        layoutOf(text, layoutFont_).lineAt(0).draw(&painter, QPointF(x, r.y()));
     if (clip)
         painter.restore();
 }
@@ -160,7 +177,7 @@ void ValueLabel::paintEvent(QPaintEvent *event)
         layoutDpi_ = painter.device()->logicalDpiY();
     }
     painter.setPen(QPen(palette().brush(foregroundRole()), painter.pen().widthF()));
-    drawText(painter, layoutOf(text()));
+    drawText(painter, laidOut(text()));
 }
 
 void ValueLabel::changeEvent(QEvent *event)
@@ -205,6 +222,10 @@ bool ValueLabel::eventFilter(QObject *watched, QEvent *event)
 
 void ValueLabel::forgetBackground() { background_ = QPixmap(); }
 
-void ValueLabel::forgetLayouts() { layouts_.clear(); }
+void ValueLabel::forgetLayouts()
+{
+    layouts_.clear();
+    shaping_.reset();
+}
 
 } // namespace toolkit

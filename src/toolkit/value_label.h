@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pair_shaping.h"
+
 #include <QFont>
 #include <QLabel>
 #include <QPixmap>
@@ -7,6 +9,8 @@
 #include <QTextLayout>
 
 #include <list>
+#include <memory>
+#include <optional>
 
 namespace toolkit {
 
@@ -17,7 +21,9 @@ namespace toolkit {
 //   container) is drawn once and kept, and drawn again only when the label's size or place, the
 //   container's size, the palette, the style or the pixel ratio change;
 // - its text is laid out (shaped) once per distinct text and kept for the last few texts, since a
-//   live value goes back and forth between a few neighbours.
+//   live value goes back and forth between a few neighbours;
+// - a new text of numbers and units is shaped from the shaping of its characters and their pairs
+//   (PairShaping), which the label learns once; any other text is laid out by QTextLayout.
 // A QLabel repaints its container under it on each new text, and lays its text out anew on each
 // paint: for the poll's labels that was most of the CPU a poll cycle took.
 //
@@ -44,17 +50,21 @@ protected:
 
 private:
     // One text laid out as QPainter::drawText lays it out for a QLabel: one line, left-aligned in
-    // the layout (the label's alignment is applied when it is drawn).
+    // the layout (the label's alignment is applied when it is drawn). A text of numbers has its
+    // glyphs composed; the layout is made for the others, and for a composed text where the
+    // glyphs would not fall on the same pixels (see drawText).
     struct LaidOutText
     {
         QString text;
-        QTextLayout layout;
+        std::optional<ShapedLine> composed;
+        std::optional<QTextLayout> layout;
     };
 
     bool paintsByItself() const;
     const QPixmap &background();
-    QTextLayout &layoutOf(const QString &text);
-    void drawText(QPainter &painter, QTextLayout &layout);
+    LaidOutText &laidOut(const QString &text);
+    static QTextLayout &layoutOf(LaidOutText &text, const QFont &font);
+    void drawText(QPainter &painter, LaidOutText &text);
     void forgetBackground();
     void forgetLayouts();
 
@@ -62,6 +72,7 @@ private:
     QWidget *watchedContainer_ = nullptr;
     std::list<LaidOutText> layouts_; // most recently used first
     QFont layoutFont_; // the painter's font the layouts were made with
+    std::shared_ptr<PairShaping> shaping_; // in layoutFont_, shared by the labels in it
     int layoutDpi_ = 0;
 };
 
