@@ -30,6 +30,7 @@
 #include "monitor/decoding.h"
 #include "monitor/poll_cycle.h"
 #include "toolkit/message_boxes.h"
+#include "ui/display_setup.h"
 #include "ui/main_window.h"
 
 #include <QApplication>
@@ -512,6 +513,7 @@ std::optional<Results> runTool(
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    ui::prepareDisplay();
     QApplication app(argc, argv);
     const auto applicationBuilt = Clock::now();
 

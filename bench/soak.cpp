@@ -8,6 +8,7 @@
 #include "monitor/decoding.h"
 #include "monitor/poll_cycle.h"
 #include "toolkit/message_boxes.h"
+#include "ui/display_setup.h"
 #include "ui/main_window.h"
 #include "virtual_module/virtual_module.h"
 
@@ -246,6 +247,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    ui::prepareDisplay();
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Polls a misbehaving virtual module with the real window."));

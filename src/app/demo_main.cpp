@@ -10,6 +10,7 @@
 // module and removes the module's temporary folder.
 
 #include "toolkit/termination_signals.h"
+#include "ui/display_setup.h"
 #include "ui/main_window.h"
 #include "virtual_module/drifting_module.h"
 
@@ -38,6 +39,7 @@ void complain(const QString &text) { std::fprintf(stderr, "zemtar-demo: %s\n", q
 
 int main(int argc, char *argv[])
 {
+    ui::prepareDisplay();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zemtar-demo"));
     QApplication::setDesktopFileName(QStringLiteral("zemtar"));

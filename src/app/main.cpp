@@ -4,12 +4,14 @@
 // asks it to end (SIGTERM, SIGHUP, SIGINT); both release the port first.
 
 #include "toolkit/termination_signals.h"
+#include "ui/display_setup.h"
 #include "ui/main_window.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    ui::prepareDisplay();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zemtar"));
     QApplication::setDesktopFileName(QStringLiteral("zemtar"));

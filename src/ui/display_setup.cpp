@@ -1,0 +1,14 @@
+#include "display_setup.h"
+
+#include <QByteArray>
+#include <QtGlobal>
+
+namespace ui {
+
+void prepareDisplay()
+{
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", QByteArrayLiteral("1"));
+}
+
+} // namespace ui
