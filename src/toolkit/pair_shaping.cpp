@@ -33,19 +33,20 @@ void layOutLabelLine(QTextLayout &layout, const QString &text, const QFont &font
     layout.endLayout();
 }
 
-PairShaping::PairShaping(const QFont &font) : font_(font) { }
+PairShaping::PairShaping(const QFont &font, int dpi) : font_(font), dpi_(dpi) { }
 
-std::shared_ptr<PairShaping> PairShaping::shared(const QFont &font)
+std::shared_ptr<PairShaping> PairShaping::shared(const QFont &font, int dpi)
 {
     // A window has a few fonts; the labels of a font hold its shaping, which goes with the last.
     static std::vector<std::weak_ptr<PairShaping>> known;
     std::erase_if(known, [](const std::weak_ptr<PairShaping> &shaping) { return shaping.expired(); });
     for (const std::weak_ptr<PairShaping> &weak : known) {
         std::shared_ptr<PairShaping> shaping = weak.lock();
-        if (shaping->font() == font)
+        // Equal fonts can stand for different pixel sizes on screens of different resolutions.
+        if (shaping->font() == font && shaping->dpi() == dpi)
             return shaping;
     }
-    auto shaping = std::make_shared<PairShaping>(font);
+    auto shaping = std::make_shared<PairShaping>(font, dpi);
     known.push_back(shaping);
     return shaping;
 }

@@ -37,13 +37,16 @@ struct ShapedLine
 class PairShaping
 {
 public:
-    explicit PairShaping(const QFont &font);
+    // font as a painter has it for its device, which lays text out at the device's resolution
+    // (dpi, the device's logical dots per inch).
+    PairShaping(const QFont &font, int dpi);
 
-    // The shaping of this font that the labels of the program share, so that each pair is learnt
-    // once for all of them.
-    static std::shared_ptr<PairShaping> shared(const QFont &font);
+    // The shaping of this font at this resolution that the labels of the program share, so that
+    // each pair is learnt once for all of them.
+    static std::shared_ptr<PairShaping> shared(const QFont &font, int dpi);
 
     const QFont &font() const { return font_; }
+    int dpi() const { return dpi_; }
 
     // The text's line, or nothing when it holds a character outside the set below, or one that
     // does not shape to a glyph of its own in the font's first face: that text is left to
@@ -70,6 +73,7 @@ private:
     void learnPairs(const QString &text);
 
     QFont font_;
+    int dpi_ = 0;
     QRawFont rawFont_;
     qreal height_ = -1;
     QHash<char16_t, std::optional<Character>> characters_;

@@ -38,8 +38,12 @@ Q_SIGNALS:
 private:
     // A quiet countdown's tick, if its time has come.
     void deliverQuietTickIfDue();
+    void endQuiet();
+    void onTimeout();
 
     QTimer timer_;
+    std::chrono::milliseconds interval_;
+    bool resumeInterval_ = false; // the running countdown is what was left of a quiet one
     std::optional<QDeadlineTimer> quietUntil_;
     QMetaObject::Connection wokeConnection_;
     QMetaObject::Connection sleepsConnection_;

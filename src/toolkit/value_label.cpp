@@ -92,7 +92,7 @@ ValueLabel::LaidOutText &ValueLabel::laidOut(const QString &text)
     LaidOutText &laidOut = layouts_.emplace_front();
     laidOut.text = text;
     if (!shaping_)
-        shaping_ = PairShaping::shared(layoutFont_);
+        shaping_ = PairShaping::shared(layoutFont_, layoutDpi_);
     laidOut.composed = shaping_->shape(text);
     if (!laidOut.composed)
         layoutOf(laidOut, layoutFont_);

@@ -103,7 +103,7 @@ private Q_SLOTS:
     {
         QFETCH(QFont, font);
         QFETCH(bool, longestFirst);
-        toolkit::PairShaping shaping(font);
+        toolkit::PairShaping shaping(font, 96);
         QStringList texts {QStringLiteral("24.12"), QStringLiteral("2.5s(3.75s)"), QStringLiteral("20%((1.5)V-(3.5)V)"),
             QStringLiteral("-3276.7A"), QStringLiteral("6553.5s(26214000s)"), QStringLiteral("111.11"),
             QStringLiteral("1E+15"), QStringLiteral("2024-02-29"), QStringLiteral("23:59:58"), QStringLiteral("V99.9")};
@@ -142,7 +142,7 @@ private Q_SLOTS:
     void otherTextsAreNotComposed()
     {
         QFETCH(QString, text);
-        toolkit::PairShaping shaping(QFont(QStringLiteral("Arial"), 9));
+        toolkit::PairShaping shaping(QFont(QStringLiteral("Arial"), 9), 96);
         QVERIFY(!shaping.shape(text));
     }
 
