@@ -1,6 +1,8 @@
 # The layers below the window reach no header of Qt Gui or Qt Widgets, directly or through a header
-# of ours: each of their sources is compiled again with its own command and -H, which lists every
-# header the compiler opens. Run by CTest:
+# of ours: each of their sources is preprocessed again with its own command and -H, which lists
+# every header the preprocessor opens. (The preprocessing alone opens the same headers as a
+# compilation, in a tenth of the time; the build has compiled each source with that command.)
+# Run by CTest:
 #   cmake -DCOMMANDS=<build>/compile_commands.json -P check_layers.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -32,7 +34,7 @@ foreach(i RANGE ${last})
   string(JSON command GET "${json}" ${i} command)
   string(JSON directory GET "${json}" ${i} directory)
   separate_arguments(arguments UNIX_COMMAND "${command}")
-  # Only the headers matter: no object file, no dependency file.
+  # Only the headers matter: no object file, no dependency file, no preprocessed text.
   set(kept "")
   set(skip_next FALSE)
   foreach(argument IN LISTS arguments)
@@ -44,10 +46,10 @@ foreach(i RANGE ${last})
       list(APPEND kept "${argument}")
     endif()
   endforeach()
-  execute_process(COMMAND ${kept} -fsyntax-only -H
+  execute_process(COMMAND ${kept} -E -H
     WORKING_DIRECTORY "${directory}" RESULT_VARIABLE result ERROR_VARIABLE headers OUTPUT_QUIET)
   if(NOT result EQUAL 0)
-    list(APPEND failures "${file}: does not compile on its own:\n${headers}")
+    list(APPEND failures "${file}: does not preprocess on its own:\n${headers}")
   elseif(headers MATCHES "[A-Za-z0-9_./+-]*/(QtGui|QtWidgets)/[A-Za-z0-9_.]*")
     list(APPEND failures "${file} reaches ${CMAKE_MATCH_0}")
   endif()
