@@ -9,6 +9,8 @@ ZEMTAR_PACKAGES=(
   # One clang for the sanitizer build, its runtime and the format check: the version is pinned,
   # because another clang-format formats differently and another runtime may not match.
   clang-14 libclang-rt-14-dev clang-format-14
+  # The linker of the test programs (ld.lld, for g++ and clang alike).
+  lld
   util-linux
   dpkg-dev file binutils help2man lintian appstream desktop-file-utils man-db
 )
