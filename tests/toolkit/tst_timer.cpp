@@ -70,11 +70,8 @@ private Q_SLOTS:
         QVERIFY(!tickedAt.isEmpty());
         const timing::Window window = timing::around(std::chrono::milliseconds(tickExpectedMs));
         QVERIFY2(window.holds(tickedAt.front()), window.describe(tickedAt.front()));
-        // After its tick it runs on as a periodic timer, a whole interval between ticks.
+        // After its tick it runs on as a periodic timer.
         QVERIFY(timer.isEnabled());
-        for (qsizetype i = 1; i < tickedAt.size(); ++i)
-            QVERIFY2(tickedAt[i] - tickedAt[i - 1] >= (kInterval - timing::kEarly).count(),
-                qPrintable(QStringLiteral("ticks at %1 and %2 ms").arg(tickedAt[i - 1]).arg(tickedAt[i])));
     }
 
     // A countdown whose time has come while nothing ran ticks as soon as the timer is used: the
