@@ -4,7 +4,6 @@
 #include <QPainter>
 #include <QStyle>
 #include <QTextLine>
-#include <QTextOption>
 
 #include <cmath>
 

@@ -66,8 +66,9 @@ private Q_SLOTS:
         if (duringAWait)
             module.setAnswerDelay(milliseconds(1000)); // later than the poll's 400 ms wait
 
+        Ended ended; // before the process: its destructor may still report the end
         QProcess tool;
-        Ended ended;
+        tool.setProcessChannelMode(QProcess::ForwardedErrorChannel); // its warnings in the test's log
         connect(&tool, &QProcess::finished, this, [&](int code, QProcess::ExitStatus status) {
             ended = {true, status, code};
         });
@@ -107,12 +108,13 @@ private Q_SLOTS:
         QTemporaryDir tmp; // the demo's temporary folder goes in here
         QTemporaryDir runtime; // and Qt's runtime folder here, not among the temporary files
         QVERIFY(tmp.isValid() && runtime.isValid());
+        Ended ended; // before the process: its destructor may still report the end
         QProcess demo;
+        demo.setProcessChannelMode(QProcess::ForwardedErrorChannel); // its warnings in the test's log
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("TMPDIR"), tmp.path());
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         demo.setProcessEnvironment(environment);
-        Ended ended;
         connect(&demo, &QProcess::finished, this, [&](int code, QProcess::ExitStatus status) {
             ended = {true, status, code};
         });
