@@ -83,7 +83,43 @@ std::optional<qreal> PairShaping::advance(QChar first, QChar second) const
     return known == advances_.cend() ? std::nullopt : *known;
 }
 
+namespace {
+
+// A text in which each pair of the composed characters stands exactly once: 22 x 22 pairs in 485
+// characters. It is a de Bruijn sequence, the words "c" and "cd" (c before d in the set) in
+// order, then the first character again to close the circle: for the set "01" that is
+// "0" "01" "1" "0", with the pairs 00, 01, 11 and 10. It begins and ends with a digit, so that no
+// space stands at an end of the line.
+QString everyPair()
+{
+    QString text;
+    const qsizetype n = kComposedCharacters.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        text += kComposedCharacters[i];
+        for (qsizetype j = i + 1; j < n; ++j) {
+            text += kComposedCharacters[i];
+            text += kComposedCharacters[j];
+        }
+    }
+    text += kComposedCharacters[0];
+    return text;
+}
+
+} // namespace
+
 void PairShaping::learnPairs(const QString &text)
+{
+    if (!learntEveryPair_) {
+        // All pairs at once, in the first text that needs one: a label's texts then cost no layout
+        // while the module is polled, from the first minute on. A pair this text does not give
+        // (a ligature, a glyph of another face) is learnt from the texts it comes in, as before.
+        learntEveryPair_ = true;
+        learnPairsFrom(everyPair(), Unknown::LeftToLaterTexts);
+    }
+    learnPairsFrom(text, Unknown::Kept);
+}
+
+void PairShaping::learnPairsFrom(const QString &text, Unknown unknown)
 {
     // One layout of the whole text gives the advance of each pair in it, as it would stand alone.
     QTextLayout layout;
@@ -105,7 +141,8 @@ void PairShaping::learnPairs(const QString &text)
             const qreal pen = runs.front().positions()[i].x() - a->origin.x();
             learnt = runs.front().positions()[i + 1].x() - b->origin.x() - pen;
         }
-        advances_.insert(key, learnt);
+        if (learnt || unknown == Unknown::Kept)
+            advances_.insert(key, learnt);
     }
 }
 

@@ -69,8 +69,13 @@ private:
     const Character *character(QChar c);
     // How far the pen moves from first to second when second follows first, if known.
     std::optional<qreal> advance(QChar first, QChar second) const;
-    // Learns the advance of every pair in text not known yet.
+    // Learns the advance of every pair in text not known yet; the first time, of every pair of
+    // the characters it composes.
     void learnPairs(const QString &text);
+    // What becomes of a pair the text does not give: kept as unknown (left to QTextLayout), or
+    // left for a later text to give.
+    enum class Unknown { Kept, LeftToLaterTexts };
+    void learnPairsFrom(const QString &text, Unknown unknown);
 
     QFont font_;
     int dpi_ = 0;
@@ -78,6 +83,7 @@ private:
     qreal height_ = -1;
     QHash<char16_t, std::optional<Character>> characters_;
     QHash<quint32, std::optional<qreal>> advances_;
+    bool learntEveryPair_ = false;
 };
 
 } // namespace toolkit
