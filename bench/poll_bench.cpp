@@ -145,6 +145,44 @@ struct CpuUsage
     }
 };
 
+// The read- and write-family system calls this process has made (reads, writes, and for an
+// event loop its wake-up counter and its polls' neighbours: /proc/self/io, syscr and syscw), or
+// nothing where the kernel does not count them.
+struct IoCalls
+{
+    long reads = 0;
+    long writes = 0;
+};
+
+std::optional<IoCalls> ioCalls()
+{
+    std::FILE *io = std::fopen("/proc/self/io", "r");
+    if (!io)
+        return std::nullopt;
+    IoCalls calls;
+    int found = 0;
+    char name[32];
+    long value = 0;
+    while (std::fscanf(io, "%31[^:]: %ld\n", name, &value) == 2) {
+        if (std::strcmp(name, "syscr") == 0) {
+            calls.reads = value;
+            ++found;
+        } else if (std::strcmp(name, "syscw") == 0) {
+            calls.writes = value;
+            ++found;
+        }
+    }
+    std::fclose(io);
+    return found == 2 ? std::optional<IoCalls>(calls) : std::nullopt;
+}
+
+std::optional<IoCalls> operator-(const std::optional<IoCalls> &later, const std::optional<IoCalls> &earlier)
+{
+    if (!later || !earlier)
+        return std::nullopt;
+    return IoCalls {later->reads - earlier->reads, later->writes - earlier->writes};
+}
+
 // Events counted by a name: paint events by widget class, events by type.
 using Tally = QHash<QByteArray, long>;
 
@@ -156,6 +194,7 @@ struct Results
     Millis period {0};
     Millis cpu {0};
     CpuUsage cpuUsed;
+    std::optional<IoCalls> ioCallsUsed;
     Millis cpuInCycles {0};
     long wakeUpsInCycles = 0;
     Millis warmUpCpu {0};
@@ -568,6 +607,7 @@ std::optional<Results> runTool(
     Clock::time_point cycleStart;
     Clock::time_point periodStart;
     CpuUsage cpuAtPeriodStart;
+    std::optional<IoCalls> ioAtPeriodStart;
     std::optional<Millis> xServerAtPeriodStart;
     EventTally tally;
     app.installEventFilter(&tally);
@@ -605,6 +645,7 @@ std::optional<Results> runTool(
                 xServerAtPeriodStart = otherProcessCpuTime(*options.xServerPid);
             periodStart = Clock::now();
             cpuAtPeriodStart = cpuUsage();
+            ioAtPeriodStart = ioCalls();
             return;
         }
         results.cpuInCycles += inCycleUsage.user + inCycleUsage.system;
@@ -615,6 +656,7 @@ std::optional<Results> runTool(
             ++results.goodCycles;
         if (results.cycles == targetCycles) {
             results.cpuUsed = cpuUsage() - cpuAtPeriodStart;
+            results.ioCallsUsed = ioCalls() - ioAtPeriodStart;
             results.cpu = results.cpuUsed.user + results.cpuUsed.system;
             results.period = Clock::now() - periodStart;
             tally.counting = false;
@@ -674,6 +716,7 @@ std::optional<Results> runLibmodbus(const Options &options)
         Block {modlink::kSecondBlockStart, modlink::kSecondBlockCount, registers + modlink::kFirstBlockCount}};
     Clock::time_point periodStart;
     CpuUsage cpuAtPeriodStart;
+    std::optional<IoCalls> ioAtPeriodStart;
     auto next = Clock::now() + kPollInterval;
     bool warmedUp = false;
 
@@ -708,6 +751,7 @@ std::optional<Results> runLibmodbus(const Options &options)
             CALLGRIND_ZERO_STATS;
             periodStart = Clock::now();
             cpuAtPeriodStart = cpuUsage();
+            ioAtPeriodStart = ioCalls();
         } else {
             results.cpuInCycles += inCycleUsage.user + inCycleUsage.system;
             results.wakeUpsInCycles += inCycleUsage.wakeUps;
@@ -728,6 +772,7 @@ std::optional<Results> runLibmodbus(const Options &options)
             next += kPollInterval;
     }
     results.cpuUsed = cpuUsage() - cpuAtPeriodStart;
+    results.ioCallsUsed = ioCalls() - ioAtPeriodStart;
     results.cpu = results.cpuUsed.user + results.cpuUsed.system;
     results.period = Clock::now() - periodStart;
     CALLGRIND_DUMP_STATS_AT("polling period");
@@ -798,6 +843,10 @@ void report(const Options &options, const Results &r)
     std::printf("wake_ups_in_cycle=%.2f\n", static_cast<double>(r.wakeUpsInCycles) / cycles);
     std::printf("wake_ups_between_cycles=%.2f\n", static_cast<double>(r.cpuUsed.wakeUps - r.wakeUpsInCycles) / cycles);
     std::printf("preemptions_per_cycle=%.2f\n", static_cast<double>(r.cpuUsed.preemptions) / cycles);
+    if (r.ioCallsUsed) {
+        std::printf("read_calls_per_cycle=%.2f\n", static_cast<double>(r.ioCallsUsed->reads) / cycles);
+        std::printf("write_calls_per_cycle=%.2f\n", static_cast<double>(r.ioCallsUsed->writes) / cycles);
+    }
     std::printf("cpu_ms_in_cycle=%.3f\n", r.cpuInCycles.count() / cycles);
     std::printf("cpu_ms_between_cycles=%.3f\n", (r.cpu - r.cpuInCycles).count() / cycles);
     std::printf("cpu_percent=%.3f\n", r.period.count() > 0 ? 100.0 * r.cpu.count() / r.period.count() : 0.0);

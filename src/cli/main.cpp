@@ -6,6 +6,7 @@
 #include "cli/exit_status.h"
 #include "cli/options.h"
 #include "cli/output.h"
+#include "toolkit/event_pump.h"
 
 #include <QCoreApplication>
 
@@ -13,6 +14,7 @@
 
 int main(int argc, char *argv[])
 {
+    toolkit::chooseEventLoop();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zemtar-cli"));
 

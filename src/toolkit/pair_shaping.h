@@ -30,7 +30,8 @@ struct ShapedLine
 // Shapes the texts of numbers, their units and the clock in one font without shaping each text
 // anew: a glyph's place is its left neighbour's place plus the advance that neighbour has before
 // it, so a text's shaping is that of its characters and of each pair of neighbours, each learnt
-// once with QTextLayout (a pair from the first text it comes in) and kept. Kerning in these fonts
+// once with QTextLayout and kept: every pair at once from one text that holds them all, and a
+// pair that text does not give from the first text it comes in. Kerning in these fonts
 // goes by pairs ("11" in Arial is closer than two single "1"), and a test compares the result
 // with QTextLayout's for every pair and triple of the characters below. Shaping a text whose
 // pairs are known costs a tenth of QTextLayout's.

@@ -58,8 +58,8 @@ void Timer::letRunOutQuietly()
     quietUntil_ = QDeadlineTimer(timer_.remainingTimeAsDuration(), Qt::PreciseTimer);
     resumeInterval_ = false;
     timer_.stop();
-    // The event loop says when it has woken and when it is about to sleep; a quiet tick that is
-    // due by then comes at that moment.
+    // The event loop says when it starts a round and when it is about to sleep; a quiet tick
+    // that is due by then comes at that moment.
     QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(thread());
     if (dispatcher) {
         wokeConnection_ = connect(dispatcher, &QAbstractEventDispatcher::awake, this, &Timer::deliverQuietTickIfDue);

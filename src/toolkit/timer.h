@@ -25,11 +25,12 @@ public:
     void setEnabled(bool enabled);
 
     // Lets the running countdown end without waking the program for its tick. The timer stays
-    // enabled, and its tick still comes after the countdown has ended, but only when the event
-    // loop wakes for something else (or before it next goes to sleep), or when the timer is
-    // used again, whichever is first. For a time-out that no one waits for any more: whatever
-    // the tick sets is as it would have been for everything that runs, and a program that is
-    // idle stays asleep. The tick ends the quiet: from then on the timer runs as usual.
+    // enabled, and its tick still comes after the countdown has ended, but only at the first of:
+    // the event loop's next round once the program has woken for something else (the events
+    // that woke it have run by then), the loop's next sleep, and the timer's next use. For a
+    // time-out that no one waits for any more and that nothing looks at before the timer is used
+    // again: a program that is idle stays asleep. The tick ends the quiet: from then on the timer
+    // runs as usual.
     void letRunOutQuietly();
 
 Q_SIGNALS:

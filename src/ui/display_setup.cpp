@@ -1,5 +1,7 @@
 #include "display_setup.h"
 
+#include "toolkit/event_pump.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -9,6 +11,7 @@ void prepareDisplay()
 {
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", QByteArrayLiteral("1"));
+    toolkit::chooseEventLoop();
 }
 
 } // namespace ui

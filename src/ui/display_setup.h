@@ -8,6 +8,7 @@ namespace ui {
 // more wake-ups of the program a poll cycle. The repaints here are a few small rectangles, which
 // go as well in the request itself, without the wait; so the shared image is left off unless
 // the user has said otherwise (QT_XCB_NO_MITSHM set, to any value, before the start).
+// It also chooses the event loop (toolkit::chooseEventLoop).
 void prepareDisplay();
 
 } // namespace ui

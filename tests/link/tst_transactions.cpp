@@ -265,9 +265,9 @@ private Q_SLOTS:
     }
 
     // The time-out a good read leaves running does not wake the program when its interval ends:
-    // its tick comes with whatever wakes the program next, here a timer 200 ms later, or when an
-    // exchange uses Rxd_Timer again. Either way Rx_Timeout and Rxd_Timer end as the tick leaves
-    // them, and nothing between two poll cycles runs for it.
+    // its tick comes in the event loop's round after whatever wakes the program next, here a
+    // timer 200 ms later, or when an exchange uses Rxd_Timer again. Either way Rx_Timeout and
+    // Rxd_Timer end as the tick leaves them, and nothing between two poll cycles runs for it.
     void theTimeOutLeftRunningWakesNothing_data()
     {
         QTest::addColumn<bool>("nextExchange"); // else the next wake-up is a timer's
@@ -297,7 +297,10 @@ private Q_SLOTS:
             QVERIFY(rig.link.Read(1, 3, 21, 20, 45));
         } else {
             QEventLoop loop;
-            QTimer::singleShot(wokenAt, &loop, &QEventLoop::quit);
+            // Something else wakes the program; its event loop goes on to the next round, as a
+            // program's does, and ends there.
+            QTimer::singleShot(
+                wokenAt, &loop, [&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
             loop.exec();
             QVERIFY(rig.state.Rx_Timeout);
             QVERIFY(!rig.rxdTimer.isEnabled());

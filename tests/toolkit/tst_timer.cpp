@@ -13,8 +13,9 @@
 using namespace std::chrono_literals;
 
 // A timer left to run out quietly keeps its countdown but does not wake the program for its
-// tick: the tick comes with whatever wakes the program next after the countdown has ended, or
-// when the timer is used again. Enabled again before its time, it wakes the program as before.
+// tick: the tick comes with the event loop's next round after something else has woken the
+// program once the countdown has ended, or when the timer is used again. Enabled again before
+// its time, it wakes the program as before.
 
 namespace {
 
@@ -60,7 +61,10 @@ private Q_SLOTS:
         else if (after == After::Disabled)
             timer.setEnabled(false);
         QEventLoop loop;
-        QTimer::singleShot(kOtherWakeUp, &loop, &QEventLoop::quit);
+        // Something else wakes the program; its event loop goes on to the next round, as a
+        // program's does, and ends there.
+        QTimer::singleShot(kOtherWakeUp, &loop,
+            [&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
         loop.exec();
         if (!ticks) {
             QVERIFY(tickedAt.isEmpty());
