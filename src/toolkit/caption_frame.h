@@ -18,6 +18,7 @@ public:
 
 protected:
     void initStyleOption(QStyleOptionGroupBox *option) const override;
+    bool event(QEvent *event) override;
 
 private:
     QColor captionColour_;
