@@ -5,10 +5,8 @@
 #include "link/frames.h"
 
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 
 #include <ctime>
 
@@ -296,12 +294,7 @@ private Q_SLOTS:
             QTest::qSleep(int(wokenAt.count()));
             QVERIFY(rig.link.Read(1, 3, 21, 20, 45));
         } else {
-            QEventLoop loop;
-            // Something else wakes the program; its event loop goes on to the next round, as a
-            // program's does, and ends there.
-            QTimer::singleShot(
-                wokenAt, &loop, [&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
-            loop.exec();
+            timing::runUntilWokenAt(wokenAt);
             QVERIFY(rig.state.Rx_Timeout);
             QVERIFY(!rig.rxdTimer.isEnabled());
         }

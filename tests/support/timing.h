@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QEventLoop>
+#include <QMetaObject>
+#include <QTimer>
 #include <QtGlobal>
 
 #include <chrono>
@@ -44,5 +47,15 @@ inline Window around(std::chrono::milliseconds expected, std::chrono::millisecon
 // A duration that must end before a timer of `interval` could have ended it: a wait that a
 // complete reply ends, not its time-out.
 inline Window before(std::chrono::milliseconds interval) { return {0, (interval - kEarly).count()}; }
+
+// Runs the event loop until something else wakes the program `at` from now, and the loop's
+// round after that wake-up, as a program's loop goes on to its next round; then returns.
+inline void runUntilWokenAt(std::chrono::milliseconds at)
+{
+    QEventLoop loop;
+    QTimer::singleShot(
+        at, &loop, [&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
+    loop.exec();
+}
 
 } // namespace timing

@@ -4,9 +4,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTest>
-#include <QTimer>
 
 #include <chrono>
 
@@ -60,12 +58,7 @@ private Q_SLOTS:
             timer.setEnabled(true);
         else if (after == After::Disabled)
             timer.setEnabled(false);
-        QEventLoop loop;
-        // Something else wakes the program; its event loop goes on to the next round, as a
-        // program's does, and ends there.
-        QTimer::singleShot(kOtherWakeUp, &loop,
-            [&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
-        loop.exec();
+        timing::runUntilWokenAt(kOtherWakeUp);
         if (!ticks) {
             QVERIFY(tickedAt.isEmpty());
             QVERIFY(!timer.isEnabled());
