@@ -26,13 +26,14 @@ ExitStatus runPorts(const Invocation &invocation, const modlink::PortMap &number
 {
     ModuleLink link({.Com_Port = modlink::kFirstPort, .device = {}, .portMap = numbers});
     QStringList entries;
+    modlink::AdapterRound adapters;
     for (int n = modlink::kFirstPort; n <= modlink::kLastPort; ++n) {
         const modlink::PortProbe probe = link.ports().Probe_Port(static_cast<std::uint8_t>(n));
         if (probe == modlink::PortProbe::Absent)
             continue;
         const QString port = QStringLiteral("COM%1").arg(n);
         const QString device = numbers(n);
-        const modlink::AdapterDetails adapter = modlink::systemAdapterDetails(device);
+        const modlink::AdapterDetails adapter = adapters(device);
         const QString &description = adapter.description;
         const QString &serialNumber = adapter.serialNumber;
         if (invocation.json) {

@@ -63,8 +63,9 @@ struct MainWindowSeams
     std::function<void()> endProgram;
     // Where the serial library keeps its port lock files, and what the system says of them.
     modlink::LockSystem lockSystem {};
-    // What the system knows of the adapter behind a device node, for the port list's tooltips.
-    modlink::AdapterLookup adapterLookup = modlink::systemAdapterDetails;
+    // What the system knows of the adapter behind a device node, for the port list's tooltips. The
+    // port list looks its ports up once, at start-up: one round, one read of the device database.
+    modlink::AdapterLookup adapterLookup = modlink::AdapterRound {};
     // Where the start-up's warning about unusable ports is written besides its message box; when
     // empty, standard error.
     std::function<void(const QString &text)> standardError {};
