@@ -467,9 +467,13 @@ void MainWindow::onPCTimeTimerTick()
     // Date and time come from one reading of the clock: read apart, a tick at midnight could show
     // the old date with the new day's time.
     const QDateTime now = clock_->now();
-    PCDate_Label->setText(now.toString(u"yyyy-MM-dd"));
+    const QString date = now.toString(u"yyyy-MM-dd");
+    // The date, and so the room its label needs, changes once a day.
+    if (date != PCDate_Label->text()) {
+        PCDate_Label->setText(date);
+        sizeDateToText();
+    }
     PCTime_Label->setText(now.toString(u"HH:mm:ss"));
-    sizeDateToText();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
