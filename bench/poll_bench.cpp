@@ -109,6 +109,10 @@ struct Options
     // the start is the process start time the kernel keeps, in clock ticks.
     std::optional<double> launchedAt;
     std::optional<long> xServerPid;
+    // The poll's interval. Shorter than the tool's own, it is a diagnostic: the program's code
+    // and data stay in the processor's caches from one cycle to the next, and the difference to
+    // the tool's interval is what waking from cold costs.
+    std::chrono::milliseconds interval = kPollInterval;
 };
 
 // The start-up of the tool, each a time since main() was entered.
@@ -283,9 +287,9 @@ long statusKiB(const char *field)
     return -1;
 }
 
-int cyclesFor(std::chrono::milliseconds duration)
+int cyclesFor(const Options &options)
 {
-    return std::max<int>(1, static_cast<int>(std::ceil(Millis(duration) / Millis(kPollInterval))));
+    return std::max<int>(1, static_cast<int>(std::ceil(Millis(options.duration) / Millis(options.interval))));
 }
 
 // Which of the cycle's two reads a request is, from its start register; -1 for any other frame.
@@ -305,13 +309,15 @@ void usage(std::FILE *to)
 {
     std::fprintf(to,
         "usage: zemtar-bench-poll [--mode tool|libmodbus] [--seconds N] [--launched-at UNIXTIME]\n"
-        "                         [--x-server-pid PID] DEVICE\n"
+        "                         [--x-server-pid PID] [--interval-ms MS] DEVICE\n"
         "Polls the module at address %d on DEVICE every %lld ms for N seconds (default %lld)\n"
         "after one warm-up cycle, and prints the CPU time per cycle, the wall time of one cycle\n"
         "and of one exchange, the resident memory and, in tool mode, the start-up times.\n"
         "--launched-at: when the caller launched this process ($EPOCHREALTIME in bash); the\n"
         "start-up times count from it instead of the process start time of the kernel.\n"
-        "--x-server-pid: the X server the tool draws on; its CPU time is reported too.\n",
+        "--x-server-pid: the X server the tool draws on; its CPU time is reported too.\n"
+        "--interval-ms: poll every MS ms instead (10 to 10000), to see the cost of a cycle with\n"
+        "the caches kept warm; the tool's Sample_Timer is set to it after the start-up.\n",
         kModuleAddress, static_cast<long long>(kPollInterval.count()),
         static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kDefaultDuration).count()));
 }
@@ -348,6 +354,12 @@ std::optional<Options> parseOptions(int argc, char *argv[])
             if (*end != '\0' || launchedAt <= 0.0)
                 return std::nullopt;
             options.launchedAt = launchedAt;
+        } else if (arg == "--interval-ms" && hasValue) {
+            char *end = nullptr;
+            const long ms = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || ms < 10 || ms > 10000)
+                return std::nullopt;
+            options.interval = std::chrono::milliseconds(ms);
         } else if (arg == "--x-server-pid" && hasValue) {
             char *end = nullptr;
             const long pid = std::strtol(argv[++i], &end, 10);
@@ -599,8 +611,10 @@ std::optional<Results> runTool(
         return std::nullopt;
     }
 
+    if (options.interval != kPollInterval)
+        window.Sample_Timer.setInterval(options.interval);
     Results results;
-    const int targetCycles = cyclesFor(options.duration);
+    const int targetCycles = cyclesFor(options);
     bool warmedUp = false;
     bool inCycle = false;
     CpuUsage cpuAtCycleStart;
@@ -704,7 +718,7 @@ std::optional<Results> runLibmodbus(const Options &options)
     }
 
     Results results;
-    const int targetCycles = cyclesFor(options.duration);
+    const int targetCycles = cyclesFor(options);
     std::uint16_t registers[modlink::kFirstBlockCount + modlink::kSecondBlockCount];
     struct Block
     {
@@ -717,7 +731,7 @@ std::optional<Results> runLibmodbus(const Options &options)
     Clock::time_point periodStart;
     CpuUsage cpuAtPeriodStart;
     std::optional<IoCalls> ioAtPeriodStart;
-    auto next = Clock::now() + kPollInterval;
+    auto next = Clock::now() + options.interval;
     bool warmedUp = false;
 
     while (results.cycles < targetCycles) {
@@ -767,9 +781,9 @@ std::optional<Results> runLibmodbus(const Options &options)
         }
 
         // A cycle that overran its interval lets the ticks it missed go, as a periodic timer does.
-        next += kPollInterval;
+        next += options.interval;
         while (next <= Clock::now())
-            next += kPollInterval;
+            next += options.interval;
     }
     results.cpuUsed = cpuUsage() - cpuAtPeriodStart;
     results.ioCallsUsed = ioCalls() - ioAtPeriodStart;
@@ -833,6 +847,7 @@ void report(const Options &options, const Results &r)
 
     std::printf("mode=%s\n", options.mode == Mode::Tool ? "tool" : "libmodbus");
     std::printf("device=%s\n", options.device.c_str());
+    std::printf("interval_ms=%lld\n", static_cast<long long>(options.interval.count()));
     std::printf("period_s=%.3f\n", r.period.count() / 1000.0);
     std::printf("cycles=%d\n", r.cycles);
     std::printf("good_cycles=%d\n", r.goodCycles);
