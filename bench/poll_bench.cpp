@@ -54,6 +54,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <set>
 #include <string>
@@ -322,6 +323,17 @@ void usage(std::FILE *to)
         static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kDefaultDuration).count()));
 }
 
+// A whole decimal number from min to max, the whole text of an option's value.
+std::optional<long> wholeNumber(const char *text, long min, long max)
+{
+    char *end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || errno == ERANGE || value < min || value > max)
+        return std::nullopt;
+    return value;
+}
+
 std::optional<Options> parseOptions(int argc, char *argv[])
 {
     Options options;
@@ -340,11 +352,10 @@ std::optional<Options> parseOptions(int argc, char *argv[])
             else
                 return std::nullopt;
         } else if (arg == "--seconds" && hasValue) {
-            char *end = nullptr;
-            const long seconds = std::strtol(argv[++i], &end, 10);
-            if (*end != '\0' || seconds < 1 || seconds > 86400)
+            const auto seconds = wholeNumber(argv[++i], 1, 86400);
+            if (!seconds)
                 return std::nullopt;
-            options.duration = std::chrono::seconds(seconds);
+            options.duration = std::chrono::seconds(*seconds);
         } else if (arg == "--launched-at" && hasValue) {
             // bash writes the decimal point of the locale.
             std::string value = argv[++i];
@@ -355,17 +366,15 @@ std::optional<Options> parseOptions(int argc, char *argv[])
                 return std::nullopt;
             options.launchedAt = launchedAt;
         } else if (arg == "--interval-ms" && hasValue) {
-            char *end = nullptr;
-            const long ms = std::strtol(argv[++i], &end, 10);
-            if (*end != '\0' || ms < 10 || ms > 10000)
+            const auto ms = wholeNumber(argv[++i], 10, 10000);
+            if (!ms)
                 return std::nullopt;
-            options.interval = std::chrono::milliseconds(ms);
+            options.interval = std::chrono::milliseconds(*ms);
         } else if (arg == "--x-server-pid" && hasValue) {
-            char *end = nullptr;
-            const long pid = std::strtol(argv[++i], &end, 10);
-            if (*end != '\0' || pid < 1)
+            const auto pid = wholeNumber(argv[++i], 1, std::numeric_limits<long>::max());
+            if (!pid)
                 return std::nullopt;
-            options.xServerPid = pid;
+            options.xServerPid = *pid;
         } else if (!arg.starts_with("-") && options.device.empty()) {
             options.device = arg;
         } else {
