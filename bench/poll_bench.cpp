@@ -9,10 +9,19 @@
 //                    PC's own serial devices. Sample_Timer drives the cycles; the clock ticks too.
 //   --mode libmodbus the same two reads (registers 0 to 20, then 21 to 40, slave 1) with libmodbus
 //                    RTU at 9600 8N2, every 500 ms, as a reference.
+//   --mode display   the floor under the tool's cycle: the tool's window, built and started as in
+//                    tool mode, whose timers are then stopped and its port closed; a plain
+//                    QSerialPort loop sends the same two requests every 500 ms and shows each
+//                    first reply as the tool shows it (the lamps, the texts made by the tool's
+//                    decoding, the indicators), and the lamps go white after the second reply.
+//                    What the window's painting costs, without the tool's link, its wait inside
+//                    the event pump, its checks and its clock.
+//   --mode qt-serial the same loop with the window shown and never changed: what Qt's event loop
+//                    and serial port cost for the two exchanges.
 //   --x-server-pid   the X server the tool draws on (under Xvfb): its CPU time over the polling
 //                    period is reported beside the tool's.
 //
-// In tool mode it also counts the paint events each kind of widget receives, and the events the
+// In the window's modes it also counts the paint events each kind of widget receives, and the events the
 // window handles between cycles, by type. Under callgrind (valgrind --tool=callgrind) the counts
 // are zeroed when the polling period starts and dumped when it ends, so the profile holds the
 // counted cycles alone.
@@ -23,12 +32,14 @@
 //
 // The results go to stdout as key=value lines, one per line.
 
+#include "link/frames.h"
 #include "link/protocol.h"
 #include "link/serial_control.h"
 #include "link/serial_port_control.h"
 #include "link/transactions.h"
 #include "monitor/decoding.h"
 #include "monitor/poll_cycle.h"
+#include "toolkit/filled_shape.h"
 #include "toolkit/message_boxes.h"
 #include "ui/display_setup.h"
 #include "ui/main_window.h"
@@ -39,7 +50,9 @@
 #include <QFile>
 #include <QHash>
 #include <QMetaEnum>
+#include <QSerialPort>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <modbus.h>
 
@@ -99,7 +112,20 @@ constexpr int kBaud = 9600;
 
 constexpr double lineMs(int bytes) { return 1000.0 * bytes * kBitsPerByte / kBaud; }
 
-enum class Mode { Tool, Libmodbus };
+enum class Mode { Tool, Display, QtSerial, Libmodbus };
+
+constexpr Mode kModes[] {Mode::Tool, Mode::Display, Mode::QtSerial, Mode::Libmodbus};
+
+const char *modeName(Mode mode)
+{
+    switch (mode) {
+    case Mode::Tool: return "tool";
+    case Mode::Display: return "display";
+    case Mode::QtSerial: return "qt-serial";
+    case Mode::Libmodbus: return "libmodbus";
+    }
+    return "?";
+}
 
 struct Options
 {
@@ -309,7 +335,8 @@ int exchangeIndex(const QByteArray &request)
 void usage(std::FILE *to)
 {
     std::fprintf(to,
-        "usage: zemtar-bench-poll [--mode tool|libmodbus] [--seconds N] [--launched-at UNIXTIME]\n"
+        "usage: zemtar-bench-poll [--mode tool|display|qt-serial|libmodbus] [--seconds N]\n"
+        "                         [--launched-at UNIXTIME]\n"
         "                         [--x-server-pid PID] [--interval-ms MS] DEVICE\n"
         "Polls the module at address %d on DEVICE every %lld ms for N seconds (default %lld)\n"
         "after one warm-up cycle, and prints the CPU time per cycle, the wall time of one cycle\n"
@@ -318,7 +345,9 @@ void usage(std::FILE *to)
         "start-up times count from it instead of the process start time of the kernel.\n"
         "--x-server-pid: the X server the tool draws on; its CPU time is reported too.\n"
         "--interval-ms: poll every MS ms instead (10 to 10000), to see the cost of a cycle with\n"
-        "the caches kept warm; the tool's Sample_Timer is set to it after the start-up.\n",
+        "the caches kept warm; the tool's Sample_Timer is set to it after the start-up.\n"
+        "--mode display and qt-serial poll with a plain QSerialPort loop beside the tool's window,\n"
+        "showing each reply in it as the tool does, or not at all: the floor under the tool.\n",
         kModuleAddress, static_cast<long long>(kPollInterval.count()),
         static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kDefaultDuration).count()));
 }
@@ -345,12 +374,11 @@ std::optional<Options> parseOptions(int argc, char *argv[])
             std::exit(0);
         } else if (arg == "--mode" && hasValue) {
             const std::string value = argv[++i];
-            if (value == "tool")
-                options.mode = Mode::Tool;
-            else if (value == "libmodbus")
-                options.mode = Mode::Libmodbus;
-            else
+            const auto known = std::find_if(
+                std::begin(kModes), std::end(kModes), [&value](Mode mode) { return value == modeName(mode); });
+            if (known == std::end(kModes))
                 return std::nullopt;
+            options.mode = *known;
         } else if (arg == "--seconds" && hasValue) {
             const auto seconds = wholeNumber(argv[++i], 1, 86400);
             if (!seconds)
@@ -568,6 +596,138 @@ private:
     bool seen_ = false;
 };
 
+// The floor under the tool's cycle (--mode display and qt-serial): the tool's window stays as the
+// start-up left it, its timers stopped and its port closed, and a plain QSerialPort loop polls the
+// module with the same two requests every interval. A reply is taken once all its bytes have come;
+// nothing is checked. In display mode the loop shows each first reply as a poll cycle does (the
+// lamps, the decoded texts and inputs) and sets the lamps white after the second; in qt-serial
+// mode it shows nothing.
+std::optional<Results> pollDirectly(ui::MainWindow &window, TimedSerialControl &serial, const QString &device,
+    const Options &options, EventTally &tally)
+{
+    window.Sample_Timer.setEnabled(false);
+    window.PCTime_Timer.setEnabled(false);
+    serial.setPortOpen(false);
+    QSerialPort port(device);
+    if (!port.open(QIODevice::ReadWrite) || !port.setBaudRate(kBaud) || !port.setDataBits(QSerialPort::Data8)
+        || !port.setParity(QSerialPort::NoParity) || !port.setStopBits(QSerialPort::TwoStop)) {
+        std::fprintf(
+            stderr, "zemtar-bench-poll: cannot open %s: %s\n", qPrintable(device), qPrintable(port.errorString()));
+        return std::nullopt;
+    }
+    modlink::ModuleState requestState;
+    const std::array requests {modlink::buildReadRequest(requestState, kModuleAddress, modlink::kReadRegisters,
+                                   modlink::kFirstBlockStart, modlink::kFirstBlockCount),
+        modlink::buildReadRequest(requestState, kModuleAddress, modlink::kReadRegisters, modlink::kSecondBlockStart,
+            modlink::kSecondBlockCount)};
+    constexpr std::array kReplyLengths {modlink::kFirstBlockReplyLength, modlink::kSecondBlockReplyLength};
+    const bool showing = options.mode == Mode::Display;
+    const monitor::PollControls controls = window.pollControls();
+
+    Results results;
+    const int targetCycles = cyclesFor(options);
+    bool warmedUp = false;
+    int exchange = -1; // the read waiting for its reply, -1 between cycles
+    QByteArray reply;
+    Clock::time_point sent;
+    Clock::time_point periodStart;
+    CpuUsage cpuAtPeriodStart;
+    std::optional<IoCalls> ioAtPeriodStart;
+    std::optional<Millis> xServerAtPeriodStart;
+    tally.inCycle = true; // its between-cycles counts are the tool's
+
+    const auto send = [&](int index) {
+        exchange = index;
+        reply.clear();
+        sent = Clock::now();
+        port.write(requests[static_cast<std::size_t>(index)]);
+    };
+    Clock::time_point cycleStart;
+    CpuUsage cpuAtCycleStart;
+    // Ends the cycle under way; true when it was the last one.
+    const auto endCycle = [&](bool good) {
+        const CpuUsage inCycleUsage = cpuUsage() - cpuAtCycleStart;
+        const auto end = Clock::now();
+        if (!good)
+            ++results.exchangesFailed[static_cast<std::size_t>(exchange)];
+        exchange = -1;
+        if (!warmedUp) {
+            warmedUp = true;
+            results.warmUpCpu = inCycleUsage.user + inCycleUsage.system;
+            results.warmUpWall = end - cycleStart;
+            results.exchangesFailed = {0, 0};
+            results.rssAtStartKiB = statusKiB("VmRSS");
+            CALLGRIND_ZERO_STATS;
+            tally.counting = true;
+            if (options.xServerPid)
+                xServerAtPeriodStart = otherProcessCpuTime(*options.xServerPid);
+            periodStart = Clock::now();
+            cpuAtPeriodStart = cpuUsage();
+            ioAtPeriodStart = ioCalls();
+            return false;
+        }
+        results.cpuInCycles += inCycleUsage.user + inCycleUsage.system;
+        results.wakeUpsInCycles += inCycleUsage.wakeUps;
+        results.wallMs.push_back(Millis(end - cycleStart).count());
+        ++results.cycles;
+        results.goodCycles += good ? 1 : 0;
+        if (results.cycles < targetCycles)
+            return false;
+        results.cpuUsed = cpuUsage() - cpuAtPeriodStart;
+        results.ioCallsUsed = ioCalls() - ioAtPeriodStart;
+        results.cpu = results.cpuUsed.user + results.cpuUsed.system;
+        results.period = Clock::now() - periodStart;
+        tally.counting = false;
+        CALLGRIND_DUMP_STATS_AT("polling period");
+        if (xServerAtPeriodStart) {
+            if (const std::optional<Millis> xServerNow = otherProcessCpuTime(*options.xServerPid))
+                results.xServerCpu = *xServerNow - *xServerAtPeriodStart;
+        }
+        QCoreApplication::exit(0);
+        return true;
+    };
+
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(options.interval);
+    QObject::connect(&tick, &QTimer::timeout, &port, [&] {
+        // A reply that has not come whole by the next tick has failed, and its cycle with it.
+        if (exchange >= 0 && endCycle(false))
+            return;
+        cpuAtCycleStart = cpuUsage();
+        cycleStart = Clock::now();
+        if (showing) {
+            controls.RXD_Lamp.setFillColor(toolkit::kWhite);
+            controls.TXD_Lamp.setFillColor(toolkit::kGreen);
+        }
+        send(0);
+    });
+    QObject::connect(&port, &QSerialPort::readyRead, &port, [&] {
+        reply += port.readAll();
+        if (exchange < 0 || reply.size() < kReplyLengths[static_cast<std::size_t>(exchange)])
+            return;
+        if (warmedUp)
+            results.exchangeMs[static_cast<std::size_t>(exchange)].push_back(Millis(Clock::now() - sent).count());
+        if (exchange == 0) {
+            if (showing) {
+                controls.RXD_Lamp.setFillColor(toolkit::kGreen);
+                controls.TXD_Lamp.setFillColor(toolkit::kWhite);
+                monitor::showFirstBlock(controls, monitor::decodeFirstBlock(reply));
+            }
+            send(1);
+            return;
+        }
+        if (showing) {
+            controls.RXD_Lamp.setFillColor(toolkit::kWhite);
+            controls.TXD_Lamp.setFillColor(toolkit::kWhite);
+        }
+        endCycle(true);
+    });
+    tick.start();
+    QApplication::exec();
+    return results;
+}
+
 std::optional<Results> runTool(
     const Options &options, Clock::time_point mainEntered, std::optional<Millis> beforeMain, int argc, char *argv[])
 {
@@ -620,6 +780,26 @@ std::optional<Results> runTool(
         return std::nullopt;
     }
 
+    EventTally tally;
+    app.installEventFilter(&tally);
+    // What every mode reports alike once the polling has ended.
+    const auto finish = [&](Results &results) {
+        results.platform = QGuiApplication::platformName();
+        results.paintsByClass = tally.paintsByClass();
+        results.eventsBetweenCycles = tally.eventsBetweenCycles();
+        startUp.firstPaint = firstPaint == Clock::time_point {} ? Millis(-1) : Millis(firstPaint - mainEntered);
+        results.rssAtEndKiB = statusKiB("VmRSS");
+        results.rssPeakKiB = statusKiB("VmHWM");
+        results.messages = boxes.shown;
+        results.startUp = startUp;
+    };
+    if (options.mode != Mode::Tool) {
+        std::optional<Results> results = pollDirectly(window, serial, device, options, tally);
+        if (results)
+            finish(*results);
+        return results;
+    }
+
     if (options.interval != kPollInterval)
         window.Sample_Timer.setInterval(options.interval);
     Results results;
@@ -632,8 +812,6 @@ std::optional<Results> runTool(
     CpuUsage cpuAtPeriodStart;
     std::optional<IoCalls> ioAtPeriodStart;
     std::optional<Millis> xServerAtPeriodStart;
-    EventTally tally;
-    app.installEventFilter(&tally);
 
     monitor::PollCycle &poll = window.pollCycle();
     serial.onAccess = [&] {
@@ -695,16 +873,9 @@ std::optional<Results> runTool(
     });
 
     QApplication::exec();
-    results.platform = QGuiApplication::platformName();
-    results.paintsByClass = tally.paintsByClass();
-    results.eventsBetweenCycles = tally.eventsBetweenCycles();
-    startUp.firstPaint = firstPaint == Clock::time_point {} ? Millis(-1) : Millis(firstPaint - mainEntered);
-    results.rssAtEndKiB = statusKiB("VmRSS");
-    results.rssPeakKiB = statusKiB("VmHWM");
+    finish(results);
     results.exchangeMs = serial.exchangeMs;
     results.exchangesFailed = serial.exchangesFailed;
-    results.messages = boxes.shown;
-    results.startUp = startUp;
     return results;
 }
 
@@ -854,7 +1025,7 @@ void report(const Options &options, const Results &r)
 {
     const double cycles = std::max(1, r.cycles);
 
-    std::printf("mode=%s\n", options.mode == Mode::Tool ? "tool" : "libmodbus");
+    std::printf("mode=%s\n", modeName(options.mode));
     std::printf("device=%s\n", options.device.c_str());
     std::printf("interval_ms=%lld\n", static_cast<long long>(options.interval.count()));
     std::printf("period_s=%.3f\n", r.period.count() / 1000.0);
@@ -933,8 +1104,9 @@ int main(int argc, char *argv[])
     std::optional<Millis> beforeMain = sinceLaunch(*options);
     if (beforeMain)
         *beforeMain -= Millis(Clock::now() - mainEntered);
-    const std::optional<Results> results =
-        options->mode == Mode::Tool ? runTool(*options, mainEntered, beforeMain, argc, argv) : runLibmodbus(*options);
+    const std::optional<Results> results = options->mode == Mode::Libmodbus
+        ? runLibmodbus(*options)
+        : runTool(*options, mainEntered, beforeMain, argc, argv);
     if (!results)
         return 1;
     report(*options, *results);

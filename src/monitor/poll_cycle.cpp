@@ -39,25 +39,24 @@ std::uint8_t PollCycle::moduleAddress() const
     return toolkit::toByte(toolkit::leadingNumber(controls_.Soft_ADDR_TextBox.text()));
 }
 
-void PollCycle::showFirstBlock()
+void showFirstBlock(const PollControls &controls, const DecodedFirstBlock &block)
 {
     // Mult is shown before Time: the Time text is made from the Mult text on show.
-    const DecodedFirstBlock block = decodeFirstBlock(state_.Rx_Data);
-    controls_.dcLabel.setText(block.dc);
-    controls_.voutLabel.setText(block.vout);
-    controls_.ioutLabel.setText(block.iout);
-    controls_.pwmOutLabel.setText(block.pwmOut);
-    controls_.multLabel.setText(block.mult);
-    controls_.timeLabel.setText(block.time);
-    controls_.presetLabel.setText(block.preset);
-    controls_.limitLabel.setText(block.limit);
-    controls_.pwmSetPointLabel.setText(block.pwmSetPoint);
-    controls_.ModVer_Label.setText(block.version);
-    for (std::size_t i = 0; i < controls_.inputLeds.size(); ++i) {
+    controls.dcLabel.setText(block.dc);
+    controls.voutLabel.setText(block.vout);
+    controls.ioutLabel.setText(block.iout);
+    controls.pwmOutLabel.setText(block.pwmOut);
+    controls.multLabel.setText(block.mult);
+    controls.timeLabel.setText(block.time);
+    controls.presetLabel.setText(block.preset);
+    controls.limitLabel.setText(block.limit);
+    controls.pwmSetPointLabel.setText(block.pwmSetPoint);
+    controls.ModVer_Label.setText(block.version);
+    for (std::size_t i = 0; i < controls.inputLeds.size(); ++i) {
         if (block.inputs[i])
-            controls_.inputLeds[i]->setBackgroundColour(toolkit::kGreen);
+            controls.inputLeds[i]->setBackgroundColour(toolkit::kGreen);
         else
-            controls_.inputLeds[i]->setButtonFace();
+            controls.inputLeds[i]->setButtonFace();
     }
 }
 
@@ -91,7 +90,7 @@ CycleOutcome PollCycle::runCycle()
             return CycleOutcome::FirstReadFailed;
         controls_.RXD_Lamp.setFillColor(toolkit::kGreen);
         controls_.TXD_Lamp.setFillColor(toolkit::kWhite);
-        showFirstBlock();
+        showFirstBlock(controls_, decodeFirstBlock(state_.Rx_Data));
         if (!link_.Read(moduleAddress(), modlink::kReadRegisters, modlink::kSecondBlockStart,
                 modlink::kSecondBlockCount, modlink::kSecondBlockReplyLength))
             return CycleOutcome::SecondReadFailed;

@@ -53,6 +53,12 @@ struct PollControls
     std::array<bool, 4> shownInputs() const;
 };
 
+struct DecodedFirstBlock;
+
+// Shows a decoded first block: the ten texts and the four inputs, an active input green and the
+// others with the face of a button.
+void showFirstBlock(const PollControls &controls, const DecodedFirstBlock &block);
+
 // How a poll cycle ended.
 enum class CycleOutcome {
     Good, // both blocks read; display and Cal_Factor updated
@@ -86,7 +92,6 @@ Q_SIGNALS:
 
 private:
     std::uint8_t moduleAddress() const;
-    void showFirstBlock();
     CycleOutcome runCycle();
 
     modlink::ModuleState &state_;
