@@ -596,6 +596,82 @@ private:
     bool seen_ = false;
 };
 
+// The counted polling of a mode: one warm-up cycle, then cycles until the options' time is up,
+// each with its CPU, wake-ups and wall time; over the counted period the CPU, the system calls and
+// the X server's CPU, and in the window's modes the paint events (the tally counts while the
+// period runs).
+class PollingPeriod
+{
+public:
+    enum class CycleEnd { WarmUp, Counted, Last };
+
+    PollingPeriod(const Options &options, Results &results, EventTally *tally)
+        : options_(options), results_(results), tally_(tally), targetCycles_(cyclesFor(options))
+    { }
+
+    void startCycle()
+    {
+        cpuAtCycleStart_ = cpuUsage();
+        cycleStart_ = Clock::now();
+    }
+
+    // Ends the cycle under way: the warm-up cycle starts the period, the last one ends it.
+    CycleEnd endCycle(bool good)
+    {
+        const auto end = Clock::now();
+        const CpuUsage inCycle = cpuUsage() - cpuAtCycleStart_;
+        if (!warmedUp_) {
+            warmedUp_ = true;
+            results_.warmUpCpu = inCycle.user + inCycle.system;
+            results_.warmUpWall = end - cycleStart_;
+            results_.rssAtStartKiB = statusKiB("VmRSS");
+            CALLGRIND_ZERO_STATS;
+            if (tally_)
+                tally_->counting = true;
+            if (options_.xServerPid)
+                xServerAtStart_ = otherProcessCpuTime(*options_.xServerPid);
+            start_ = Clock::now();
+            cpuAtStart_ = cpuUsage();
+            ioAtStart_ = ioCalls();
+            return CycleEnd::WarmUp;
+        }
+        results_.cpuInCycles += inCycle.user + inCycle.system;
+        results_.wakeUpsInCycles += inCycle.wakeUps;
+        results_.wallMs.push_back(Millis(end - cycleStart_).count());
+        ++results_.cycles;
+        results_.goodCycles += good ? 1 : 0;
+        if (results_.cycles < targetCycles_)
+            return CycleEnd::Counted;
+        results_.cpuUsed = cpuUsage() - cpuAtStart_;
+        results_.ioCallsUsed = ioCalls() - ioAtStart_;
+        results_.cpu = results_.cpuUsed.user + results_.cpuUsed.system;
+        results_.period = Clock::now() - start_;
+        if (tally_)
+            tally_->counting = false;
+        CALLGRIND_DUMP_STATS_AT("polling period");
+        if (xServerAtStart_) {
+            if (const std::optional<Millis> xServerNow = otherProcessCpuTime(*options_.xServerPid))
+                results_.xServerCpu = *xServerNow - *xServerAtStart_;
+        }
+        return CycleEnd::Last;
+    }
+
+    bool warmedUp() const { return warmedUp_; }
+
+private:
+    const Options &options_;
+    Results &results_;
+    EventTally *tally_;
+    const int targetCycles_;
+    bool warmedUp_ = false;
+    CpuUsage cpuAtCycleStart_;
+    Clock::time_point cycleStart_;
+    Clock::time_point start_;
+    CpuUsage cpuAtStart_;
+    std::optional<IoCalls> ioAtStart_;
+    std::optional<Millis> xServerAtStart_;
+};
+
 // The floor under the tool's cycle (--mode display and qt-serial): the tool's window stays as the
 // start-up left it, its timers stopped and its port closed, and a plain QSerialPort loop polls the
 // module with the same two requests every interval. A reply is taken once all its bytes have come;
@@ -625,15 +701,10 @@ std::optional<Results> pollDirectly(ui::MainWindow &window, TimedSerialControl &
     const monitor::PollControls controls = window.pollControls();
 
     Results results;
-    const int targetCycles = cyclesFor(options);
-    bool warmedUp = false;
+    PollingPeriod period(options, results, &tally);
     int exchange = -1; // the read waiting for its reply, -1 between cycles
     QByteArray reply;
     Clock::time_point sent;
-    Clock::time_point periodStart;
-    CpuUsage cpuAtPeriodStart;
-    std::optional<IoCalls> ioAtPeriodStart;
-    std::optional<Millis> xServerAtPeriodStart;
     tally.inCycle = true; // its between-cycles counts are the tool's
 
     const auto send = [&](int index) {
@@ -642,49 +713,17 @@ std::optional<Results> pollDirectly(ui::MainWindow &window, TimedSerialControl &
         sent = Clock::now();
         port.write(requests[static_cast<std::size_t>(index)]);
     };
-    Clock::time_point cycleStart;
-    CpuUsage cpuAtCycleStart;
     // Ends the cycle under way; true when it was the last one.
     const auto endCycle = [&](bool good) {
-        const CpuUsage inCycleUsage = cpuUsage() - cpuAtCycleStart;
-        const auto end = Clock::now();
         if (!good)
             ++results.exchangesFailed[static_cast<std::size_t>(exchange)];
         exchange = -1;
-        if (!warmedUp) {
-            warmedUp = true;
-            results.warmUpCpu = inCycleUsage.user + inCycleUsage.system;
-            results.warmUpWall = end - cycleStart;
-            results.exchangesFailed = {0, 0};
-            results.rssAtStartKiB = statusKiB("VmRSS");
-            CALLGRIND_ZERO_STATS;
-            tally.counting = true;
-            if (options.xServerPid)
-                xServerAtPeriodStart = otherProcessCpuTime(*options.xServerPid);
-            periodStart = Clock::now();
-            cpuAtPeriodStart = cpuUsage();
-            ioAtPeriodStart = ioCalls();
-            return false;
+        switch (period.endCycle(good)) {
+        case PollingPeriod::CycleEnd::WarmUp: results.exchangesFailed = {0, 0}; return false;
+        case PollingPeriod::CycleEnd::Counted: return false;
+        case PollingPeriod::CycleEnd::Last: QCoreApplication::exit(0); return true;
         }
-        results.cpuInCycles += inCycleUsage.user + inCycleUsage.system;
-        results.wakeUpsInCycles += inCycleUsage.wakeUps;
-        results.wallMs.push_back(Millis(end - cycleStart).count());
-        ++results.cycles;
-        results.goodCycles += good ? 1 : 0;
-        if (results.cycles < targetCycles)
-            return false;
-        results.cpuUsed = cpuUsage() - cpuAtPeriodStart;
-        results.ioCallsUsed = ioCalls() - ioAtPeriodStart;
-        results.cpu = results.cpuUsed.user + results.cpuUsed.system;
-        results.period = Clock::now() - periodStart;
-        tally.counting = false;
-        CALLGRIND_DUMP_STATS_AT("polling period");
-        if (xServerAtPeriodStart) {
-            if (const std::optional<Millis> xServerNow = otherProcessCpuTime(*options.xServerPid))
-                results.xServerCpu = *xServerNow - *xServerAtPeriodStart;
-        }
-        QCoreApplication::exit(0);
-        return true;
+        return false;
     };
 
     QTimer tick;
@@ -694,8 +733,7 @@ std::optional<Results> pollDirectly(ui::MainWindow &window, TimedSerialControl &
         // A reply that has not come whole by the next tick has failed, and its cycle with it.
         if (exchange >= 0 && endCycle(false))
             return;
-        cpuAtCycleStart = cpuUsage();
-        cycleStart = Clock::now();
+        period.startCycle();
         if (showing) {
             controls.RXD_Lamp.setFillColor(toolkit::kWhite);
             controls.TXD_Lamp.setFillColor(toolkit::kGreen);
@@ -706,7 +744,7 @@ std::optional<Results> pollDirectly(ui::MainWindow &window, TimedSerialControl &
         reply += port.readAll();
         if (exchange < 0 || reply.size() < kReplyLengths[static_cast<std::size_t>(exchange)])
             return;
-        if (warmedUp)
+        if (period.warmedUp())
             results.exchangeMs[static_cast<std::size_t>(exchange)].push_back(Millis(Clock::now() - sent).count());
         if (exchange == 0) {
             if (showing) {
@@ -803,15 +841,8 @@ std::optional<Results> runTool(
     if (options.interval != kPollInterval)
         window.Sample_Timer.setInterval(options.interval);
     Results results;
-    const int targetCycles = cyclesFor(options);
-    bool warmedUp = false;
+    PollingPeriod period(options, results, &tally);
     bool inCycle = false;
-    CpuUsage cpuAtCycleStart;
-    Clock::time_point cycleStart;
-    Clock::time_point periodStart;
-    CpuUsage cpuAtPeriodStart;
-    std::optional<IoCalls> ioAtPeriodStart;
-    std::optional<Millis> xServerAtPeriodStart;
 
     monitor::PollCycle &poll = window.pollCycle();
     serial.onAccess = [&] {
@@ -819,8 +850,7 @@ std::optional<Results> runTool(
             return;
         inCycle = true;
         tally.inCycle = true;
-        cpuAtCycleStart = cpuUsage();
-        cycleStart = Clock::now();
+        period.startCycle();
     };
     serial.timingExchanges = false; // the warm-up cycle's reads are not counted
     QObject::connect(&poll, &monitor::PollCycle::cycleEnded, &app, [&](monitor::CycleOutcome outcome) {
@@ -828,44 +858,14 @@ std::optional<Results> runTool(
             ++results.skippedTicks;
             return;
         }
-        const auto end = Clock::now();
-        const CpuUsage inCycleUsage = cpuUsage() - cpuAtCycleStart;
+        const PollingPeriod::CycleEnd end = period.endCycle(outcome == monitor::CycleOutcome::Good);
         serial.endPendingExchange();
         inCycle = false;
         tally.inCycle = false;
-        if (!warmedUp) {
-            warmedUp = true;
-            results.warmUpCpu = inCycleUsage.user + inCycleUsage.system;
-            results.warmUpWall = end - cycleStart;
+        if (end == PollingPeriod::CycleEnd::WarmUp) {
             serial.exchangesFailed = {0, 0};
             serial.timingExchanges = true;
-            results.rssAtStartKiB = statusKiB("VmRSS");
-            CALLGRIND_ZERO_STATS;
-            tally.counting = true;
-            if (options.xServerPid)
-                xServerAtPeriodStart = otherProcessCpuTime(*options.xServerPid);
-            periodStart = Clock::now();
-            cpuAtPeriodStart = cpuUsage();
-            ioAtPeriodStart = ioCalls();
-            return;
-        }
-        results.cpuInCycles += inCycleUsage.user + inCycleUsage.system;
-        results.wakeUpsInCycles += inCycleUsage.wakeUps;
-        results.wallMs.push_back(Millis(end - cycleStart).count());
-        ++results.cycles;
-        if (outcome == monitor::CycleOutcome::Good)
-            ++results.goodCycles;
-        if (results.cycles == targetCycles) {
-            results.cpuUsed = cpuUsage() - cpuAtPeriodStart;
-            results.ioCallsUsed = ioCalls() - ioAtPeriodStart;
-            results.cpu = results.cpuUsed.user + results.cpuUsed.system;
-            results.period = Clock::now() - periodStart;
-            tally.counting = false;
-            CALLGRIND_DUMP_STATS_AT("polling period");
-            if (xServerAtPeriodStart) {
-                if (const std::optional<Millis> xServerNow = otherProcessCpuTime(*options.xServerPid))
-                    results.xServerCpu = *xServerNow - *xServerAtPeriodStart;
-            }
+        } else if (end == PollingPeriod::CycleEnd::Last) {
             window.Sample_Timer.setEnabled(false);
             // Not quit(): that first asks the windows to close, and this one asks its exit question.
             QCoreApplication::exit(0);
@@ -898,7 +898,7 @@ std::optional<Results> runLibmodbus(const Options &options)
     }
 
     Results results;
-    const int targetCycles = cyclesFor(options);
+    PollingPeriod period(options, results, nullptr);
     std::uint16_t registers[modlink::kFirstBlockCount + modlink::kSecondBlockCount];
     struct Block
     {
@@ -908,13 +908,9 @@ std::optional<Results> runLibmodbus(const Options &options)
     };
     const std::array<Block, 2> blocks {Block {modlink::kFirstBlockStart, modlink::kFirstBlockCount, registers},
         Block {modlink::kSecondBlockStart, modlink::kSecondBlockCount, registers + modlink::kFirstBlockCount}};
-    Clock::time_point periodStart;
-    CpuUsage cpuAtPeriodStart;
-    std::optional<IoCalls> ioAtPeriodStart;
     auto next = Clock::now() + options.interval;
-    bool warmedUp = false;
 
-    while (results.cycles < targetCycles) {
+    for (bool last = false; !last;) {
         const auto sinceEpoch = std::chrono::duration_cast<std::chrono::nanoseconds>(next.time_since_epoch());
         timespec due {};
         due.tv_sec = static_cast<time_t>(sinceEpoch.count() / 1'000'000'000);
@@ -922,8 +918,7 @@ std::optional<Results> runLibmodbus(const Options &options)
         // steady_clock is CLOCK_MONOTONIC on Linux.
         while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) == EINTR) { }
 
-        const CpuUsage cpuBefore = cpuUsage();
-        const auto before = Clock::now();
+        period.startCycle();
         bool good = true;
         std::array<double, 2> exchangeMs {-1.0, -1.0};
         for (std::size_t i = 0; i < blocks.size() && good; ++i) {
@@ -934,24 +929,8 @@ std::optional<Results> runLibmodbus(const Options &options)
         }
         if (!good)
             modbus_flush(ctx); // the tool discards the port's input before each request likewise
-        const auto after = Clock::now();
-        const CpuUsage inCycleUsage = cpuUsage() - cpuBefore;
-
-        if (!warmedUp) {
-            warmedUp = true;
-            results.warmUpCpu = inCycleUsage.user + inCycleUsage.system;
-            results.warmUpWall = after - before;
-            results.rssAtStartKiB = statusKiB("VmRSS");
-            CALLGRIND_ZERO_STATS;
-            periodStart = Clock::now();
-            cpuAtPeriodStart = cpuUsage();
-            ioAtPeriodStart = ioCalls();
-        } else {
-            results.cpuInCycles += inCycleUsage.user + inCycleUsage.system;
-            results.wakeUpsInCycles += inCycleUsage.wakeUps;
-            results.wallMs.push_back(Millis(after - before).count());
-            ++results.cycles;
-            results.goodCycles += good ? 1 : 0;
+        const PollingPeriod::CycleEnd end = period.endCycle(good);
+        if (end != PollingPeriod::CycleEnd::WarmUp) {
             for (std::size_t i = 0; i < blocks.size(); ++i) {
                 if (exchangeMs[i] >= 0.0)
                     results.exchangeMs[i].push_back(exchangeMs[i]);
@@ -959,17 +938,13 @@ std::optional<Results> runLibmodbus(const Options &options)
                     ++results.exchangesFailed[i]; // the second read is not tried after a failed first
             }
         }
+        last = end == PollingPeriod::CycleEnd::Last;
 
         // A cycle that overran its interval lets the ticks it missed go, as a periodic timer does.
         next += options.interval;
         while (next <= Clock::now())
             next += options.interval;
     }
-    results.cpuUsed = cpuUsage() - cpuAtPeriodStart;
-    results.ioCallsUsed = ioCalls() - ioAtPeriodStart;
-    results.cpu = results.cpuUsed.user + results.cpuUsed.system;
-    results.period = Clock::now() - periodStart;
-    CALLGRIND_DUMP_STATS_AT("polling period");
     results.rssAtEndKiB = statusKiB("VmRSS");
     results.rssPeakKiB = statusKiB("VmHWM");
 
