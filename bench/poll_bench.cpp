@@ -21,12 +21,12 @@
 //   --x-server-pid   the X server the tool draws on (under Xvfb): its CPU time over the polling
 //                    period is reported beside the tool's.
 //
-// In the window's modes it also counts the paint events each kind of widget receives, and the events the
-// window handles between cycles, by type. Under callgrind (valgrind --tool=callgrind) the counts
-// are zeroed when the polling period starts and dumped when it ends, so the profile holds the
-// counted cycles alone.
+// In the window's modes it also counts the paint events each kind of widget receives, and in tool
+// mode the events the window handles between cycles, by type. Under callgrind (valgrind
+// --tool=callgrind) the counts are zeroed when the polling period starts and dumped when it ends,
+// so the profile holds the counted cycles alone.
 //
-// In both modes one warm-up cycle runs first and is reported on its own; the polling period runs
+// In every mode one warm-up cycle runs first and is reported on its own; the polling period runs
 // from the end of that cycle to the end of the last counted one, so it holds whole intervals of
 // 500 ms, idle time included.
 //
