@@ -340,7 +340,7 @@ void usage(std::FILE *to)
         "                         [--x-server-pid PID] [--interval-ms MS] DEVICE\n"
         "Polls the module at address %d on DEVICE every %lld ms for N seconds (default %lld)\n"
         "after one warm-up cycle, and prints the CPU time per cycle, the wall time of one cycle\n"
-        "and of one exchange, the resident memory and, in tool mode, the start-up times.\n"
+        "and of one exchange, the resident memory and, with the window, the start-up times.\n"
         "--launched-at: when the caller launched this process ($EPOCHREALTIME in bash); the\n"
         "start-up times count from it instead of the process start time of the kernel.\n"
         "--x-server-pid: the X server the tool draws on; its CPU time is reported too.\n"
