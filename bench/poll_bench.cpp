@@ -41,6 +41,7 @@
 #include "monitor/poll_cycle.h"
 #include "toolkit/filled_shape.h"
 #include "toolkit/message_boxes.h"
+#include "toolkit/repaint_hold.h"
 #include "ui/display_setup.h"
 #include "ui/main_window.h"
 
@@ -676,7 +677,8 @@ private:
 // start-up left it, its timers stopped and its port closed, and a plain QSerialPort loop polls the
 // module with the same two requests every interval. A reply is taken once all its bytes have come;
 // nothing is checked. In display mode the loop shows each first reply as a poll cycle does (the
-// lamps, the decoded texts and inputs) and sets the lamps white after the second; in qt-serial
+// lamps, the decoded texts and inputs) and sets the lamps white after the second, with the
+// window's repaints held from the tick to the cycle's end as the tool holds them; in qt-serial
 // mode it shows nothing.
 std::optional<Results> pollDirectly(ui::MainWindow &window, TimedSerialControl &serial, const QString &device,
     const Options &options, EventTally &tally)
@@ -702,6 +704,8 @@ std::optional<Results> pollDirectly(ui::MainWindow &window, TimedSerialControl &
 
     Results results;
     PollingPeriod period(options, results, &tally);
+    toolkit::RepaintHold repaints(window);
+    std::optional<toolkit::RepaintHold::Scope> held;
     int exchange = -1; // the read waiting for its reply, -1 between cycles
     QByteArray reply;
     Clock::time_point sent;
@@ -718,7 +722,9 @@ std::optional<Results> pollDirectly(ui::MainWindow &window, TimedSerialControl &
         if (!good)
             ++results.exchangesFailed[static_cast<std::size_t>(exchange)];
         exchange = -1;
-        switch (period.endCycle(good)) {
+        const PollingPeriod::CycleEnd end = period.endCycle(good);
+        held.reset(); // after the cycle's figures, as in the tool
+        switch (end) {
         case PollingPeriod::CycleEnd::WarmUp: results.exchangesFailed = {0, 0}; return false;
         case PollingPeriod::CycleEnd::Counted: return false;
         case PollingPeriod::CycleEnd::Last: QCoreApplication::exit(0); return true;
@@ -735,6 +741,7 @@ std::optional<Results> pollDirectly(ui::MainWindow &window, TimedSerialControl &
             return;
         period.startCycle();
         if (showing) {
+            held.emplace(repaints);
             controls.RXD_Lamp.setFillColor(toolkit::kWhite);
             controls.TXD_Lamp.setFillColor(toolkit::kGreen);
         }

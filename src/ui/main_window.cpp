@@ -329,7 +329,12 @@ void MainWindow::wireBehaviours()
     // A reply of the expected length turns the receive lamp green.
     connect(transactions_.get(), &modlink::Transactions::replyTaken, this,
         [this] { RXD_Lamp->setFillColor(toolkit::kGreen); });
-    connect(&Sample_Timer, &toolkit::Timer::tick, pollCycle_.get(), &monitor::PollCycle::onSampleTimerTick);
+    connect(&Sample_Timer, &toolkit::Timer::tick, pollCycle_.get(), [this] {
+        // The lamps and values a cycle changes are painted together when it ends, or a frame into
+        // a cycle that waits longer (a slow or silent module).
+        const toolkit::RepaintHold::Scope held(repaintHold_);
+        pollCycle_->onSampleTimerTick();
+    });
     connect(&PCTime_Timer, &toolkit::Timer::tick, this, &MainWindow::onPCTimeTimerTick);
     connect(&Timer1, &toolkit::Timer::tick, calibration_.get(), &settings::Calibration::onTimer1Tick);
     for (const auto &[index, button] : Cmd_Set)

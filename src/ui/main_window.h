@@ -7,6 +7,7 @@
 #include "link/protocol.h"
 #include "monitor/poll_cycle.h"
 #include "settings/calibration_sequence.h"
+#include "toolkit/repaint_hold.h"
 #include "toolkit/timer.h"
 #include "ui/port_list.h"
 
@@ -193,6 +194,7 @@ private:
     std::unique_ptr<settings::ConfigurationRead> configurationRead_;
     std::unique_ptr<PortList> portList_;
     std::unique_ptr<EntryFields> entryFields_;
+    toolkit::RepaintHold repaintHold_ {*this};
     // Whether the option being clicked was selected before the click: such a click selects
     // nothing new, so only the click itself runs the language handling.
     bool optionSelectedAtPress_ = false;

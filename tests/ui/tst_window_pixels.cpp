@@ -123,12 +123,13 @@ QString differences(const QImage &actualImage, const QImage &expectedImage)
         .arg(first);
 }
 
-// Runs the window's own poll cycle once against the module holding these registers.
+// Runs the window's own poll cycle once, as a tick of its timer runs it (the cycle's repaints held
+// until it ends), against the module holding these registers.
 void pollOnce(WindowRig &rig, const Registers &registers)
 {
     for (const auto &[index, value] : registers)
         rig.ports.module(kModulePort).setRegister(index, value);
-    rig.main().pollCycle().onSampleTimerTick();
+    Q_EMIT rig.main().Sample_Timer.tick();
 }
 
 // Lets the window repaint what changed, as the event loop does between two cycles.
