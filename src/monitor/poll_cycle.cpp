@@ -8,8 +8,8 @@
 #include "toolkit/filled_shape.h"
 #include "toolkit/indicator_button.h"
 #include "toolkit/numbers.h"
+#include "toolkit/value_label.h"
 
-#include <QLabel>
 #include <QLineEdit>
 
 namespace monitor {

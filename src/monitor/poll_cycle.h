@@ -9,12 +9,12 @@
 #include <array>
 #include <chrono>
 
-class QLabel;
 class QLineEdit;
 
 namespace toolkit {
 class FilledShape;
 class IndicatorButton;
+class ValueLabel;
 } // namespace toolkit
 
 namespace modlink {
@@ -33,16 +33,16 @@ inline constexpr std::chrono::milliseconds kSampleInterval {500};
 struct PollControls
 {
     QLineEdit &Soft_ADDR_TextBox;
-    QLabel &dcLabel; // Mains_ULN_label(0)
-    QLabel &voutLabel; // Mains_ULN_label(16)
-    QLabel &ioutLabel; // Mains_ULN_label(17)
-    QLabel &pwmOutLabel; // Mains_ULN_label(9)
-    QLabel &timeLabel; // Mains_ULL_label(0)
-    QLabel &multLabel; // Mains_ULL_label(1)
-    QLabel &presetLabel; // Mains_ULL_label(2)
-    QLabel &limitLabel; // Mains_ULL_label(3)
-    QLabel &pwmSetPointLabel; // Mains_ULL_label(4)
-    QLabel &ModVer_Label;
+    toolkit::ValueLabel &dcLabel; // Mains_ULN_label(0)
+    toolkit::ValueLabel &voutLabel; // Mains_ULN_label(16)
+    toolkit::ValueLabel &ioutLabel; // Mains_ULN_label(17)
+    toolkit::ValueLabel &pwmOutLabel; // Mains_ULN_label(9)
+    toolkit::ValueLabel &timeLabel; // Mains_ULL_label(0)
+    toolkit::ValueLabel &multLabel; // Mains_ULL_label(1)
+    toolkit::ValueLabel &presetLabel; // Mains_ULL_label(2)
+    toolkit::ValueLabel &limitLabel; // Mains_ULL_label(3)
+    toolkit::ValueLabel &pwmSetPointLabel; // Mains_ULL_label(4)
+    toolkit::ValueLabel &ModVer_Label;
     std::array<toolkit::IndicatorButton *, 4> inputLeds; // OUT1_LED (UP) to OUT4_LED (VIN EN)
     toolkit::FilledShape &TXD_Lamp;
     toolkit::FilledShape &RXD_Lamp;

@@ -1,10 +1,12 @@
 #include "value_label.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QStyle>
 #include <QTextLine>
 
+#include <algorithm>
 #include <cmath>
 
 namespace toolkit {
@@ -108,11 +110,10 @@ QTextLayout &ValueLabel::layoutOf(LaidOutText &text, const QFont &font)
     return *text.layout;
 }
 
-void ValueLabel::drawText(QPainter &painter, LaidOutText &text)
+ValueLabel::Placement ValueLabel::placement(const LaidOutText &text, const QTransform &world) const
 {
     // The line goes where QPainter::drawText puts it in the label's rectangle: at the top, moved
-    // right by the room left over (all of it, or half of it when centred), and cut off at the
-    // rectangle's edges when it reaches past them.
+    // right by the room left over (all of it, or half of it when centred).
     qreal width = 0;
     qreal advance = 0;
     qreal height = 0;
@@ -134,29 +135,44 @@ void ValueLabel::drawText(QPainter &painter, LaidOutText &text)
         boundsLeft = r.width() - width;
     } else if (horizontal & Qt::AlignHCenter) {
         boundsLeft = (r.width() - width) / 2;
-        const QTransform &transform = painter.transform();
-        if (transform.type() <= QTransform::TxScale && transform.m11() != 0)
-            boundsLeft = qRound(boundsLeft * transform.m11()) / transform.m11();
+        if (world.type() <= QTransform::TxScale && world.m11() != 0)
+            boundsLeft = qRound(boundsLeft * world.m11()) / world.m11();
     }
-    const QRectF bounds(r.x() + boundsLeft, r.y(), width, height);
-    const bool clip = !r.contains(bounds);
-    if (clip) {
-        painter.save();
-        painter.setClipRect(r, Qt::IntersectClip);
-    }
+    Placement placed;
+    placed.bounds = QRectF(r.x() + boundsLeft, r.y(), width, height);
     qreal x = r.x();
     if (horizontal & Qt::AlignRight)
         x += r.width() - advance;
     else if (horizontal & Qt::AlignHCenter)
         x += (r.width() - advance) / 2;
+    placed.origin = QPointF(x, r.y());
+    const qreal left = std::min(placed.bounds.left(), x) - overhang_;
+    const qreal right = std::max(placed.bounds.right(), x + advance) + overhang_;
+    placed.area = QRect(QPoint(static_cast<int>(std::floor(left)), rect().top()),
+        QPoint(static_cast<int>(std::ceil(right)), rect().bottom()))
+                      .intersected(rect());
+    return placed;
+}
+
+void ValueLabel::drawText(QPainter &painter, LaidOutText &text)
+{
+    const Placement placed = placement(text, painter.transform());
+    const QRectF r = rect();
+    // Cut off at the rectangle's edges when the text reaches past them.
+    const bool clip = !r.contains(placed.bounds);
+    if (clip) {
+        painter.save();
+        painter.setClipRect(r, Qt::IntersectClip);
+    }
+    const qreal x = placed.origin.x();
     // Composed glyphs fall on the pixels QTextLine::draw gives them, except on a scaled painter
     // when the line starts between two 64ths of a pixel (a centred text of an odd width in 64ths).
     const bool onSamePixels =
         painter.deviceTransform().type() <= QTransform::TxTranslate || x * 64 == std::floor(x * 64);
     if (text.composed && onSamePixels)
-        painter.drawGlyphRun(QPointF(x, r.y()), text.composed->glyphs);
+        painter.drawGlyphRun(placed.origin, text.composed->glyphs);
     else
-        layoutOf(text, layoutFont_).lineAt(0).draw(&painter, QPointF(x, r.y()));
+        layoutOf(text, layoutFont_).lineAt(0).draw(&painter, placed.origin);
     if (clip)
         painter.restore();
 }
@@ -166,6 +182,7 @@ void ValueLabel::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     painter.drawPixmap(0, 0, background());
     if (!paintsByItself()) {
+        paintedArea_.reset();
         painter.end();
         QLabel::paintEvent(event);
         return;
@@ -174,9 +191,40 @@ void ValueLabel::paintEvent(QPaintEvent *event)
         forgetLayouts();
         layoutFont_ = painter.font();
         layoutDpi_ = painter.device()->logicalDpiY();
+        // A glyph's ink can reach past its advance (a negative bearing); one pixel more for the
+        // edge of its antialiasing.
+        const QFontMetricsF metrics(layoutFont_, painter.device());
+        overhang_ =
+            static_cast<int>(std::ceil(std::max({0.0, -metrics.minLeftBearing(), -metrics.minRightBearing()}))) + 1;
     }
     painter.setPen(QPen(palette().brush(foregroundRole()), painter.pen().widthF()));
-    drawText(painter, laidOut(text()));
+    LaidOutText &shown = laidOut(text());
+    paintedArea_ = placement(shown, painter.transform()).area;
+    drawText(painter, shown);
+}
+
+void ValueLabel::setText(const QString &text)
+{
+    if (text == QLabel::text())
+        return;
+    // The strip is known only for a text painted here in the font the label has now, and the
+    // label's own repaint requests can be narrowed only while its updates are its own to allow.
+    const bool narrow = paintedArea_ && isVisible() && updatesEnabled() && layoutFont_ == font();
+    if (!narrow) {
+        QLabel::setText(text);
+        return;
+    }
+    // QLabel asks for the whole label on a new text; that request is let go here and the strip
+    // asked for instead. Qt's own attribute is set and cleared around the call, as
+    // setUpdatesEnabled would, which would ask for the whole label again when it ends.
+    setAttribute(Qt::WA_UpdatesDisabled, true);
+    QLabel::setText(text);
+    setAttribute(Qt::WA_UpdatesDisabled, false);
+    if (!paintsByItself()) {
+        update();
+        return;
+    }
+    update(paintedArea_->united(placement(laidOut(text), QTransform()).area));
 }
 
 void ValueLabel::changeEvent(QEvent *event)

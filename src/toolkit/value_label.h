@@ -41,6 +41,13 @@ public:
     explicit ValueLabel(const QString &text, QWidget *parent = nullptr);
     ~ValueLabel() override;
 
+    // Sets the text as QLabel::setText does, and asks for the repaint of the strip of the label
+    // where its last painted text lay and the new one goes, not of the whole label: the rest of
+    // its pixels do not change. Less to paint, and on an X server less to send. Where that strip
+    // is not known (nothing painted here yet, a text or setting that QLabel paints, updates
+    // held by the container), the whole label is repainted as QLabel does it.
+    void setText(const QString &text);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -60,7 +67,18 @@ private:
         std::optional<QTextLayout> layout;
     };
 
+    // Where drawText puts a text in the label: the origin of its line, and the part of the
+    // label that its glyphs can touch (the whole height, across the line's extent and the
+    // font's largest overhang on either side).
+    struct Placement
+    {
+        QPointF origin;
+        QRectF bounds; // where QPainter::drawText judges the text to lie
+        QRect area;
+    };
+
     bool paintsByItself() const;
+    Placement placement(const LaidOutText &text, const QTransform &world) const;
     const QPixmap &background();
     LaidOutText &laidOut(const QString &text);
     static QTextLayout &layoutOf(LaidOutText &text, const QFont &font);
@@ -74,6 +92,8 @@ private:
     QFont layoutFont_; // the painter's font the layouts were made with
     std::shared_ptr<PairShaping> shaping_; // in layoutFont_, shared by the labels in it
     int layoutDpi_ = 0;
+    int overhang_ = 0; // the most a glyph of layoutFont_ reaches past its advance, whole pixels
+    std::optional<QRect> paintedArea_; // of the text last painted here
 };
 
 } // namespace toolkit

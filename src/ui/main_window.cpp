@@ -289,19 +289,32 @@ void MainWindow::collectControls()
     collect(u"Hint_Label", Hint_Label);
 }
 
+namespace {
+
+// A label the layout table makes a value label.
+toolkit::ValueLabel &valueLabel(QLabel *label)
+{
+    auto *value = qobject_cast<toolkit::ValueLabel *>(label);
+    if (!value)
+        qFatal("%s is not a value label", qPrintable(label->objectName()));
+    return *value;
+}
+
+} // namespace
+
 monitor::PollControls MainWindow::pollControls() const
 {
     return {.Soft_ADDR_TextBox = *Soft_ADDR_TextBox,
-        .dcLabel = *Mains_ULN_label.at(0),
-        .voutLabel = *Mains_ULN_label.at(16),
-        .ioutLabel = *Mains_ULN_label.at(17),
-        .pwmOutLabel = *Mains_ULN_label.at(9),
-        .timeLabel = *Mains_ULL_label.at(0),
-        .multLabel = *Mains_ULL_label.at(1),
-        .presetLabel = *Mains_ULL_label.at(2),
-        .limitLabel = *Mains_ULL_label.at(3),
-        .pwmSetPointLabel = *Mains_ULL_label.at(4),
-        .ModVer_Label = *ModVer_Label,
+        .dcLabel = valueLabel(Mains_ULN_label.at(0)),
+        .voutLabel = valueLabel(Mains_ULN_label.at(16)),
+        .ioutLabel = valueLabel(Mains_ULN_label.at(17)),
+        .pwmOutLabel = valueLabel(Mains_ULN_label.at(9)),
+        .timeLabel = valueLabel(Mains_ULL_label.at(0)),
+        .multLabel = valueLabel(Mains_ULL_label.at(1)),
+        .presetLabel = valueLabel(Mains_ULL_label.at(2)),
+        .limitLabel = valueLabel(Mains_ULL_label.at(3)),
+        .pwmSetPointLabel = valueLabel(Mains_ULL_label.at(4)),
+        .ModVer_Label = valueLabel(ModVer_Label),
         .inputLeds = {OUT1_LED, OUT2_LED, OUT3_LED, OUT4_LED},
         .TXD_Lamp = *TXD_Lamp,
         .RXD_Lamp = *RXD_Lamp};

@@ -14,6 +14,7 @@
 #include "toolkit/filled_shape.h"
 #include "toolkit/indicator_button.h"
 #include "toolkit/timer.h"
+#include "toolkit/value_label.h"
 #include "ui/main_window.h"
 #include "ui/port_list.h"
 

@@ -2,10 +2,12 @@
 #include "toolkit/value_label.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QFrame>
 #include <QGlyphRun>
 #include <QImage>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QTest>
 #include <QTextLayout>
 #include <QTextLine>
@@ -69,6 +71,21 @@ QImage picture(QWidget &widget, qreal ratio)
     widget.render(&image);
     return image;
 }
+
+// The regions a widget is asked to paint, one per paint event.
+class PaintRegions : public QObject
+{
+public:
+    QList<QRegion> regions;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            regions << static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+};
 
 } // namespace
 
@@ -175,6 +192,66 @@ private Q_SLOTS:
             QVERIFY2(picture(*actual, ratio) == picture(*expected, ratio),
                 qPrintable(QStringLiteral("label %1 pixels wide").arg(width)));
         }
+    }
+
+    // A new text repaints the strip of the label where the old text lay and the new one goes,
+    // and the window then shows exactly what a fresh rendering of the label shows. A text that
+    // QLabel paints repaints the whole label.
+    void aNewTextRepaintsItsStrip_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<Qt::Alignment>("alignment");
+        QTest::addColumn<bool>("strip");
+        const std::array alignments {std::pair {"left", Qt::Alignment(Qt::AlignLeft)},
+            std::pair {"centre", Qt::Alignment(Qt::AlignHCenter)}, std::pair {"right", Qt::Alignment(Qt::AlignRight)}};
+        for (const auto &[name, alignment] : alignments) {
+            QTest::addRow("longer, %s", name) << "1.2A"
+                                              << "2.5s(3.75s)" << alignment << true;
+            QTest::addRow("shorter, %s", name) << "2.5s(3.75s)"
+                                               << "1.2A" << alignment << true;
+            QTest::addRow("same length, %s", name) << "24.12"
+                                                   << "17.48" << alignment << true;
+            QTest::addRow("to a text QLabel paints, %s", name) << "24.12"
+                                                               << "A&B" << alignment << false;
+            QTest::addRow("from a text QLabel paints, %s", name) << "A&B"
+                                                                 << "24.12" << alignment << false;
+        }
+    }
+    void aNewTextRepaintsItsStrip()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(Qt::Alignment, alignment);
+        QFETCH(bool, strip);
+        constexpr int kLabelWidth = 120;
+        const std::unique_ptr<QFrame> frame = frameWith(true, before, alignment, kLabelWidth);
+        auto *label = qobject_cast<toolkit::ValueLabel *>(frame->findChild<QLabel *>());
+        QVERIFY(label);
+        frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+        QCoreApplication::processEvents();
+
+        PaintRegions painted;
+        label->installEventFilter(&painted);
+        label->setText(after);
+        QCoreApplication::processEvents();
+        QCOMPARE(label->text(), after);
+        QCOMPARE(painted.regions.size(), 1);
+        const QRect repainted = painted.regions.first().boundingRect();
+        if (strip)
+            QVERIFY2(
+                repainted.width() < kLabelWidth, qPrintable(QStringLiteral("%1 pixels wide").arg(repainted.width())));
+        else
+            QCOMPARE(repainted, label->rect());
+
+        // What the window shows is what its backing store holds, pixel for pixel of the screen.
+        const auto *store = dynamic_cast<const QImage *>(frame->backingStore()->paintDevice());
+        QVERIFY(store);
+        const QImage shown = store->convertToFormat(QImage::Format_RGB32);
+        const QImage fresh = frame->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shown.size(), fresh.size());
+        QVERIFY(shown == fresh);
     }
 };
 
