@@ -154,9 +154,8 @@ ValueLabel::Placement ValueLabel::placement(const LaidOutText &text, const QTran
     return placed;
 }
 
-void ValueLabel::drawText(QPainter &painter, LaidOutText &text)
+void ValueLabel::drawText(QPainter &painter, LaidOutText &text, const Placement &placed)
 {
-    const Placement placed = placement(text, painter.transform());
     const QRectF r = rect();
     // Cut off at the rectangle's edges when the text reaches past them.
     const bool clip = !r.contains(placed.bounds);
@@ -199,8 +198,9 @@ void ValueLabel::paintEvent(QPaintEvent *event)
     }
     painter.setPen(QPen(palette().brush(foregroundRole()), painter.pen().widthF()));
     LaidOutText &shown = laidOut(text());
-    paintedArea_ = placement(shown, painter.transform()).area;
-    drawText(painter, shown);
+    const Placement placed = placement(shown, painter.transform());
+    paintedArea_ = placed.area;
+    drawText(painter, shown, placed);
 }
 
 void ValueLabel::setText(const QString &text)

@@ -82,7 +82,7 @@ private:
     const QPixmap &background();
     LaidOutText &laidOut(const QString &text);
     static QTextLayout &layoutOf(LaidOutText &text, const QFont &font);
-    void drawText(QPainter &painter, LaidOutText &text);
+    void drawText(QPainter &painter, LaidOutText &text, const Placement &placed);
     void forgetBackground();
     void forgetLayouts();
 
