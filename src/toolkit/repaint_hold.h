@@ -27,7 +27,9 @@ public:
     explicit RepaintHold(QWidget &window, std::chrono::milliseconds limit = kOneFrame);
 
     // Holds the window's repaints for as long as it lasts; the held repaint is made when the
-    // outermost scope ends. Scopes nest (a tick that falls due inside a cycle's wait).
+    // outermost scope ends. A request still on its way through the event queue then is served by
+    // the event loop as usual, in its next round. Scopes nest (a tick that falls due inside a
+    // cycle's wait).
     class Scope
     {
     public:
