@@ -1,5 +1,7 @@
 #include "toolkit/repaint_hold.h"
 
+#include "toolkit/scoped_flag.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QWidget>
@@ -47,10 +49,9 @@ void RepaintHold::paintHeld()
     if (!requestHeld_)
         return;
     requestHeld_ = false;
-    painting_ = true;
+    const ScopedFlag painting(painting_);
     QEvent request(QEvent::UpdateRequest);
     QCoreApplication::sendEvent(&window_, &request);
-    painting_ = false;
 }
 
 } // namespace toolkit
