@@ -9,10 +9,10 @@
 // However it ends (the exit question, SIGTERM, SIGHUP, SIGINT), it releases the port, closes the
 // module and removes the module's temporary folder.
 
-#include "toolkit/termination_signals.h"
-#include "ui/display_setup.h"
-#include "ui/main_window.h"
+#include "core/termination_signals.h"
 #include "virtual_module/drifting_module.h"
+#include "window/display_setup.h"
+#include "window/main_window.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -3,9 +3,9 @@
 // The program ends through the window's exit question, or without a question when the system
 // asks it to end (SIGTERM, SIGHUP, SIGINT); both release the port first.
 
-#include "toolkit/termination_signals.h"
-#include "ui/display_setup.h"
-#include "ui/main_window.h"
+#include "core/termination_signals.h"
+#include "window/display_setup.h"
+#include "window/main_window.h"
 
 #include <QApplication>
 

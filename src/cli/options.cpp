@@ -1,8 +1,8 @@
 #include "cli/options.h"
 
 #include "cli/exit_status.h"
-#include "toolkit/failure.h"
-#include "toolkit/numbers.h"
+#include "core/failure.h"
+#include "core/numbers.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>

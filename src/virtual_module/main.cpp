@@ -3,7 +3,7 @@
 // answers on it until SIGINT or SIGTERM. Its replies take the time they need on a 9600-baud line,
 // as a real module's do, so that a tool sees them arrive in pieces; --instant sends them at once.
 
-#include "toolkit/termination_signals.h"
+#include "core/termination_signals.h"
 #include "virtual_module/drifting_module.h"
 #include "virtual_module/virtual_module.h"
 

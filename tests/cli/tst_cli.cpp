@@ -6,9 +6,10 @@
 #include "cli_rig.h"
 
 #include "cli/exit_status.h"
-#include "cli/module_link.h"
-#include "link/serial_control.h"
-#include "toolkit/failure.h"
+#include "cli/module_view.h"
+#include "core/failure.h"
+#include "core/serial_control.h"
+#include "core/session.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -276,9 +277,10 @@ void TestCli::openFailureTexts()
     QFETCH(QString, text);
 
     RefusingSerialControl com(failure);
-    cli::ModuleLink link({.Com_Port = 5, .device = device, .portMap = [device](int) { return device; }}, &com);
+    const cli::PortChoice port {.Com_Port = 5, .device = device, .portMap = [device](int) { return device; }};
+    modlink::Session session(port.portMap, &com);
     try {
-        link.open();
+        cli::openPort(session, port);
         QFAIL("the port opened");
     } catch (const cli::CommandFailure &caught) {
         QCOMPARE(caught.status(), cli::ExitStatus::PortFailed);

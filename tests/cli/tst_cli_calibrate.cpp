@@ -7,8 +7,8 @@
 #include "cli_rig.h"
 
 #include "cli/exit_status.h"
-#include "link/protocol.h"
-#include "settings/calibration_sequence.h"
+#include "core/calibration.h"
+#include "core/protocol.h"
 
 Q_DECLARE_METATYPE(vmod::FaultSpec)
 
