@@ -114,7 +114,7 @@ private:
 };
 
 // Why a port could not be opened, in one line that names the device and, for a user without
-// access, the dialout group.
+// access, the group that may open it (or that only root may).
 QString portOpenFailureText(const toolkit::Failure &failure, const QString &device);
 
 } // namespace cli

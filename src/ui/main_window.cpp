@@ -336,7 +336,8 @@ void MainWindow::wireBehaviours()
             settings::ConfigurationReadControls {
                 .main = *this, .Soft_ADDR_TextBox = *Soft_ADDR_TextBox, .TXD_Lamp = *TXD_Lamp, .RXD_Lamp = *RXD_Lamp});
     portList_ = std::make_unique<PortList>(state, *ports_, *transactions_, *prompts_, *configurationRead_, polling_,
-        *COM_Combo, PortSystem {seams_.portMap, modlink::PortLocks(seams_.lockSystem), seams_.adapterLookup});
+        *COM_Combo,
+        PortSystem {seams_.portMap, modlink::PortLocks(seams_.lockSystem), seams_.adapterLookup, seams_.accessGroup});
     entryFields_ = std::make_unique<EntryFields>(*Txt_Update.at(0), *Soft_ADDR_TextBox, *Soft_ADDR_UpDown);
 
     // A reply of the expected length turns the receive lamp green.

@@ -2,6 +2,7 @@
 
 #include "link/adapters.h"
 #include "link/module_state.h"
+#include "link/node_access.h"
 #include "link/port_locks.h"
 #include "link/port_map.h"
 #include "settings/settings_operator.h"
@@ -52,12 +53,14 @@ private:
 };
 
 // What the port list needs to know of the PC besides its ports: the device node of each port
-// number, the lock files that may hold a port, and the adapters behind the nodes.
+// number, the lock files that may hold a port, the adapters behind the nodes, and the group that
+// may open a node this user may not.
 struct PortSystem
 {
     modlink::PortMap portMap;
     modlink::PortLocks locks;
     modlink::AdapterLookup adapters;
+    modlink::AccessGroupLookup accessGroup = modlink::accessGroupOf;
 };
 
 // The port list COM_Combo: filled once at start-up with the usable ports, the last one opened and
