@@ -117,7 +117,6 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "calibrates the module's DC supply measurement. Its window speaks Chinese and"
   "English."
   ""
-  ""
   "zemtar-cli reads, watches and calibrates a module from the command line,"
   "without a display: for production lines, burn-in racks and scripts, with"
   "text, JSON or CSV output."
