@@ -8,8 +8,21 @@ cmake_minimum_required(VERSION 3.25)
 
 set(prefix "${BUILD}/install-check")
 file(REMOVE_RECURSE "${prefix}")
+# cmake --install writes the list of what it installed into the build; the README has users keep
+# it to uninstall their own installation, so this check's list does not stay in its place.
+set(manifest "${BUILD}/install_manifest.txt")
+if(EXISTS "${manifest}")
+  file(RENAME "${manifest}" "${manifest}.before-install-check")
+endif()
+function(restore_manifest)
+  file(REMOVE "${manifest}")
+  if(EXISTS "${manifest}.before-install-check")
+    file(RENAME "${manifest}.before-install-check" "${manifest}")
+  endif()
+endfunction()
 execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD}" --strip --prefix "${prefix}"
   RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE errors)
+restore_manifest()
 if(NOT result EQUAL 0)
   file(REMOVE_RECURSE "${prefix}")
   message(FATAL_ERROR "cmake --install --prefix failed: ${errors}")
