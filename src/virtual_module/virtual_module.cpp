@@ -115,10 +115,13 @@ QString systemError(const char *what)
 // Why the link at `path` cannot be made (errno), and what to do about it.
 QString linkError(const QString &path)
 {
+    const int error = errno;
     const QString folder = QFileInfo(path).absolutePath();
-    switch (errno) {
+    switch (error) {
     case ENOENT:
     case ENOTDIR:
+        if (QFileInfo(folder).isDir())
+            break;
         return QStringLiteral("cannot make the link %1: there is no folder %2; make it first (mkdir -p %2) or choose "
                               "another path")
             .arg(path, folder);
@@ -128,9 +131,9 @@ QString linkError(const QString &path)
         return QStringLiteral("cannot make the link %1: no permission to write in %2; choose a path in a folder of "
                               "your own, such as /tmp/COM5")
             .arg(path, folder);
-    default:
-        return QStringLiteral("cannot make the link %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    default: break;
     }
+    return QStringLiteral("cannot make the link %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error)));
 }
 
 void closeFd(int &fd)
