@@ -1,6 +1,7 @@
 #include "cli/module_view.h"
 
 #include "core/failure.h"
+#include "core/node_access.h"
 #include "core/ports.h"
 #include "core/serial_control.h"
 
@@ -31,10 +32,16 @@ QString portOpenFailureText(int failureNumber, const QString &failureText, const
     switch (failureNumber) {
     case modlink::kPortAlreadyOpen:
         return QStringLiteral("cannot open %1: it is in use by another program").arg(device);
-    case modlink::kPortAccessDenied:
-        return QStringLiteral("cannot open %1: no permission to read and write it; add the user to the dialout group "
-                              "(sudo adduser $USER dialout, then log in again)")
-            .arg(device);
+    case modlink::kPortAccessDenied: {
+        const QString group = modlink::accessGroupOf(device);
+        if (group.isEmpty())
+            return QStringLiteral("cannot open %1: only root may read and write it, and no group may; use it as root, "
+                                  "or have an administrator add a udev rule that gives it a group")
+                .arg(device);
+        return QStringLiteral("cannot open %1: no permission to read and write it; add the user to the %2 group "
+                              "(sudo adduser $USER %2, then log in again)")
+            .arg(device, group);
+    }
     default: break;
     }
     if (!QFileInfo::exists(device))

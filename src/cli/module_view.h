@@ -35,7 +35,7 @@ void openPort(modlink::Session &session, const PortChoice &port);
 monitor::PollResult pollOnce(modlink::Session &session, std::uint8_t address, int retries);
 
 // Why a port could not be opened, in one line that names the device and, for a user without
-// access, the dialout group.
+// access, the group that may open it (or that only root may).
 QString portOpenFailureText(int failureNumber, const QString &failureText, const QString &device);
 
 // A read's cause ("time-out", "bad CRC", ...), its line for standard error and its status.

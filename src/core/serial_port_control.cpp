@@ -151,8 +151,7 @@ void SerialPortControl::open()
     const QByteArray native = QFile::encodeName(path);
     if (::access(native.constData(), R_OK | W_OK) != 0) {
         if (errno == EACCES || errno == EPERM)
-            fail(kPortAccessDenied,
-                QStringLiteral("No permission to read and write %1 (is the user in the dialout group?)").arg(path));
+            fail(kPortAccessDenied, QStringLiteral("No permission to read and write %1").arg(path));
         fail(kPortOpenFailed, QStringLiteral("The device %1 is not present").arg(path));
     }
 

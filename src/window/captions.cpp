@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 namespace ui {
 
@@ -75,15 +76,23 @@ const std::array kMessages = {
                Icon::Warning, Buttons::RetryCancel, true},
     MessageRow{MessageId::ExitQuestion, u"你确信退出ZEMTAR吗？", u"警  告", u"Are you sure to exit ZEMTAR?", u"Warn",
                Icon::Information, Buttons::OkCancel},
-    // Shown together, both languages in one box (portAccessWarning). %1 lists the ports, %2 the
-    // commands that remove their lock files.
+    // Shown together, both languages in one box (portAccessWarning). %1 lists the ports; %2 is the
+    // group that may read and write them, or the commands that remove their lock files.
     MessageRow{MessageId::PortsWithoutAccess,
-               u"当前用户没有读写下列串口设备的权限：\n%1\n请把用户加入 dialout 组，然后注销并重新登录：\n"
-               u"    sudo adduser $USER dialout",
+               u"当前用户没有读写下列串口设备的权限：\n%1\n请把用户加入 %2 组，然后注销并重新登录：\n"
+               u"    sudo adduser $USER %2",
                u"串口权限",
                u"You may not read and write these serial port devices:\n%1\n"
-               u"Add yourself to the group dialout, then log out and log in again:\n"
-               u"    sudo adduser $USER dialout",
+               u"Add yourself to the group %2, then log out and log in again:\n"
+               u"    sudo adduser $USER %2",
+               u"Serial port access", Icon::Warning, Buttons::Ok},
+    MessageRow{MessageId::PortsForRootOnly,
+               u"下列串口设备只有 root 可以读写，加入任何组都没有用：\n%1\n"
+               u"请以 root 身份使用，或请管理员添加一条 udev 规则，把设备交给一个组（例如 dialout）。",
+               u"串口权限",
+               u"Only root may read and write these serial port devices; no group gives access to them:\n%1\n"
+               u"Use them as root, or have an administrator add a udev rule that gives them a group (such as "
+               u"dialout).",
                u"Serial port access", Icon::Warning, Buttons::Ok},
     MessageRow{MessageId::PortsWithStaleLock,
                u"下列串口被已结束的程序留下的锁文件占用：\n%1\n请删除这些锁文件（需要管理员权限）：\n%2",
@@ -216,8 +225,7 @@ toolkit::Message portAccessWarning(std::span<const PortNote> withoutAccess, std:
             list << line(port);
         return list.join(u'\n');
     };
-    const QString nodes =
-        lines(withoutAccess, [](const PortNote &p) { return QStringLiteral("    COM%1  %2").arg(p.port).arg(p.node); });
+    const auto nodeLine = [](const PortNote &p) { return QStringLiteral("    COM%1  %2").arg(p.port).arg(p.node); };
     const QString locked = lines(staleLocks,
         [](const PortNote &p) { return QStringLiteral("    COM%1  %2  %3").arg(p.port).arg(p.node, p.lockFile); });
     const QString removals =
@@ -226,10 +234,27 @@ toolkit::Message portAccessWarning(std::span<const PortNote> withoutAccess, std:
     QStringList chinese;
     QStringList english;
     const MessageRow &access = messageRow(MessageId::PortsWithoutAccess);
+    const MessageRow &rootOnly = messageRow(MessageId::PortsForRootOnly);
     const MessageRow &stale = messageRow(MessageId::PortsWithStaleLock);
-    if (!withoutAccess.empty()) {
-        chinese << access.chinese.toString().arg(nodes);
-        english << access.english.toString().arg(nodes);
+    // One part for each group that gives access, in the order the ports come, and one for the
+    // nodes that no group may open.
+    QStringList groups;
+    for (const PortNote &port : withoutAccess) {
+        if (!groups.contains(port.group))
+            groups << port.group;
+    }
+    for (const QString &group : groups) {
+        QList<PortNote> ofGroup;
+        std::copy_if(withoutAccess.begin(), withoutAccess.end(), std::back_inserter(ofGroup),
+            [&group](const PortNote &p) { return p.group == group; });
+        const QString nodes = lines(ofGroup, nodeLine);
+        if (group.isEmpty()) {
+            chinese << rootOnly.chinese.toString().arg(nodes);
+            english << rootOnly.english.toString().arg(nodes);
+        } else {
+            chinese << access.chinese.toString().arg(nodes, group);
+            english << access.english.toString().arg(nodes, group);
+        }
     }
     if (!staleLocks.empty()) {
         chinese << stale.chinese.toString().arg(locked, removals);

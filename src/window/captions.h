@@ -54,6 +54,7 @@ enum class MessageId {
     ConfigurationNoConnection, // the configuration read got no valid reply: Retry or Cancel
     ExitQuestion, // OK ends the program
     PortsWithoutAccess, // device nodes of the port table that this user may not read and write
+    PortsForRootOnly, // such nodes that no group may read and write
     PortsWithStaleLock, // ports held by the lock file of a program that has ended
 };
 
@@ -67,11 +68,13 @@ struct PortNote
     int port = 0; // COMn
     QString node; // its device node
     QString lockFile; // the stale lock file that holds it; empty: no access to the node
+    QString group; // without access: the group that may read and write the node; empty: root alone
 };
 
 // The start-up's warning about ports that this user cannot use, with the remedy: in Chinese and
 // in English at once, since the operator has not chosen a language yet. Each part is shown only
-// when it names a port.
+// when it names a port: the nodes that a group may open, with that group to join, for each group;
+// those that only root may open; the ports held by stale lock files.
 toolkit::Message portAccessWarning(std::span<const PortNote> withoutAccess, std::span<const PortNote> staleLocks);
 
 // The tooltip of a port list entry: the device node, then what the system knows of the adapter

@@ -332,7 +332,7 @@ void MainWindow::wireBehaviours()
             .main = *this, .Soft_ADDR_TextBox = *Soft_ADDR_TextBox, .TXD_Lamp = *TXD_Lamp, .RXD_Lamp = *RXD_Lamp},
         openSelectedPort);
     portList_ = std::make_unique<PortList>(*session_, *prompts_, Language, *configurationRead_, polling_, *COM_Combo,
-        PortSystem {seams_.portMap, modlink::PortLocks(seams_.lockSystem), seams_.adapterLookup});
+        PortSystem {seams_.portMap, modlink::PortLocks(seams_.lockSystem), seams_.adapterLookup, seams_.accessGroup});
     entryFields_ = std::make_unique<EntryFields>(*Txt_Update.at(0), *Soft_ADDR_TextBox, *Soft_ADDR_UpDown);
 
     connect(&Sample_Timer, &toolkit::Timer::tick, pollCycle_.get(), [this] {

@@ -3,6 +3,7 @@
 #include "core/adapters.h"
 #include "core/calibration.h"
 #include "core/module_state.h"
+#include "core/node_access.h"
 #include "core/port_locks.h"
 #include "core/port_map.h"
 #include "core/session.h"
@@ -64,6 +65,8 @@ struct MainWindowSeams
     // What the system knows of the adapter behind a device node, for the port list's tooltips. The
     // port list looks its ports up once, at start-up: one round, one read of the device database.
     modlink::AdapterLookup adapterLookup = modlink::AdapterRound {};
+    // The group that may read and write a device node this user may not, for the start-up's advice.
+    modlink::AccessGroupLookup accessGroup = modlink::accessGroupOf;
     // Where the start-up's warning about unusable ports is written besides its message box; when
     // empty, standard error.
     std::function<void(const QString &text)> standardError {};

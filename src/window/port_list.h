@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/adapters.h"
+#include "core/node_access.h"
 #include "core/port_locks.h"
 #include "core/port_map.h"
 
@@ -48,12 +49,14 @@ private:
 };
 
 // What the port list needs to know of the PC besides its ports: the device node of each port
-// number, the lock files that may hold a port, and the adapters behind the nodes.
+// number, the lock files that may hold a port, the adapters behind the nodes, and the group that
+// may open a node this user may not.
 struct PortSystem
 {
     modlink::PortMap portMap;
     modlink::PortLocks locks;
     modlink::AdapterLookup adapters;
+    modlink::AccessGroupLookup accessGroup = modlink::accessGroupOf;
 };
 
 // The port list COM_Combo: filled once at start-up with the usable ports, the last one opened and

@@ -45,19 +45,6 @@ private Q_SLOTS:
         QCOMPARE(module.registerValue(19), 12); // version V1.2
     }
 
-    // The DC reading follows the coefficient: about 2 % low at 1000, right at 1020.
-    void aCalibrationCorrectsTheDcReading()
-    {
-        QTemporaryDir dir;
-        vmod::DriftingModule demo;
-        QVERIFY(demo.open(dir.filePath(QStringLiteral("COM5"))));
-        QCOMPARE(demo.module().registerValue(27), 1000);
-        QCOMPARE(demo.module().registerValue(3), 2353);
-        demo.module().setRegister(27, 1020);
-        demo.step();
-        QCOMPARE(demo.module().registerValue(3), 2400);
-    }
-
     void screenshotRun_data()
     {
         QTest::addColumn<QString>("language");

@@ -74,6 +74,7 @@ struct AccessRig
     QString standardError;
     QSet<QString> removableLocks;
     QHash<QString, modlink::AdapterDetails> adapters; // by device node
+    QHash<QString, QString> groups; // the group that may open a node, by device node; dialout if none
     std::unique_ptr<ui::MainWindow> window;
 
     AccessRig(std::initializer_list<int> modules, QMap<int, int> refusals, QList<Lock> locks = {})
@@ -99,6 +100,7 @@ struct AccessRig
         seams.lockSystem.folders = {lockFolder.path()};
         seams.lockSystem.mayRemove = [this](const QString &file) { return removableLocks.contains(file); };
         seams.adapterLookup = [this](const QString &node) { return adapters.value(node); };
+        seams.accessGroup = [this](const QString &node) { return groups.value(node, QStringLiteral("dialout")); };
         seams.standardError = [this](const QString &text) { standardError += text; };
         window = std::make_unique<ui::MainWindow>(std::move(seams));
     }
@@ -121,6 +123,9 @@ struct AccessRig
 } // namespace
 
 Q_DECLARE_METATYPE(Lock)
+
+// Refused ports and the groups of their nodes.
+using PortGroups = QMap<int, QString>;
 
 class TestPortAccess : public QObject
 {
@@ -213,6 +218,68 @@ private Q_SLOTS:
         }
         // Chinese first, then English.
         QVERIFY(box.text.indexOf(QStringLiteral("串口")) < box.text.indexOf(QStringLiteral("serial port")));
+    }
+
+    // The advice follows the group of each node: the group that may read and write it, or, for a
+    // node that only root may open (crw------- root:root, as /dev/ttyS0 is on some machines), no
+    // group at all. One part for each, in the order of the ports.
+    void adviceFollowsTheNodesGroup_data()
+    {
+        QTest::addColumn<PortGroups>("groups"); // refused ports and their nodes' groups
+        QTest::addColumn<QString>("text"); // the box's text; %1 to %4 the nodes of COM1 to COM4
+
+        const QString dialoutZh = QStringLiteral("当前用户没有读写下列串口设备的权限：\n%1\n请把用户加入 dialout 组，"
+                                                 "然后注销并重新登录：\n    sudo adduser $USER dialout");
+        const QString dialoutEn = QStringLiteral("You may not read and write these serial port devices:\n%1\n"
+                                                 "Add yourself to the group dialout, then log out and log in again:\n"
+                                                 "    sudo adduser $USER dialout");
+        const QString uucpZh = QStringLiteral("当前用户没有读写下列串口设备的权限：\n%1\n请把用户加入 uucp 组，"
+                                              "然后注销并重新登录：\n    sudo adduser $USER uucp");
+        const QString uucpEn = QStringLiteral("You may not read and write these serial port devices:\n%1\n"
+                                              "Add yourself to the group uucp, then log out and log in again:\n"
+                                              "    sudo adduser $USER uucp");
+        const QString rootZh =
+            QStringLiteral("下列串口设备只有 root 可以读写，加入任何组都没有用：\n%1\n"
+                           "请以 root 身份使用，或请管理员添加一条 udev 规则，把设备交给一个组（例如 dialout）。");
+        const QString rootEn = QStringLiteral(
+            "Only root may read and write these serial port devices; no group gives access to them:\n%1\n"
+            "Use them as root, or have an administrator add a udev rule that gives them a group (such as dialout).");
+        // "    COM2  %2": the node goes in when the rig has made it.
+        const auto line = [](int port) { return QStringLiteral("    COM%1  %").arg(port) + QString::number(port); };
+        const auto parts = [](const QStringList &chinese, const QStringList &english) {
+            return (chinese + english).join(QStringLiteral("\n\n"));
+        };
+
+        // clang-format off
+        QTest::newRow("dialout: join it") << PortGroups {{1, "dialout"}}
+            << parts({dialoutZh.arg(line(1))}, {dialoutEn.arg(line(1))});
+        QTest::newRow("another group: join that one") << PortGroups {{1, "uucp"}}
+            << parts({uucpZh.arg(line(1))}, {uucpEn.arg(line(1))});
+        QTest::newRow("root only: no group helps") << PortGroups {{1, ""}}
+            << parts({rootZh.arg(line(1))}, {rootEn.arg(line(1))});
+        QTest::newRow("all three, each node under its own advice")
+            << PortGroups {{1, ""}, {2, "dialout"}, {3, "uucp"}, {4, "dialout"}}
+            << parts({rootZh.arg(line(1)), dialoutZh.arg(line(2) + "\n" + line(4)), uucpZh.arg(line(3))},
+                     {rootEn.arg(line(1)), dialoutEn.arg(line(2) + "\n" + line(4)), uucpEn.arg(line(3))});
+        // clang-format on
+    }
+    void adviceFollowsTheNodesGroup()
+    {
+        QFETCH(PortGroups, groups);
+        QFETCH(QString, text);
+
+        QMap<int, int> refusals;
+        for (auto port = groups.cbegin(); port != groups.cend(); ++port)
+            refusals.insert(port.key(), modlink::kPortAccessDenied);
+        AccessRig rig({5}, refusals);
+        for (auto port = groups.cbegin(); port != groups.cend(); ++port)
+            rig.groups.insert(rig.ports.pathOf(port.key()), port.value());
+        rig.window->startUp();
+
+        QCOMPARE(rig.boxes.shown.size(), 1);
+        for (int port = 1; port <= 4; ++port)
+            text.replace(QLatin1Char('%') + QString::number(port), rig.ports.pathOf(port));
+        QCOMPARE(rig.boxes.shown.first().message.text, text);
     }
 
     // Said once: choosing ports later, or a language, shows no further warning.

@@ -288,9 +288,11 @@ private Q_SLOTS:
                 colours.insert(icon.pixel(x, y));
         }
         QVERIFY2(colours.size() <= 16, qPrintable(QString::number(colours.size())));
-        // The picture that the desktop entry installs is the same picture.
-        const QImage installed(QStringLiteral(ZEMTAR_PACKAGING_DIR "/zemtar.png"));
-        QCOMPARE(installed.convertToFormat(QImage::Format_ARGB32),
+        // Pixel for pixel the icon of the design, kept as a PNG beside the test (a fixture that is
+        // never installed: the desktop's icons are drawn anew from packaging/icons/zemtar.svg).
+        const QImage design(QStringLiteral(ZEMTAR_TEST_DATA_DIR "/window_icon.png"));
+        QCOMPARE(design.size(), QSize(32, 32));
+        QCOMPARE(design.convertToFormat(QImage::Format_ARGB32),
             QImage(zemtar_icon_xpm).convertToFormat(QImage::Format_ARGB32));
     }
 
