@@ -6,7 +6,6 @@
 #include "cli/exit_status.h"
 #include "cli/options.h"
 #include "cli/output.h"
-#include "core/event_pump.h"
 
 #include <QCoreApplication>
 
@@ -14,7 +13,6 @@
 
 int main(int argc, char *argv[])
 {
-    toolkit::chooseEventLoop();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zemtar-cli"));
 
