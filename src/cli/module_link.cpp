@@ -3,7 +3,7 @@
 #include "cli/exit_status.h"
 #include "link/ports.h"
 #include "link/serial_control.h"
-#include "link/serial_port_control.h"
+#include "link/system_serial.h"
 #include "toolkit/failure.h"
 
 #include <QFileInfo>
@@ -54,7 +54,7 @@ ModuleLink::ModuleLink(const PortChoice &port, modlink::SerialControl *serialCon
     if (serialControl) {
         Com1_ = serialControl;
     } else {
-        ownedCom1_ = std::make_unique<modlink::SerialPortControl>(port_.portMap);
+        ownedCom1_ = modlink::makeSystemSerialControl(port_.portMap);
         Com1_ = ownedCom1_.get();
     }
     transactions_ = std::make_unique<modlink::Transactions>(state_, *Com1_, Rxd_Timer, *this);

@@ -17,7 +17,7 @@
 namespace modlink {
 class Ports;
 class SerialControl;
-class SerialPortControl;
+class SerialControl;
 } // namespace modlink
 
 namespace toolkit {
@@ -105,7 +105,7 @@ private:
 
     PortChoice port_;
     modlink::ModuleState state_;
-    std::unique_ptr<modlink::SerialPortControl> ownedCom1_;
+    std::unique_ptr<modlink::SerialControl> ownedCom1_;
     modlink::SerialControl *Com1_ = nullptr;
     toolkit::Timer Rxd_Timer {modlink::kRxdTimerDesignInterval, true};
     std::unique_ptr<modlink::Transactions> transactions_;

@@ -1,7 +1,7 @@
 #include "ui/main_window.h"
 
 #include "link/ports.h"
-#include "link/serial_port_control.h"
+#include "link/system_serial.h"
 #include "link/transactions.h"
 #include "settings/calibration.h"
 #include "settings/configuration_read.h"
@@ -180,7 +180,7 @@ MainWindow::MainWindow(MainWindowSeams seams) : seams_(std::move(seams))
     if (seams_.serialControl) {
         Com1_ = seams_.serialControl;
     } else {
-        ownedCom1_ = std::make_unique<modlink::SerialPortControl>(seams_.portMap);
+        ownedCom1_ = modlink::makeSystemSerialControl(seams_.portMap);
         Com1_ = ownedCom1_.get();
     }
     if (seams_.messageBoxes) {

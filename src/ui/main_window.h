@@ -5,6 +5,7 @@
 #include "link/port_locks.h"
 #include "link/port_map.h"
 #include "link/protocol.h"
+#include "link/system_serial.h"
 #include "monitor/poll_cycle.h"
 #include "settings/calibration_sequence.h"
 #include "toolkit/repaint_hold.h"
@@ -55,7 +56,7 @@ class WindowPrompts;
 // ports through the fixed device table, QMessageBox, the PC's clock, and the end of the process.
 struct MainWindowSeams
 {
-    modlink::PortMap portMap = modlink::linuxDeviceForPort;
+    modlink::PortMap portMap = modlink::systemDeviceForPort;
     modlink::SerialControl *serialControl = nullptr; // not owned; when empty, a QSerialPort over portMap
     toolkit::MessageBoxes *messageBoxes = nullptr; // not owned
     const toolkit::Clock *clock = nullptr; // not owned
