@@ -3,9 +3,10 @@
 ;            -DOUTFILE=<installer> packaging/windows/zemtar.nsi
 ; It installs zemtar.exe and zemtar-cli.exe for every user, with a Start-menu entry and an
 ; uninstaller, and shows the README's Windows section as its first page. /S installs silently.
-Unicode true
+; A 64-bit installer, like the programs: it runs on the Windows that runs them, and under a Wine
+; without its 32-bit half.
+Target amd64-unicode
 !include "MUI2.nsh"
-!include "x64.nsh"
 
 !define PRODUCT "ZEMTAR Service"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\ZEMTAR Service"
@@ -39,19 +40,6 @@ VIAddVersionKey "LegalCopyright" "ZEMTAR Service developers"
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
 !insertmacro MUI_LANGUAGE "SimpChinese"
-
-Function .onInit
-  ; The programs are 64-bit: their folder and their uninstall entry are the 64-bit ones.
-  ${IfNot} ${RunningX64}
-    MessageBox MB_ICONSTOP "ZEMTAR Service needs 64-bit Windows." /SD IDOK
-    Abort
-  ${EndIf}
-  SetRegView 64
-FunctionEnd
-
-Function un.onInit
-  SetRegView 64
-FunctionEnd
 
 Section "ZEMTAR Service" SecMain
   SectionIn RO
