@@ -12,10 +12,9 @@ find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets)
 set(BUILD_TESTING OFF)
 set(ZEMTAR_BENCH OFF)
 
-# The window runs on the windows platform plugin; offscreen and minimal come along for runs
-# without a desktop (QT_QPA_PLATFORM).
+# A program with a window: Qt is static, so its platform plugins are linked in. The windows one
+# for the desktop; offscreen and minimal come along for runs without one (QT_QPA_PLATFORM).
 function(zemtar_windows_program target)
-  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${target})
   qt_import_plugins(${target} INCLUDE Qt6::QWindowsIntegrationPlugin Qt6::QOffscreenIntegrationPlugin
     Qt6::QMinimalIntegrationPlugin)
 endfunction()

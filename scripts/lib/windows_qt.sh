@@ -81,7 +81,8 @@ Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg"
   }
 }
 
-# Builds Qt into zemtar_qt_prefix unless it is there already. The build folder (about 2 GB) is
+# Builds Qt into zemtar_qt_prefix unless it is there already. A build that was cut short (its
+# folder is named by the same recipe) goes on where it stopped. The build folder (about 2 GB) is
 # removed once Qt is installed; the installed Qt (about 100 MB) stays.
 zemtar_build_qt() {
   local root=$1 jobs=$2
@@ -91,28 +92,36 @@ zemtar_build_qt() {
     echo "Qt for Windows: $prefix (cached)"
     return 0
   fi
-  zemtar_fetch_qt_source
   local work=$prefix.build
-  rm -rf "$work" "$prefix"
-  mkdir -p "$work"
-  echo "Qt for Windows: building into $prefix (about 35 minutes on 2 cores; log: $work/build.log)"
   local start=$SECONDS
-  tar -xJf "$ZEMTAR_CACHE"/src/qt6-base_"$ZEMTAR_QT_VERSION"*.orig.tar.xz -C "$work"
-  local source
-  source=$(echo "$work"/qtbase-everywhere-src-*)
-  local patch
-  for patch in "$root"/cmake/windows/qt-patches/*.patch; do
-    [ -f "$patch" ] || continue
-    patch -d "$source" -p1 --forward --quiet <"$patch"
-  done
-  if ! {
-    cmake -S "$source" -B "$work/build" -G Ninja \
+  if [ -f "$work/build/build.ninja" ]; then
+    echo "Qt for Windows: going on with the build in $work (log: $work/build.log)"
+  else
+    zemtar_fetch_qt_source
+    rm -rf "$work" "$prefix"
+    mkdir -p "$work"
+    echo "Qt for Windows: building into $prefix (about 35 minutes on 2 idle cores; log: $work/build.log)"
+    tar -xJf "$ZEMTAR_CACHE"/src/qt6-base_"$ZEMTAR_QT_VERSION"*.orig.tar.xz -C "$work"
+    local source patch
+    source=$(echo "$work"/qtbase-everywhere-src-*)
+    for patch in "$root"/cmake/windows/qt-patches/*.patch; do
+      [ -f "$patch" ] || continue
+      patch -d "$source" -p1 --forward --quiet <"$patch"
+    done
+    if ! cmake -S "$source" -B "$work/build" -G Ninja \
       -C "$root/cmake/windows/qt6-options.cmake" \
       -DCMAKE_TOOLCHAIN_FILE="$root/cmake/windows/toolchain-mingw64.cmake" \
-      -DCMAKE_INSTALL_PREFIX="$prefix" &&
-      nice -n 19 cmake --build "$work/build" -j "$jobs" &&
-      cmake --install "$work/build"
-  } >"$work/build.log" 2>&1; then
+      -DCMAKE_INSTALL_PREFIX="$prefix" >"$work/build.log" 2>&1; then
+      echo "Qt for Windows failed to configure; the end of $work/build.log:" >&2
+      tail -n 40 "$work/build.log" >&2
+      rm -rf "$work/build"
+      exit 1
+    fi
+  fi
+  # The lowest priority: the machine's cores are shared, and Qt's build is long.
+  if ! {
+    nice -n 19 cmake --build "$work/build" -j "$jobs" && cmake --install "$work/build"
+  } >>"$work/build.log" 2>&1; then
     echo "Qt for Windows failed to build; the end of $work/build.log:" >&2
     tail -n 40 "$work/build.log" >&2
     exit 1
