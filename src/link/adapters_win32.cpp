@@ -53,7 +53,7 @@ QString serialNumberOf(HDEVINFO devices, SP_DEVINFO_DATA &device)
 } // namespace
 
 // The ports of the system's device database (the device class "Ports (COM & LPT)"), each under
-// the name that the programs open it by (\\.\COMn).
+// its own name (COMn).
 QList<ListedAdapter> listSystemAdapters()
 {
     QList<ListedAdapter> listed;
@@ -66,7 +66,7 @@ QList<ListedAdapter> listSystemAdapters()
         const QString name = portNameOf(devices, device);
         if (!name.startsWith(QLatin1String("COM"), Qt::CaseInsensitive))
             continue; // a printer port
-        listed.append({QStringLiteral("\\\\.\\") + name.toUpper(),
+        listed.append({name.toUpper(),
             {deviceProperty(devices, device, SPDRP_DEVICEDESC), deviceProperty(devices, device, SPDRP_MFG),
                 serialNumberOf(devices, device)}});
     }
@@ -77,8 +77,7 @@ QList<ListedAdapter> listSystemAdapters()
 AdapterDetails AdapterRound::operator()(const QString &devicePath)
 {
     // Only the ports' own names have an adapter in the device database.
-    static const QRegularExpression comName(
-        QStringLiteral("^\\\\\\\\\\.\\\\COM[0-9]+$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression comName(QStringLiteral("^COM[0-9]+$"), QRegularExpression::CaseInsensitiveOption);
     if (!comName.match(devicePath).hasMatch())
         return {};
     if (!listed_)

@@ -64,15 +64,22 @@ bool parseSettings(const QString &text, LineSettings &out)
 
 QString systemText(DWORD error) { return qt_error_string(int(error)); }
 
-// The name of the mutex that stands for an open port: "\\.\COM5" gives
+// The name of the mutex that stands for an open port: "COM5" gives
 // "Local\ZEMTAR-Service-port-COM5". A name holds no backslash but the one after "Local".
-QString portMutexName(const QString &path)
+QString portMutexName(const QString &device)
 {
-    QString name = path.toUpper();
-    if (name.startsWith(QLatin1String("\\\\.\\")))
-        name.remove(0, 4);
+    QString name = device.toUpper();
     name.replace(QLatin1Char('\\'), QLatin1Char('_'));
     return QStringLiteral("Local\\ZEMTAR-Service-port-") + name;
+}
+
+// What CreateFileW opens: a port's own name in the device namespace (\\.\COM5), which is the
+// only way to name COM10 and above; a path as it stands.
+QString openPath(const QString &device)
+{
+    if (device.contains(QLatin1Char('\\')) || device.contains(QLatin1Char('/')))
+        return device;
+    return QStringLiteral("\\\\.\\") + device;
 }
 
 } // namespace
@@ -81,7 +88,7 @@ QString windowsDeviceForPort(int port)
 {
     if (port < kFirstPort || port > kLastPort)
         return {};
-    return QStringLiteral("\\\\.\\COM%1").arg(port);
+    return QStringLiteral("COM%1").arg(port);
 }
 
 struct Win32SerialControl::Native
@@ -188,8 +195,8 @@ void Win32SerialControl::open()
         fail(kPortAlreadyOpen, QStringLiteral("Port already open (%1 is in use by another program)").arg(path));
 
     // No sharing: the port is this program's alone while it is open.
-    const HANDLE port = ::CreateFileW(reinterpret_cast<const wchar_t *>(path.utf16()), GENERIC_READ | GENERIC_WRITE, 0,
-        nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    const HANDLE port = ::CreateFileW(reinterpret_cast<const wchar_t *>(openPath(path).utf16()),
+        GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
     if (port == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
         if (portMutex)

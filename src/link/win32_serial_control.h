@@ -14,8 +14,8 @@ class QWinEventNotifier;
 
 namespace modlink {
 
-// On Windows COM1 to COM16 are the ports' own names: port n is the device \\.\COMn (the form that
-// also names COM10 and above). No table, no lock files.
+// On Windows COM1 to COM16 are the ports' own names: port n is the device COMn, which the serial
+// control opens as \\.\COMn. No table, no lock files.
 QString windowsDeviceForPort(int port);
 
 // Com1 over the Win32 communications API, for Windows.
