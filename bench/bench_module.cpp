@@ -13,8 +13,8 @@
 //                         real module's do; without it they go out at once, whole
 //   --link PATH           the symbolic link to the pty
 
-#include "link/protocol.h"
-#include "toolkit/termination_signals.h"
+#include "core/protocol.h"
+#include "core/termination_signals.h"
 #include "virtual_module/drifting_module.h"
 #include "virtual_module/virtual_module.h"
 

@@ -32,18 +32,18 @@
 //
 // The results go to stdout as key=value lines, one per line.
 
-#include "link/frames.h"
-#include "link/protocol.h"
-#include "link/serial_control.h"
-#include "link/serial_port_control.h"
-#include "link/transactions.h"
-#include "monitor/decoding.h"
-#include "monitor/poll_cycle.h"
-#include "toolkit/filled_shape.h"
-#include "toolkit/message_boxes.h"
-#include "toolkit/repaint_hold.h"
-#include "ui/display_setup.h"
-#include "ui/main_window.h"
+#include "core/decoding.h"
+#include "core/frames.h"
+#include "core/protocol.h"
+#include "core/serial_control.h"
+#include "core/serial_port_control.h"
+#include "core/transactions.h"
+#include "widgets/filled_shape.h"
+#include "widgets/message_boxes.h"
+#include "widgets/repaint_hold.h"
+#include "window/display_setup.h"
+#include "window/main_window.h"
+#include "window/poll_view.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -91,7 +91,7 @@ using Clock = std::chrono::steady_clock;
 using Millis = std::chrono::duration<double, std::milli>;
 
 constexpr auto kDefaultDuration = 60s;
-constexpr auto kPollInterval = monitor::kSampleInterval;
+constexpr auto kPollInterval = ui::kSampleInterval;
 constexpr auto kReplyTimeout = modlink::kReadReplyTimeout;
 
 // The tool finds the device as COM5; every other port number has no device behind it.
@@ -700,7 +700,7 @@ std::optional<Results> pollDirectly(ui::MainWindow &window, TimedSerialControl &
             modlink::kSecondBlockCount)};
     constexpr std::array kReplyLengths {modlink::kFirstBlockReplyLength, modlink::kSecondBlockReplyLength};
     const bool showing = options.mode == Mode::Display;
-    const monitor::PollControls controls = window.pollControls();
+    const ui::PollControls controls = window.pollControls();
 
     Results results;
     PollingPeriod period(options, results, &tally);

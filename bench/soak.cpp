@@ -4,13 +4,13 @@
 // cycles run, the failed cycles by cause, how many good cycles showed exactly what the module
 // holds, and the resident memory at start and end. Not a test: run it by hand (scripts/soak).
 
-#include "link/transactions.h"
-#include "monitor/decoding.h"
-#include "monitor/poll_cycle.h"
-#include "toolkit/message_boxes.h"
-#include "ui/display_setup.h"
-#include "ui/main_window.h"
+#include "core/decoding.h"
+#include "core/transactions.h"
 #include "virtual_module/virtual_module.h"
+#include "widgets/message_boxes.h"
+#include "window/display_setup.h"
+#include "window/main_window.h"
+#include "window/poll_view.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

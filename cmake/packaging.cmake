@@ -2,10 +2,11 @@
 # `cmake --install <build> --strip` and `cd <build> && cpack`. scripts/check-package builds the
 # package and checks it.
 #
-# The package holds the programs zemtar, zemtar-demo and zemtar-virtual-module (and zemtar-cli when
-# the build has it), their manual pages, the desktop entry, the icons from 16 to 256 pixels and
-# scalable, the AppStream metainfo, the Debian copyright and changelog files, and lintian's
-# overrides. The programs are stripped.
+# The installation holds the programs zemtar, zemtar-demo, zemtar-cli and zemtar-virtual-module,
+# their manual pages, the desktop entry, the icons from 16 to 256 pixels and scalable, the AppStream
+# metainfo and the copyright. The package adds what only a Debian package has: its changelog
+# (changelog.Debian.gz) and lintian's overrides (cmake/package-programs.cmake puts them in), so that
+# an installation into a prefix of one's own carries no Debian file. The programs are stripped.
 include(GNUInstallDirs)
 
 set(ZEMTAR_PACKAGE_NAME zemtar-service)
@@ -86,10 +87,12 @@ add_custom_target(zemtar-package-documents ALL DEPENDS ${zemtar_compressed})
 
 list(FILTER zemtar_compressed INCLUDE REGEX "\\.1\\.gz$")
 install(FILES ${zemtar_compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${zemtar_staging}/changelog.Debian.gz ${zemtar_packaging}/debian/copyright
-        DESTINATION ${zemtar_docdir})
-install(FILES ${zemtar_packaging}/debian/lintian-overrides
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME ${ZEMTAR_PACKAGE_NAME})
+install(FILES ${zemtar_packaging}/debian/copyright DESTINATION ${zemtar_docdir})
+# The package's own files, put into the staged package by cmake/package-programs.cmake: as
+# (source, destination under the prefix) pairs.
+set(CPACK_ZEMTAR_PACKAGE_ONLY_FILES
+  ${zemtar_staging}/changelog.Debian.gz ${zemtar_docdir}/changelog.Debian.gz
+  ${zemtar_packaging}/debian/lintian-overrides ${CMAKE_INSTALL_DATADIR}/lintian/overrides/${ZEMTAR_PACKAGE_NAME})
 
 # --- desktop entry, icons, metainfo ------------------------------------------------------------
 install(FILES ${zemtar_packaging}/zemtar.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -113,6 +116,10 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "its input-potentiometer parameters, its four inputs and its version, and it"
   "calibrates the module's DC supply measurement. Its window speaks Chinese and"
   "English."
+  ""
+  "zemtar-cli reads, watches and calibrates a module from the command line,"
+  "without a display: for production lines, burn-in racks and scripts, with"
+  "text, JSON or CSV output."
   ""
   "For training without hardware, zemtar-demo shows the tool's window on a"
   "simulated module, and zemtar-virtual-module serves a simulated module on a"

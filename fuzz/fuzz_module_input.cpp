@@ -2,10 +2,10 @@
 // window's own texts back. The first input byte picks the reader, the rest is its input. Each
 // reader checks its invariants and aborts when one breaks.
 
-#include "link/frames.h"
-#include "monitor/decoding.h"
-#include "toolkit/failure.h"
-#include "toolkit/numbers.h"
+#include "core/decoding.h"
+#include "core/failure.h"
+#include "core/frames.h"
+#include "core/numbers.h"
 #include "virtual_module/virtual_module.h"
 
 #include <QByteArray>
@@ -43,8 +43,7 @@ void fuzzReplyCheck(const QByteArray &bytes)
         {int(modlink::kFirstBlockReplyLength), int(modlink::kSecondBlockReplyLength), int(bytes.size())}) {
         if (comCount < 3 || bytes.size() < comCount)
             continue;
-        modlink::ModuleState state;
-        const bool accepted = modlink::replyCrcMatches(state, bytes, comCount);
+        const bool accepted = modlink::replyCrcMatches(bytes, comCount);
         check(accepted == independentCrcMatches(bytes, comCount), "reply accepted iff its CRC is right");
     }
 }

@@ -1,25 +1,53 @@
-# The layers below the window reach no header of Qt Gui or Qt Widgets, directly or through a header
-# of ours: each of their sources is preprocessed again with its own command and -H, which lists
-# every header the preprocessor opens. (The preprocessing alone opens the same headers as a
-# compilation, in a tenth of the time; the build has compiled each source with that command.)
+# The layers of src/ stand in order, one folder a layer:
+# 1. No include runs back up: a folder's sources and headers include headers of the folders
+#    below it alone (the table below).
+# 2. The folders on the core's side of the line (core, cli, virtual_module) reach no header of Qt
+#    Gui or Qt Widgets, directly or through a header of ours: each of their sources is
+#    preprocessed again with its own command and -H, which lists every header the preprocessor
+#    opens. (The preprocessing alone opens the same headers as a compilation, in a tenth of the
+#    time; the build has compiled each source with that command.)
 # Run by CTest:
-#   cmake -DCOMMANDS=<build>/compile_commands.json -P check_layers.cmake
+#   cmake -DSOURCE=<source tree> -DCOMMANDS=<build>/compile_commands.json -P check_layers.cmake
 cmake_minimum_required(VERSION 3.25)
 
+# What each folder may include besides its own headers.
+set(below_core "")
+set(below_virtual_module core)
+set(below_cli core)
+set(below_widgets core)
+set(below_window core widgets)
+set(below_app core widgets window virtual_module)
+set(folders core virtual_module cli widgets window app)
+
+set(failures "")
+file(GLOB entries RELATIVE "${SOURCE}/src" "${SOURCE}/src/*")
+foreach(entry IN LISTS entries)
+  if(IS_DIRECTORY "${SOURCE}/src/${entry}" AND NOT entry IN_LIST folders)
+    list(APPEND failures "src/${entry}: a folder the layers do not know; add it to tests/check_layers.cmake")
+  endif()
+endforeach()
+foreach(folder IN LISTS folders)
+  file(GLOB files "${SOURCE}/src/${folder}/*.h" "${SOURCE}/src/${folder}/*.cpp")
+  foreach(file IN LISTS files)
+    file(STRINGS "${file}" includes REGEX "^#include \"[a-z_]+/")
+    foreach(line IN LISTS includes)
+      string(REGEX MATCH "\"([a-z_]+)/" _ "${line}")
+      set(included "${CMAKE_MATCH_1}")
+      if(NOT included STREQUAL folder AND NOT included IN_LIST below_${folder})
+        file(RELATIVE_PATH name "${SOURCE}" "${file}")
+        list(APPEND failures "${name}: ${line} runs back up (src/${folder} stands on ${below_${folder}})")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
 # The sources that must stand on Qt Core and Qt Serial Port alone.
-set(core_sources
-  "/src/link/[a-z_]+\\.cpp$"
-  "/src/toolkit/(numbers|timer|event_pump|termination_signals)\\.cpp$"
-  "/src/monitor/decoding\\.cpp$"
-  "/src/settings/calibration_sequence\\.cpp$"
-  "/src/cli/[a-z_]+\\.cpp$"
-)
+set(core_sources "/src/(core|cli|virtual_module)/[a-z_]+\\.cpp$")
 
 file(READ "${COMMANDS}" json)
 string(JSON count LENGTH "${json}")
 math(EXPR last "${count} - 1")
 set(checked 0)
-set(failures "")
 foreach(i RANGE ${last})
   string(JSON file GET "${json}" ${i} file)
   set(core FALSE)
@@ -75,7 +103,7 @@ foreach(i RANGE ${last})
 endforeach()
 
 if(checked EQUAL 0)
-  message(FATAL_ERROR "no source of the link, the toolkit core or the decoding in ${COMMANDS}")
+  message(FATAL_ERROR "no source of the core, the command line or the virtual module in ${COMMANDS}")
 endif()
 if(failures)
   list(JOIN failures "\n" text)

@@ -1,18 +1,26 @@
-# Shared by scripts/test and scripts/demo: installs the Debian packages the tool needs to build,
-# test and run, when any is missing. As root it installs them; otherwise it prints the exact
-# command to run and stops.
+# Shared by scripts/demo and scripts/test: installs the Debian packages a script needs, when any is
+# missing. As root it installs them; otherwise it prints the command to run as root and stops.
 
-ZEMTAR_PACKAGES=(
+# What building and running the programs needs: the compiler and build tools, Qt, the fonts the
+# window asks for, and help2man for zemtar-cli's manual page. scripts/demo installs these alone.
+ZEMTAR_BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-serialport-dev qt6-qpa-plugins libgl-dev
   fonts-liberation2 fonts-wqy-microhei
+  help2man
+)
+
+# What the tests and the package check need besides: scripts/test installs these too.
+ZEMTAR_TEST_PACKAGES=(
   # One clang for the sanitizer build, its runtime and the format check: the version is pinned,
   # because another clang-format formats differently and another runtime may not match.
   clang-14 libclang-rt-14-dev clang-format-14
   # The linker of the test programs (ld.lld, for g++ and clang alike).
   lld
+  # unshare, for the tests' private mount namespaces.
   util-linux
-  dpkg-dev file binutils help2man lintian appstream desktop-file-utils man-db
+  # The Debian package and its checks (scripts/check-package).
+  dpkg-dev file binutils lintian appstream desktop-file-utils man-db
 )
 
 # What scripts/windows needs besides: the mingw-w64 cross compiler (the posix-threads one, which Qt
@@ -38,8 +46,11 @@ zemtar_install_packages() {
   missing=$(zemtar_missing_packages "$@")
   [ -z "$missing" ] && return 0
   if [ "$(id -u)" -ne 0 ]; then
+    # A Debian installed with a root password has no sudo: su does the same there.
     echo "Missing packages: $missing" >&2
     echo "Install them as root, then run this script again:" >&2
+    echo "  su -c 'apt-get update && apt-get install -y $missing'" >&2
+    echo "or, where you may use sudo:" >&2
     echo "  sudo apt-get update && sudo apt-get install -y $missing" >&2
     exit 1
   fi

@@ -4,15 +4,16 @@
 // and a calibration to 24.0 V corrects its DC reading.
 //
 // With --screenshot the window is grabbed after a few seconds of polling, saved as a PNG, and the
-// program ends; with QT_QPA_PLATFORM=offscreen this works without a display.
+// program ends; without a display the window is drawn offscreen for it. Without --screenshot the
+// window needs a display, as zemtar's does.
 //
 // However it ends (the exit question, SIGTERM, SIGHUP, SIGINT), it releases the port, closes the
 // module and removes the module's temporary folder.
 
-#include "toolkit/termination_signals.h"
-#include "ui/display_setup.h"
-#include "ui/main_window.h"
+#include "core/termination_signals.h"
 #include "virtual_module/drifting_module.h"
+#include "window/display_setup.h"
+#include "window/main_window.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -25,6 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -39,18 +41,14 @@ void complain(const QString &text) { std::fprintf(stderr, "zemtar-demo: %s\n", q
 
 int main(int argc, char *argv[])
 {
-    ui::prepareDisplay();
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("zemtar-demo"));
-    QApplication::setDesktopFileName(QStringLiteral("zemtar"));
-    toolkit::TerminationSignals terminationSignals;
-
+    const QString program = QStringLiteral("zemtar-demo");
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("The ZEMTAR service tool on a virtual module: the window polls a simulated module on COM5\n"
                        "(a pseudo-terminal), so polling, the lamps, the inputs, both languages and a calibration\n"
-                       "can be tried without hardware."));
-    parser.addHelpOption();
+                       "can be tried without hardware. The window needs a display (exit status 3 without one);\n"
+                       "--screenshot works without."));
+    ui::addHelpAndVersionOptions(parser);
     const QCommandLineOption screenshotOption(QStringLiteral("screenshot"),
         QStringLiteral("Save a picture of the window as a PNG at <path> and end."), QStringLiteral("path"));
     const QCommandLineOption secondsOption(QStringLiteral("seconds"),
@@ -60,18 +58,49 @@ int main(int argc, char *argv[])
     const QCommandLineOption languageOption(QStringLiteral("language"),
         QStringLiteral("chinese (the default) or english."), QStringLiteral("language"), QStringLiteral("chinese"));
     parser.addOptions({screenshotOption, secondsOption, languageOption});
-    parser.process(app);
+    const QStringList arguments = ui::commandLineOf(argc, argv);
+    if (ui::answeredHelpOrVersion(parser, arguments, program))
+        return 0;
+
+    // A screenshot needs no display: without one, the window is drawn on Qt's offscreen platform,
+    // chosen with Qt's own option, which leaves the environment as the user set it.
+    std::vector<char *> qtArguments(argv, argv + argc);
+    static char platformOption[] = "-platform";
+    static char offscreenPlatform[] = "offscreen";
+    if (!ui::displayAvailable(arguments)) {
+        if (!parser.isSet(screenshotOption)) {
+            std::fprintf(stderr, "%s\n", qPrintable(ui::noDisplayText(program)));
+            return ui::kNoDisplayStatus;
+        }
+        qtArguments.insert(qtArguments.begin() + 1, {platformOption, offscreenPlatform});
+    }
+    int qtArgumentCount = static_cast<int>(qtArguments.size());
+    qtArguments.push_back(nullptr);
+
+    ui::prepareDisplay();
+    QApplication app(qtArgumentCount, qtArguments.data());
+    QApplication::setApplicationName(program);
+    QApplication::setDesktopFileName(QStringLiteral("zemtar"));
+    toolkit::TerminationSignals terminationSignals;
+
+    // Qt has taken its own options: the rest are the program's.
+    if (!parser.parse(QCoreApplication::arguments()) || !parser.positionalArguments().isEmpty()) {
+        complain(parser.errorText().isEmpty()
+                ? QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().constFirst())
+                : parser.errorText());
+        return ui::kUsageStatus;
+    }
 
     const QString language = parser.value(languageOption).toLower();
     if (language != QLatin1String("chinese") && language != QLatin1String("english")) {
         complain(QStringLiteral("--language takes chinese or english"));
-        return 2;
+        return ui::kUsageStatus;
     }
     bool secondsValid = false;
     const int seconds = parser.value(secondsOption).toInt(&secondsValid);
     if (!secondsValid || seconds < 1 || seconds > 600) {
         complain(QStringLiteral("--seconds takes a whole number from 1 to 600"));
-        return 2;
+        return ui::kUsageStatus;
     }
 
     QTemporaryDir portFolder;

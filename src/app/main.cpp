@@ -2,19 +2,52 @@
 // the selection of the last listed port) before it is first shown, and then runs the event loop.
 // The program ends through the window's exit question, or without a question when the system
 // asks it to end (SIGTERM, SIGHUP, SIGINT); both release the port first.
+//
+// It takes --help and --version, which need no display, and Qt's own options; nothing else.
 
-#include "toolkit/termination_signals.h"
-#include "ui/display_setup.h"
-#include "ui/main_window.h"
+#include "core/termination_signals.h"
+#include "window/display_setup.h"
+#include "window/main_window.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+
+#include <cstdio>
+
+namespace {
+
+void complain(const QString &text) { std::fprintf(stderr, "zemtar: %s\n", qPrintable(text)); }
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    const QString program = QStringLiteral("zemtar");
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("The ZEMTAR service tool: watches and calibrates one ZEMTAR field module on a serial port\n"
+                       "(COM1 to COM16). It has no options of its own beyond these; Qt's own (such as -platform)\n"
+                       "work as in every Qt program. It needs a display (exit status 3 without one)."));
+    ui::addHelpAndVersionOptions(parser);
+    const QStringList arguments = ui::commandLineOf(argc, argv);
+    if (ui::answeredHelpOrVersion(parser, arguments, program))
+        return 0;
+    if (!ui::displayAvailable(arguments)) {
+        std::fprintf(stderr, "%s\n", qPrintable(ui::noDisplayText(program)));
+        return ui::kNoDisplayStatus;
+    }
+
     ui::prepareDisplay();
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("zemtar"));
+    QApplication::setApplicationName(program);
     QApplication::setDesktopFileName(QStringLiteral("zemtar"));
+    // Qt has taken its own options: what is left is not the program's.
+    if (!parser.parse(QCoreApplication::arguments()) || !parser.positionalArguments().isEmpty()) {
+        complain(parser.errorText().isEmpty()
+                ? QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().constFirst())
+                : parser.errorText());
+        return ui::kUsageStatus;
+    }
     // Watched from the start: a signal that comes while the window is being built waits in the
     // watcher until the window can end the program.
     toolkit::TerminationSignals terminationSignals;

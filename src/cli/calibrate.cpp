@@ -1,12 +1,10 @@
 #include "cli/commands.h"
-#include "cli/module_link.h"
+#include "cli/module_view.h"
 #include "cli/output.h"
-#include "cli/poll.h"
-#include "link/ports.h"
-#include "settings/calibration_sequence.h"
-#include "toolkit/failure.h"
-#include "toolkit/scoped_flag.h"
-#include "toolkit/timer.h"
+#include "core/calibration.h"
+#include "core/decoding.h"
+#include "core/failure.h"
+#include "core/protocol.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -18,171 +16,97 @@
 namespace cli {
 namespace {
 
-// Steps 0, 1 and 3 are commands; step 2 writes the calibration block.
-constexpr std::uint8_t kBlockWriteStep = 2;
-// After the four steps, one more tick of the step timer reads the coefficient back: the module
-// gets the same second after the last command as between the others.
-constexpr std::uint8_t kReadBackStep = settings::kCalibrationSteps;
-
-// The window's write sequence: one step at each tick of Timer1, a second apart, all to module
-// address 0 at 0xF000; during the block write Timer1 rests, so that the last command comes a
-// whole interval after the write has ended. Where the window asks the operator (a command without
-// its reply, a port that cannot be opened), the command line repeats the step up to `retries`
-// times and then gives up. The coefficient is read back from `address` at the tick after the
-// last step.
-class WriteSequence : public QObject
+// The command line's view of the write sequence: the window's four steps a second apart, all to
+// module address 0 at 0xF000. Where the window asks the operator (a command without its reply, a
+// port that cannot be opened), the command line repeats the step up to --retries times and then
+// gives up; an unanswered block write is sent again at once while the retries last. The
+// coefficient is read back from --address at the tick after the last step.
+class CalibrationRun : public settings::CalibrationView
 {
 public:
-    WriteSequence(ModuleLink &link, std::uint8_t address, int retries, std::int16_t coefficient)
-        : link_(link), address_(address), retries_(retries), coefficient_(coefficient)
-    {
-        connect(&Timer1, &toolkit::Timer::tick, this, &WriteSequence::onTimer1Tick);
-    }
+    CalibrationRun(modlink::Session &session, const Invocation &invocation, std::int16_t coefficient)
+        : invocation_(invocation), coefficient_(coefficient), sequence_(session, *this,
+                                                                  {.stepRetries = invocation.retries,
+                                                                      .resendUnansweredBlockWrite = true,
+                                                                      .readBackAddress = invocation.address})
+    { }
 
-    // Runs the sequence; Done when the module holds the new coefficient, or throws CommandFailure.
+    // Writes the coefficient; returns when the module holds it, or throws CommandFailure.
     void exec()
     {
-        link_.state().Set_Step = 0;
-        retriesLeft_ = retries_;
-        Timer1.setEnabled(true);
+        sequence_.start(coefficient_);
         loop_.exec();
         if (status_ != ExitStatus::Done)
             throw CommandFailure(status_, message_);
     }
 
-private:
-    QString stepName() const
-    {
-        const std::uint8_t step = link_.state().Set_Step;
-        if (step == kReadBackStep)
-            return QStringLiteral("the read-back of the coefficient");
-        return QStringLiteral("calibration step %1 of %2").arg(step + 1).arg(settings::kCalibrationSteps);
-    }
+    bool retryUnansweredCommand() override { return false; }
 
-    // Takes one retry from the step's budget; false when it is used up.
-    bool takeRetry()
+    void calibrationEnded(const settings::CalibrationResult &result) override
     {
-        if (retriesLeft_ <= 0)
-            return false;
-        --retriesLeft_;
-        return true;
-    }
-
-    void nextStep()
-    {
-        ++link_.state().Set_Step;
-        retriesLeft_ = retries_;
-    }
-
-    void onTimer1Tick()
-    {
-        if (stepInProgress_ || finished_)
-            return;
-        const toolkit::ScopedFlag step(stepInProgress_);
-
-        link_.state().Com_Port = link_.port().Com_Port;
-        if (!link_.ports().Open_Port()) {
-            // The window warns and tries the same step at the next tick until the port is back.
-            if (!takeRetry())
-                finish(ExitStatus::PortFailed,
-                    QStringLiteral("%1: the port %2 cannot be opened any more").arg(stepName(), link_.port().device));
-            return;
-        }
-        try {
-            performStep();
-        } catch (const toolkit::Failure &failure) {
-            // A second failure of the port inside a command's exchange, or a failure of the discard
-            // after the block write: the same step again at the next tick.
-            Timer1.setEnabled(true);
-            if (!takeRetry())
-                finish(ExitStatus::NoAnswer, QStringLiteral("%1: the port failed: %2").arg(stepName(), failure.text()));
-        }
-    }
-
-    void performStep()
-    {
-        const std::uint8_t step = link_.state().Set_Step;
-        if (step == kReadBackStep) {
-            readBack();
-            return;
-        }
-        if (step == kBlockWriteStep) {
-            // The block write is not asked about: it is sent again right away while retries last.
-            Timer1.setEnabled(false);
-            while (!settings::calibrationExchange(link_.transactions(), step)) {
-                if (!takeRetry() || !link_.ports().Open_Port()) {
-                    finish(ExitStatus::NoAnswer,
-                        QStringLiteral("%1 (the block write) got no reply of %2 bytes")
-                            .arg(stepName())
-                            .arg(modlink::kCalibrationBlockReplyLength));
-                    return;
-                }
-            }
-            Timer1.setEnabled(true);
-            nextStep();
-            return;
-        }
-        // A command without its reply asks the link's operator, which answers from the budget.
-        link_.setCommandRetries(retriesLeft_);
-        struct BudgetScope
-        {
-            WriteSequence &sequence;
-            ~BudgetScope() { sequence.retriesLeft_ = sequence.link_.commandRetriesLeft(); }
-        } budget {*this};
-        const bool answered = settings::calibrationExchange(link_.transactions(), step);
-        if (!answered) {
-            finish(ExitStatus::NoAnswer,
-                QStringLiteral("%1 (a command) got no reply of %2 bytes")
-                    .arg(stepName())
-                    .arg(modlink::kCommandReplyLength));
-            return;
-        }
-        nextStep();
-    }
-
-    void readBack()
-    {
-        const BlockRead read = link_.readBlock(kSecondBlock, address_, retries_);
-        if (!read.good()) {
-            finish(read.fault == ReadFault::PortNotOpen ? ExitStatus::PortFailed : ExitStatus::NoAnswer,
-                QStringLiteral("the coefficient was written, but %1").arg(read.message(kSecondBlock)));
-            return;
-        }
-        try {
-            const std::int16_t held = monitor::calFactorFromReply(read.reply);
-            if (held == coefficient_)
-                finish(ExitStatus::Done, {});
-            else
-                finish(ExitStatus::NotHeld,
-                    QStringLiteral("the module holds the coefficient %1, not %2").arg(held).arg(coefficient_));
-        } catch (const toolkit::Failure &) {
-            finish(ExitStatus::NotHeld,
-                QStringLiteral("the module holds %1 in register 27, not the coefficient %2")
-                    .arg(static_cast<int>(
-                        monitor::registerRaw(read.reply, monitor::kCalFactorRegister, kSecondBlock.start)))
-                    .arg(coefficient_));
-        }
-    }
-
-    void finish(ExitStatus status, const QString &message)
-    {
-        finished_ = true;
-        status_ = status;
-        message_ = message;
-        link_.state().Set_Step = 0;
-        Timer1.setEnabled(false);
+        end(result);
         loop_.quit();
     }
 
-    ModuleLink &link_;
-    const std::uint8_t address_;
-    const int retries_;
+private:
+    static QString stepName(std::uint8_t step)
+    {
+        return QStringLiteral("calibration step %1 of %2").arg(step + 1).arg(settings::kCalibrationSteps);
+    }
+
+    void end(const settings::CalibrationResult &result)
+    {
+        using settings::CalibrationOutcome;
+        status_ = ExitStatus::NoAnswer;
+        switch (result.outcome) {
+        case CalibrationOutcome::Written: break;
+        case CalibrationOutcome::Rejected: return; // not begun from the texts here
+        case CalibrationOutcome::StepUnanswered:
+            message_ = result.step == kBlockWriteStep ? QStringLiteral("%1 (the block write) got no reply of %2 bytes")
+                                                            .arg(stepName(result.step))
+                                                            .arg(modlink::kCalibrationBlockReplyLength)
+                                                      : QStringLiteral("%1 (a command) got no reply of %2 bytes")
+                                                            .arg(stepName(result.step))
+                                                            .arg(modlink::kCommandReplyLength);
+            return;
+        case CalibrationOutcome::PortLost:
+            status_ = ExitStatus::PortFailed;
+            message_ = QStringLiteral("%1: the port %2 cannot be opened any more")
+                           .arg(stepName(result.step), invocation_.port.device);
+            return;
+        case CalibrationOutcome::PortFailure:
+            message_ = QStringLiteral("%1: the port failed: %2").arg(stepName(result.step), result.failureText);
+            return;
+        }
+        const modlink::BlockRead &read = *result.readBack;
+        if (!read.good()) {
+            status_ = statusOf(read);
+            message_ = QStringLiteral("the coefficient was written, but %1")
+                           .arg(messageOf(read, modlink::kSecondBlock, invocation_.port.device));
+            return;
+        }
+        status_ = ExitStatus::NotHeld;
+        try {
+            const std::int16_t held = monitor::calFactorFromReply(read.reply);
+            if (held == coefficient_)
+                status_ = ExitStatus::Done;
+            else
+                message_ = QStringLiteral("the module holds the coefficient %1, not %2").arg(held).arg(coefficient_);
+        } catch (const toolkit::Failure &) {
+            message_ = QStringLiteral("the module holds %1 in register 27, not the coefficient %2")
+                           .arg(static_cast<int>(monitor::registerRaw(
+                               read.reply, monitor::kCalFactorRegister, modlink::kSecondBlock.start)))
+                           .arg(coefficient_);
+        }
+    }
+
+    // Step 2 writes the calibration block; the others are commands.
+    static constexpr std::uint8_t kBlockWriteStep = 2;
+
+    const Invocation &invocation_;
     const std::int16_t coefficient_;
-    toolkit::Timer Timer1 {settings::kCalibrationStepInterval};
+    settings::Calibration sequence_;
     QEventLoop loop_;
-    int retriesLeft_ = 0;
-    bool stepInProgress_ = false;
-    bool finished_ = false;
     ExitStatus status_ = ExitStatus::Done;
     QString message_;
 };
@@ -215,12 +139,11 @@ ExitStatus runCalibrate(const Invocation &invocation)
             QStringLiteral("calibrate asks for confirmation on a terminal, and standard input is none: give --yes "
                            "to write without asking"));
 
-    ModuleLink link(invocation.port);
-    link.open();
-    const PollResult result = poll(link, invocation.address, invocation.retries);
-    if (!result.reading)
-        throw CommandFailure(result.status, result.message);
-    const Reading &reading = *result.reading;
+    modlink::Session session(invocation.port.portMap);
+    openPort(session, invocation.port);
+    const monitor::PollResult reading = pollOnce(session, invocation.address, invocation.retries);
+    if (!reading.good())
+        throw CommandFailure(statusOf(reading), messageOf(reading, invocation.port.device));
 
     // The window's arithmetic, from the DC text it would show and the coefficient it would hold.
     std::int16_t coefficient = 0;
@@ -246,10 +169,10 @@ ExitStatus runCalibrate(const Invocation &invocation)
     if (!invocation.yes && !confirmed(coefficient))
         throw CommandFailure(ExitStatus::Declined, QStringLiteral("not confirmed; nothing was sent"));
 
-    settings::prepareCalibrationBlock(link.state());
-    settings::storeCoefficient(link.state(), coefficient);
-    WriteSequence sequence(link, invocation.address, invocation.retries, coefficient);
-    sequence.exec();
+    // The head of the calibration block, which the window sets once at its start.
+    settings::prepareCalibrationBlock(session.state);
+    CalibrationRun run(session, invocation, coefficient);
+    run.exec();
     printLine(QStringLiteral("the module holds %1").arg(coefficient));
     return ExitStatus::Done;
 }

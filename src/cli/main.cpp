@@ -6,7 +6,7 @@
 #include "cli/exit_status.h"
 #include "cli/options.h"
 #include "cli/output.h"
-#include "toolkit/event_pump.h"
+#include "core/event_pump.h"
 
 #include <QCoreApplication>
 

@@ -1,8 +1,8 @@
 #include "cli/options.h"
 
 #include "cli/exit_status.h"
-#include "toolkit/failure.h"
-#include "toolkit/numbers.h"
+#include "core/failure.h"
+#include "core/numbers.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -196,8 +196,8 @@ QString helpText()
             "the module did not answer, or answered wrongly (time-out, bad CRC, wrong length), after the "
             "retries"},
         {5,
-            "the port cannot be opened: absent, in use by another program, or no access (the user must be "
-            "in the dialout group)"},
+            "the port cannot be opened: absent, in use by another program, or no access (the error names "
+            "the group that may open it, usually dialout)"},
         {6, "the calibration was written, but the module does not hold the new coefficient afterwards"},
     }};
     for (const auto &[status, meaning] : statuses)

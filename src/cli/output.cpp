@@ -1,6 +1,6 @@
 #include "cli/output.h"
 
-#include "cli/poll.h"
+#include "cli/module_view.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -70,7 +70,7 @@ QString isoTimestamp(const QDateTime &time)
               .arg(offsetMinutes % 60, 2, 10, QLatin1Char('0'));
 }
 
-QString readingJson(const Reading &reading, const QString &port, int address)
+QString readingJson(const monitor::PollResult &reading, const QString &port, int address)
 {
     QStringList registers;
     for (const int value : reading.registers())
@@ -91,7 +91,7 @@ QString readingJson(const Reading &reading, const QString &port, int address)
     });
 }
 
-QStringList readingLines(const Reading &reading)
+QStringList readingLines(const monitor::PollResult &reading)
 {
     QStringList lines;
     auto add = [&lines](
@@ -116,11 +116,11 @@ QString watchCsvHeader()
     return csvLine(fields);
 }
 
-QString watchCsvLine(const QDateTime &time, const PollResult &result)
+QString watchCsvLine(const QDateTime &time, const monitor::PollResult &result)
 {
     QStringList fields {isoTimestamp(time)};
-    if (result.reading) {
-        const Reading &reading = *result.reading;
+    if (result.good()) {
+        const monitor::PollResult &reading = result;
         for (const ValueColumn &column : kValueColumns)
             fields.append(reading.values.*column.text);
         for (const bool active : reading.values.inputs)
@@ -131,18 +131,18 @@ QString watchCsvLine(const QDateTime &time, const PollResult &result)
         for (qsizetype i = 0; i < qsizetype(kValueColumns.size() + kInputNames.size()) + 1; ++i)
             fields.append(QString());
     }
-    fields.append(result.cause);
+    fields.append(causeOf(result));
     return csvLine(fields);
 }
 
-QString watchLine(const QDateTime &time, const PollResult &result)
+QString watchLine(const QDateTime &time, const monitor::PollResult &result, const QString &device)
 {
     QStringList parts {isoTimestamp(time)};
-    if (!result.reading) {
-        parts.append(QStringLiteral("failed: %1").arg(result.message));
+    if (!result.good()) {
+        parts.append(QStringLiteral("failed: %1").arg(messageOf(result, device)));
         return parts.join(QStringLiteral("  "));
     }
-    const Reading &reading = *result.reading;
+    const monitor::PollResult &reading = result;
     for (const ValueColumn &column : kValueColumns)
         parts.append(QString::fromLatin1(column.name) + u' ' + reading.values.*column.text);
     parts.append(QStringLiteral("inputs ") + inputsText(reading.values.inputs));

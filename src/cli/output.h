@@ -1,6 +1,7 @@
 #pragma once
 
-#include "monitor/decoding.h"
+#include "core/decoding.h"
+#include "core/poll_cycle.h"
 
 #include <QDateTime>
 #include <QJsonValue>
@@ -14,9 +15,6 @@
 // What zemtar-cli prints: the names of the values, JSON with its keys in a fixed order, CSV,
 // time stamps, and the lines of standard output and standard error.
 namespace cli {
-
-struct PollResult;
-struct Reading;
 
 // The ten texts of the first block, named and ordered as the command line prints them: the output
 // values, the DC supply, the input potentiometer, the version.
@@ -58,14 +56,14 @@ QString isoTimestamp(const QDateTime &time);
 
 // The reading of `read --json`: port, address, the 41 registers, the texts, the inputs, the
 // coefficient.
-QString readingJson(const Reading &reading, const QString &port, int address);
+QString readingJson(const monitor::PollResult &reading, const QString &port, int address);
 // The reading of `read`: one value a line, its name first.
-QStringList readingLines(const Reading &reading);
+QStringList readingLines(const monitor::PollResult &reading);
 
 // The lines of `watch`, with --csv or without.
 QString watchCsvHeader();
-QString watchCsvLine(const QDateTime &time, const PollResult &result);
-QString watchLine(const QDateTime &time, const PollResult &result);
+QString watchCsvLine(const QDateTime &time, const monitor::PollResult &result);
+QString watchLine(const QDateTime &time, const monitor::PollResult &result, const QString &device);
 
 // A line on standard output (flushed when asked), or "zemtar-cli: <text>" on standard error.
 void printLine(const QString &text, bool flush = false);

@@ -1,7 +1,7 @@
 #include "cli/port_choice.h"
 
 #include "cli/exit_status.h"
-#include "link/system_serial.h"
+#include "core/system_serial.h"
 
 #include <QDir>
 #include <QRegularExpression>

@@ -1,8 +1,8 @@
 #include "cli/commands.h"
-#include "cli/module_link.h"
 #include "cli/output.h"
-#include "link/adapters.h"
-#include "link/ports.h"
+#include "core/adapters.h"
+#include "core/ports.h"
+#include "core/session.h"
 
 namespace cli {
 namespace {
@@ -24,11 +24,11 @@ QString jsonTextOrNull(const QString &text) { return text.isEmpty() ? QStringLit
 
 ExitStatus runPorts(const Invocation &invocation, const modlink::PortMap &numbers)
 {
-    ModuleLink link({.Com_Port = modlink::kFirstPort, .device = {}, .portMap = numbers});
+    modlink::Session session(numbers);
     QStringList entries;
     modlink::AdapterRound adapters;
     for (int n = modlink::kFirstPort; n <= modlink::kLastPort; ++n) {
-        const modlink::PortProbe probe = link.ports().Probe_Port(static_cast<std::uint8_t>(n));
+        const modlink::PortProbe probe = session.ports().Probe_Port(static_cast<std::uint8_t>(n));
         if (probe == modlink::PortProbe::Absent)
             continue;
         const QString port = QStringLiteral("COM%1").arg(n);

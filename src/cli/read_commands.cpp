@@ -1,82 +1,80 @@
 #include "cli/commands.h"
-#include "cli/module_link.h"
+#include "cli/module_view.h"
 #include "cli/output.h"
-#include "cli/poll.h"
-#include "monitor/decoding.h"
-#include "toolkit/failure.h"
+#include "core/configuration_read.h"
+#include "core/decoding.h"
 
 namespace cli {
 
 ExitStatus runRead(const Invocation &invocation)
 {
-    ModuleLink link(invocation.port);
-    link.open();
-    const PollResult result = poll(link, invocation.address, invocation.retries);
-    if (!result.reading)
-        throw CommandFailure(result.status, result.message);
+    modlink::Session session(invocation.port.portMap);
+    openPort(session, invocation.port);
+    const monitor::PollResult result = pollOnce(session, invocation.address, invocation.retries);
+    if (!result.good())
+        throw CommandFailure(statusOf(result), messageOf(result, invocation.port.device));
     if (invocation.json) {
-        printLine(readingJson(*result.reading, invocation.port.device, invocation.address));
+        printLine(readingJson(result, invocation.port.device, invocation.address));
     } else {
-        for (const QString &line : readingLines(*result.reading))
+        for (const QString &line : readingLines(result))
             printLine(line);
     }
     return ExitStatus::Done;
 }
 
+namespace {
+
+// The configuration read as the window runs it, with the module's address from --address. The
+// window then offers the operator another attempt; the command line leaves that to the script
+// that runs it.
+class AddressedConfigurationRead : public settings::ConfigurationView
+{
+public:
+    explicit AddressedConfigurationRead(std::uint8_t address) : address_(address) { }
+    std::uint8_t moduleAddress() override { return address_; }
+    bool readEnded(const settings::ConfigurationResult &) override { return false; }
+
+private:
+    std::uint8_t address_;
+};
+
+} // namespace
+
 // The window's configuration read: attempts that each wait the whole 500 ms, one automatic repeat
 // after the first attempt (even a good one), none after a reply whose coefficient cannot be
 // taken, and the outcome judged by the last attempt: complete (0), a read error (register 27
-// above 32767, 4) or no valid reply (4). The window then offers the operator another attempt;
-// the command line leaves that to the script that runs it.
+// above 32767, 4) or no valid reply (4).
 ExitStatus runConfig(const Invocation &invocation)
 {
-    ModuleLink link(invocation.port);
-    link.open();
+    modlink::Session session(invocation.port.portMap);
+    openPort(session, invocation.port);
+    AddressedConfigurationRead view(invocation.address);
+    settings::ConfigurationRead read(session, view);
+    const settings::ConfigurationResult result = read.run();
+    const modlink::BlockRead &last = result.last;
 
-    int Retry_Count = 1;
-    int attempts = 0;
-    BlockRead last;
-    bool Err_Flag = false; // the last valid reply's coefficient could not be taken
-    std::int16_t coefficient = 0;
-    for (;;) {
-        ++attempts;
-        Err_Flag = false;
-        last = link.readBlock(
-            kSecondBlock, invocation.address, 0, modlink::kConfigurationReplyTimeout, modlink::ReplyWait::WholeTimeout);
-        if (last.good()) {
-            try {
-                coefficient = monitor::calFactorFromReply(last.reply);
-            } catch (const toolkit::Failure &) {
-                Err_Flag = true;
-            }
-        }
-        if (Err_Flag)
-            Retry_Count = 0;
-        if (Retry_Count > 0) {
-            --Retry_Count;
-            continue;
-        }
-        break;
+    switch (result.outcome) {
+    case settings::ConfigurationOutcome::CommunicationFailure: {
+        modlink::BlockRead counted = last;
+        counted.attempts = result.attempts;
+        throw CommandFailure(statusOf(counted),
+            QStringLiteral("configuration read: %1")
+                .arg(messageOf(counted, modlink::kSecondBlock, invocation.port.device)));
     }
-
-    if (!last.good()) {
-        last.attempts = attempts;
-        throw CommandFailure(last.fault == ReadFault::PortNotOpen ? ExitStatus::PortFailed : ExitStatus::NoAnswer,
-            QStringLiteral("configuration read: %1").arg(last.message(kSecondBlock)));
-    }
-    if (Err_Flag) {
-        const int raw =
-            static_cast<int>(monitor::registerRaw(last.reply, monitor::kCalFactorRegister, kSecondBlock.start));
+    case settings::ConfigurationOutcome::ReadError:
         throw CommandFailure(ExitStatus::NoAnswer,
             QStringLiteral("configuration read: register 27 holds %1, which is no calibration coefficient "
                            "(0 to 32767)")
-                .arg(raw));
+                .arg(static_cast<int>(
+                    monitor::registerRaw(last.reply, monitor::kCalFactorRegister, modlink::kSecondBlock.start))));
+    case settings::ConfigurationOutcome::Complete: break;
     }
 
+    const std::int16_t coefficient = session.state.Cal_Factor;
     QList<std::pair<QString, QString>> registers;
     QStringList lines {QStringLiteral("coefficient  %1").arg(coefficient)};
-    for (int r = kSecondBlock.start; r < kSecondBlock.start + kSecondBlock.count; ++r) {
-        const int value = static_cast<int>(monitor::registerRaw(last.reply, r, kSecondBlock.start));
+    for (int r = modlink::kSecondBlock.start; r < modlink::kSecondBlock.start + modlink::kSecondBlock.count; ++r) {
+        const int value = static_cast<int>(monitor::registerRaw(last.reply, r, modlink::kSecondBlock.start));
         registers.append({QString::number(r), QString::number(value)});
         lines.append(QStringLiteral("register %1  %2").arg(r).arg(value));
     }

@@ -1,9 +1,8 @@
 #include "cli/commands.h"
-#include "cli/module_link.h"
+#include "cli/module_view.h"
 #include "cli/output.h"
-#include "cli/poll.h"
-#include "toolkit/termination_signals.h"
-#include "toolkit/timer.h"
+#include "core/termination_signals.h"
+#include "core/timer.h"
 
 #include <QDateTime>
 #include <QEventLoop>
@@ -18,8 +17,8 @@ namespace {
 class Watch : public QObject
 {
 public:
-    Watch(ModuleLink &link, const Invocation &invocation)
-        : link_(link), invocation_(invocation), Sample_Timer(invocation.interval)
+    Watch(modlink::Session &session, const Invocation &invocation)
+        : invocation_(invocation), view_(invocation.address), poll_(session, view_), Sample_Timer(invocation.interval)
     {
         connect(&Sample_Timer, &toolkit::Timer::tick, this, &Watch::runCycle);
         connect(&stopSignals_, &toolkit::TerminationSignals::received, this, &Watch::stop);
@@ -41,16 +40,15 @@ public:
 private:
     void runCycle()
     {
-        if (cycleRunning_ || finished_)
+        if (poll_.cycleRunning() || finished_)
             return;
-        cycleRunning_ = true;
         const QDateTime started = QDateTime::currentDateTime();
         // A failed cycle is printed and the watch goes on; no read is repeated, the next cycle
         // is the retry.
-        const PollResult result = poll(link_, invocation_.address, 0);
-        printLine(invocation_.csv ? watchCsvLine(started, result) : watchLine(started, result), true);
+        const monitor::PollResult result = poll_.run();
+        printLine(invocation_.csv ? watchCsvLine(started, result) : watchLine(started, result, invocation_.port.device),
+            true);
         ++cycles_;
-        cycleRunning_ = false;
         if (stopRequested_ || (invocation_.count && cycles_ >= *invocation_.count))
             finish();
     }
@@ -58,7 +56,7 @@ private:
     void stop()
     {
         stopRequested_ = true;
-        if (!cycleRunning_)
+        if (!poll_.cycleRunning())
             finish();
     }
 
@@ -69,12 +67,12 @@ private:
         loop_.quit();
     }
 
-    ModuleLink &link_;
     const Invocation &invocation_;
+    AddressedPoll view_;
+    monitor::PollCycle poll_;
     toolkit::Timer Sample_Timer;
     toolkit::TerminationSignals stopSignals_;
     QEventLoop loop_;
-    bool cycleRunning_ = false;
     bool stopRequested_ = false;
     bool finished_ = false;
     int cycles_ = 0;
@@ -84,11 +82,11 @@ private:
 
 ExitStatus runWatch(const Invocation &invocation)
 {
-    ModuleLink link(invocation.port);
+    modlink::Session session(invocation.port.portMap);
     // A port that cannot be opened at the start is a mistake to report at once; once the watch
     // runs, a lost adapter only fails cycles until it is back.
-    link.open();
-    Watch watch(link, invocation);
+    openPort(session, invocation.port);
+    Watch watch(session, invocation);
     return watch.exec();
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 
@@ -14,10 +15,11 @@ namespace vmod {
 inline constexpr std::chrono::milliseconds kDriftInterval {250};
 
 // A virtual module whose values move the way a live module's do: the output voltage, current and
-// PWM drift slowly, the inputs switch in a repeating pattern, and the DC supply voltage that the
-// module measures follows its calibration coefficient (register 27). The true supply is 24.00 V;
-// with the coefficient of 1000 it starts with, the module reads it about 2 % low (23.53), and a
-// calibration to 24.0 brings the reading to 24.00.
+// PWM drift slowly around the values the module holds when it opens, and the inputs switch in a
+// repeating pattern from the state they were in. The DC supply reading follows the calibration
+// coefficient as every virtual module's does. The true supply is 24.00 V; with the coefficient of
+// 1000 it starts with, the module reads it about 2 % low (23.53), and a calibration to 24.0 brings
+// the reading to 24.00.
 class DriftingModule : public QObject
 {
     Q_OBJECT
@@ -28,7 +30,8 @@ public:
 
     explicit DriftingModule(QObject *parent = nullptr);
 
-    // Opens the module's pty with a link at linkPath and starts the drift.
+    // Opens the module's pty with a link at linkPath and starts the drift from the values the
+    // module holds now (those set since construction included).
     bool open(const QString &linkPath);
     void close();
     QString errorString() const { return module_.errorString(); }
@@ -42,6 +45,9 @@ private:
     vmod::VirtualModule module_;
     QTimer drift_;
     int step_ = 0;
+    // Where the drift started: output voltage, current and PWM, and the inputs.
+    std::array<double, 3> centres_ {};
+    std::uint16_t startInputs_ = 0;
 };
 
 } // namespace vmod

@@ -3,7 +3,7 @@
 // answers on it until SIGINT or SIGTERM. Its replies take the time they need on a 9600-baud line,
 // as a real module's do, so that a tool sees them arrive in pieces; --instant sends them at once.
 
-#include "toolkit/termination_signals.h"
+#include "core/termination_signals.h"
 #include "virtual_module/drifting_module.h"
 #include "virtual_module/virtual_module.h"
 
@@ -60,8 +60,10 @@ int main(int argc, char *argv[])
                        "complement; decimal, or hexadecimal after 0x). May be given more than once."),
         QStringLiteral("REG=VALUE"));
     const QCommandLineOption driftOption(QStringLiteral("drift"),
-        QStringLiteral("Let the values move as a live module's do: output voltage, current and PWM drift, the "
-                       "inputs switch, and the DC reading follows the calibration coefficient."));
+        QStringLiteral("Let the values move as a live module's do: output voltage, current and PWM drift around "
+                       "their values (those of --set included), and the inputs switch. Without it the values stay "
+                       "as set. Either way the DC reading (register 3) follows the calibration coefficient "
+                       "(register 27) as a real module's does: 24.00 at 1000 reads 24.50 at 1021."));
     const QCommandLineOption instantOption(
         QStringLiteral("instant"), QStringLiteral("Send each reply at once, whole, instead of at the line's rate."));
     const QCommandLineOption logOption(QStringLiteral("log"),
@@ -75,9 +77,12 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    vmod::DriftingModule drifting;
-    vmod::VirtualModule &module = drifting.module();
+    // A drifting module starts from values of its own (a supply read 2 % low, VIN EN on); a plain
+    // one from the virtual module's. --set changes either before it opens.
     const bool drift = parser.isSet(driftOption);
+    vmod::DriftingModule drifting;
+    vmod::VirtualModule plain;
+    vmod::VirtualModule &module = drift ? drifting.module() : plain;
 
     const auto address = parseNumber(parser.value(addressOption));
     if (!address || *address < long {kLowestAddress} || *address > long {kHighestAddress}) {

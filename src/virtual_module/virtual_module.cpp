@@ -2,12 +2,14 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <optional>
@@ -45,6 +47,11 @@ constexpr std::uint16_t kCalibrationBlockAddress = 0xF000;
 constexpr int kCoefficientRegister = 27;
 constexpr int kCoefficientLowByte = 12;
 constexpr int kCoefficientHighByte = 13;
+// The DC supply reading, in hundredths of a volt.
+constexpr int kDcRegister = 3;
+// The coefficient that leaves the module's own measurement of its supply as it is: register 3
+// shows the measurement times register 27 / 1000.
+constexpr double kUnitCoefficient = 1000;
 
 constexpr std::uint8_t kFunctionRead = 3;
 constexpr std::uint8_t kFunctionCommand = 9;
@@ -103,6 +110,30 @@ bool crcMatches(const QByteArray &frame)
 QString systemError(const char *what)
 {
     return QStringLiteral("%1: %2").arg(QString::fromLatin1(what), QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+// Why the link at `path` cannot be made (errno), and what to do about it.
+QString linkError(const QString &path)
+{
+    const int error = errno;
+    const QString folder = QFileInfo(path).absolutePath();
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        if (QFileInfo(folder).isDir())
+            break;
+        return QStringLiteral("cannot make the link %1: there is no folder %2; make it first (mkdir -p %2) or choose "
+                              "another path")
+            .arg(path, folder);
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return QStringLiteral("cannot make the link %1: no permission to write in %2; choose a path in a folder of "
+                              "your own, such as /tmp/COM5")
+            .arg(path, folder);
+    default: break;
+    }
+    return QStringLiteral("cannot make the link %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error)));
 }
 
 void closeFd(int &fd)
@@ -165,6 +196,9 @@ struct VirtualModule::Private
     std::chrono::milliseconds answerDelay {0};
     bool ignoreCalibrationBlock = false;
     Pacing pacing = Pacing::Instant;
+    // The module's own measurement of its DC supply, before the coefficient scales it, in
+    // hundredths of a volt: register 3 as it would read at the coefficient 1000.
+    double dcMeasurement = 0;
 
     QByteArray inbox;
     QByteArray outbox;
@@ -195,6 +229,12 @@ struct VirtualModule::Private
     void flushOutbox();
     bool makeLink(const QString &path);
     void removeLink();
+    // Register 3 and register 27 set from outside, in either order, describe a reading taken at
+    // that coefficient: the measurement behind it is worked out again from both.
+    void takeDcMeasurement();
+    // A stored coefficient scales the reading as a real module's does: 24.00 at 1000 reads 24.50
+    // at 1021 (2400 * 1021 / 1000 = 2450.4). A coefficient of 0 or below scales nothing.
+    void scaleDcReading();
 };
 
 void VirtualModule::Private::readLine()
@@ -318,6 +358,7 @@ QByteArray VirtualModule::Private::replyTo(const QByteArray &request)
             const std::uint8_t low = byteAt(request, kBlockWriteHeaderLength + kCoefficientLowByte);
             const std::uint8_t high = byteAt(request, kBlockWriteHeaderLength + kCoefficientHighByte);
             registers[kCoefficientRegister] = static_cast<std::uint16_t>(high << 8 | low);
+            scaleDcReading();
         }
         return request;
     }
@@ -448,7 +489,9 @@ bool VirtualModule::Private::makeLink(const QString &path)
     {
     };
     if (::lstat(link.constData(), &existing) == 0 && !S_ISLNK(existing.st_mode)) {
-        errorString = QStringLiteral("%1 exists and is not a symbolic link").arg(path);
+        errorString = QStringLiteral("cannot make the link %1: something that is not a symbolic link is there; remove "
+                                     "it or choose another path")
+                          .arg(path);
         return false;
     }
     // Made under another name and renamed over the old link, so that the path never points
@@ -456,16 +499,32 @@ bool VirtualModule::Private::makeLink(const QString &path)
     const QByteArray fresh = link + ".new-" + QByteArray::number(::getpid());
     ::unlink(fresh.constData());
     if (::symlink(QFile::encodeName(devicePath).constData(), fresh.constData()) != 0) {
-        errorString = systemError("symlink");
+        errorString = linkError(path);
         return false;
     }
     if (::rename(fresh.constData(), link.constData()) != 0) {
-        errorString = systemError("rename");
+        errorString = linkError(path);
         ::unlink(fresh.constData());
         return false;
     }
     linkPath = path;
     return true;
+}
+
+void VirtualModule::Private::takeDcMeasurement()
+{
+    const auto reading = static_cast<std::int16_t>(registers[kDcRegister]);
+    const auto coefficient = static_cast<std::int16_t>(registers[kCoefficientRegister]);
+    dcMeasurement = coefficient > 0 ? reading * kUnitCoefficient / coefficient : reading;
+}
+
+void VirtualModule::Private::scaleDcReading()
+{
+    const auto coefficient = static_cast<std::int16_t>(registers[kCoefficientRegister]);
+    if (coefficient <= 0)
+        return;
+    const long reading = std::clamp(std::lround(dcMeasurement * coefficient / kUnitCoefficient), -32768L, 32767L);
+    registers[kDcRegister] = static_cast<std::uint16_t>(static_cast<std::int16_t>(reading));
 }
 
 // Removes the link only while it still leads to this module's pty; a link that someone has
@@ -499,6 +558,7 @@ VirtualModule::VirtualModule(QObject *parent) : QObject(parent), d(std::make_uni
     d->registers[19] = 12;
     d->registers[20] = 0x14;
     d->registers[kCoefficientRegister] = 1000;
+    d->takeDcMeasurement();
 
     connect(&d->staleTimer, &QTimer::timeout, this, [this] { d->dropStalePartial(); });
     connect(&d->lineTimer, &QTimer::timeout, this, [this] { d->carryDueBytes(); });
@@ -608,6 +668,8 @@ void VirtualModule::setRegister(int index, std::uint16_t value)
         return;
     }
     d->registers[static_cast<std::size_t>(index)] = value;
+    if (index == kDcRegister || index == kCoefficientRegister)
+        d->takeDcMeasurement();
 }
 
 std::uint16_t VirtualModule::registerValue(int index) const

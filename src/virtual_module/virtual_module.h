@@ -79,7 +79,9 @@ struct ReceivedRequest
 // or to a frame whose CRC is wrong. Function 3 returns the registers asked for (0 to 40), function
 // 9 is answered with 8 bytes, function 10 with as many bytes as the request had; a block written
 // at 0xF000 stores its data bytes 12 and 13 (low byte first) in register 27, unless the module is
-// told to ignore it.
+// told to ignore it. As on a real module, the DC supply reading (register 3) is the module's own
+// measurement scaled by the coefficient (register 27) / 1000, so it follows a stored coefficient:
+// 24.00 at 1000 reads 24.50 once 1021 is stored.
 class VirtualModule : public QObject
 {
     Q_OBJECT
@@ -107,6 +109,8 @@ public:
 
     void setAddress(std::uint8_t address);
     std::uint8_t address() const;
+    // Sets a register as it stands. Registers 3 and 27 may be set in either order: together they
+    // are the reading at that coefficient, which the next stored coefficient scales.
     void setRegister(int index, std::uint16_t value);
     std::uint16_t registerValue(int index) const;
 

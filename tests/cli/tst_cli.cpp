@@ -6,9 +6,10 @@
 #include "cli_rig.h"
 
 #include "cli/exit_status.h"
-#include "cli/module_link.h"
-#include "link/serial_control.h"
-#include "toolkit/failure.h"
+#include "cli/module_view.h"
+#include "core/failure.h"
+#include "core/serial_control.h"
+#include "core/session.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -16,8 +17,11 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSerialPort>
+#include <QTemporaryDir>
 
 #include <map>
+
+#include <sys/stat.h>
 
 Q_DECLARE_METATYPE(vmod::FaultSpec)
 
@@ -249,40 +253,65 @@ void TestCli::portWithoutAccess()
 
     const CliRun read = CliRun::of(ports, {QStringLiteral("read"), QStringLiteral("--port=COM7")});
     QCOMPARE(read.exitCode, int(cli::ExitStatus::PortFailed));
-    QVERIFY2(read.error.contains(QStringLiteral("dialout")), qPrintable(read.error));
+    // A node that no group may open (----------): joining dialout would not help.
+    QVERIFY2(read.error.contains(QStringLiteral("only root may read and write it")), qPrintable(read.error));
 }
 
 void TestCli::openFailureTexts_data()
 {
     QTest::addColumn<int>("failure");
-    QTest::addColumn<QString>("device");
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("node"); // a file of the test's folder; empty: /nonexistent/ttyUSB0
+    QTest::addColumn<int>("mode"); // the node's permissions (octal as ls shows them)
+    QTest::addColumn<QString>("text"); // %1 the device, %2 the group the node's file has
 
-    QTest::newRow("in use") << int(modlink::kPortAlreadyOpen) << "/dev/ttyUSB0"
-                            << "cannot open /dev/ttyUSB0: it is in use by another program";
-    QTest::newRow("no access") << int(modlink::kPortAccessDenied) << "/dev/ttyUSB0"
-                               << "cannot open /dev/ttyUSB0: no permission to read and write it; add the user to "
-                                  "the dialout group (sudo adduser $USER dialout, then log in again)";
-    QTest::newRow("absent") << int(modlink::kPortOpenFailed) << "/nonexistent/ttyUSB0"
-                            << "cannot open /nonexistent/ttyUSB0: there is no such device (is the adapter plugged in?)";
+    // clang-format off
+    QTest::newRow("in use") << int(modlink::kPortAlreadyOpen) << "ttyUSB0" << 0660
+                            << "cannot open %1: it is in use by another program";
+    // A node of the group dialout as Debian makes them; one that has vanished is advised so too.
+    QTest::newRow("no access, no node to look at") << int(modlink::kPortAccessDenied) << "" << 0
+        << "cannot open %1: no permission to read and write it; add the user to the dialout group (sudo adduser "
+           "$USER dialout, then log in again)";
+    QTest::newRow("no access, the node's group may open it") << int(modlink::kPortAccessDenied) << "ttyUSB0" << 0660
+        << "cannot open %1: no permission to read and write it; add the user to the %2 group (sudo adduser $USER %2, "
+           "then log in again)";
+    QTest::newRow("no access, root alone may open it") << int(modlink::kPortAccessDenied) << "ttyS0" << 0600
+        << "cannot open %1: only root may read and write it, and no group may; use it as root, or have an "
+           "administrator add a udev rule that gives it a group";
+    QTest::newRow("absent") << int(modlink::kPortOpenFailed) << "" << 0
+                            << "cannot open %1: there is no such device (is the adapter plugged in?)";
+    // clang-format on
 }
 
 // The port failures as the serial control reports them, through the link's open: status 5 and a
-// text that says why. (A user without access cannot be made for a test that runs as root.)
+// text that says why. (A user without access cannot be made for a test that runs as root: the
+// refusal is the fake's, the node's group and mode are real.)
 void TestCli::openFailureTexts()
 {
     QFETCH(int, failure);
-    QFETCH(QString, device);
+    QFETCH(QString, node);
+    QFETCH(int, mode);
     QFETCH(QString, text);
 
+    QTemporaryDir folder;
+    QString device = QStringLiteral("/nonexistent/ttyUSB0");
+    QString group;
+    if (!node.isEmpty()) {
+        device = folder.filePath(node);
+        QFile file(device);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(::chmod(QFile::encodeName(device).constData(), static_cast<mode_t>(mode)) == 0);
+        group = QFileInfo(device).group();
+    }
     RefusingSerialControl com(failure);
-    cli::ModuleLink link({.Com_Port = 5, .device = device, .portMap = [device](int) { return device; }}, &com);
+    const cli::PortChoice port {.Com_Port = 5, .device = device, .portMap = [device](int) { return device; }};
+    modlink::Session session(port.portMap, &com);
     try {
-        link.open();
+        cli::openPort(session, port);
         QFAIL("the port opened");
     } catch (const cli::CommandFailure &caught) {
         QCOMPARE(caught.status(), cli::ExitStatus::PortFailed);
-        QCOMPARE(caught.text(), text);
+        QCOMPARE(caught.text(), text.contains(QLatin1String("%2")) ? text.arg(device, group) : text.arg(device));
     }
 }
 

@@ -7,8 +7,8 @@
 #include "cli_rig.h"
 
 #include "cli/exit_status.h"
-#include "link/protocol.h"
-#include "settings/calibration_sequence.h"
+#include "core/calibration.h"
+#include "core/protocol.h"
 
 Q_DECLARE_METATYPE(vmod::FaultSpec)
 
@@ -125,6 +125,8 @@ void TestCliCalibrate::writesAtTheWindowsPace()
     QVERIFY2(
         run.error.contains(QStringLiteral("Write the coefficient 1021 to the module? [y/N]")), qPrintable(run.error));
     QCOMPARE(module.registerValue(27), kNewCoefficient);
+    // Its DC reading follows the new coefficient: the 24.5 V measured, 24.50 on show.
+    QCOMPARE(module.registerValue(3), 2450);
 
     const QList<Sent> sent = sentTo(module);
     QCOMPARE(framesOf(sent),

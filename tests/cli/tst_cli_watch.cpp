@@ -5,7 +5,7 @@
 #include "cli_rig.h"
 
 #include "cli/options.h"
-#include "link/protocol.h"
+#include "core/protocol.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

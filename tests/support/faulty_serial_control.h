@@ -1,7 +1,7 @@
 #pragma once
 
-#include "link/serial_control.h"
-#include "toolkit/failure.h"
+#include "core/failure.h"
+#include "core/serial_control.h"
 
 #include <QList>
 #include <QMap>

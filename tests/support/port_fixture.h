@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/port_map.h"
+#include "core/port_map.h"
 #include "virtual_module/virtual_module.h"
 
 #include <QTemporaryDir>

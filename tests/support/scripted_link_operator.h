@@ -1,17 +1,16 @@
 #pragma once
 
-#include "link/link_operator.h"
-
 #include <QElapsedTimer>
 #include <QList>
 
 #include <functional>
 
-// Answers the link's questions from a script and records them with the time they were asked.
-class ScriptedLinkOperator : public modlink::LinkOperator
+// Answers the question of an unanswered command from a script and records when it was asked (the
+// window asks the operator, the command line answers from its retries).
+class ScriptedLinkOperator
 {
 public:
-    enum class Question { RetryCommand, PortOpenFailed };
+    enum class Question { RetryCommand };
     struct Asked
     {
         Question question;
@@ -19,16 +18,12 @@ public:
         qint64 atMs = 0; // since the operator was made
     };
 
-    bool retryUnansweredCommand() override
+    bool retryUnansweredCommand()
     {
         asked.append({Question::RetryCommand, 0, clock.elapsed()});
         if (whileAsked)
             whileAsked();
         return retryAnswers.isEmpty() ? false : retryAnswers.takeFirst();
-    }
-    void portOpenFailed(std::uint8_t Com_Port) override
-    {
-        asked.append({Question::PortOpenFailed, Com_Port, clock.elapsed()});
     }
 
     QList<bool> retryAnswers; // true: Retry; when they run out: give up

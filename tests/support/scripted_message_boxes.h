@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolkit/message_boxes.h"
+#include "widgets/message_boxes.h"
 
 #include <QElapsedTimer>
 #include <QList>

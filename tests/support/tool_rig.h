@@ -4,19 +4,20 @@
 #include "port_fixture.h"
 #include "scripted_message_boxes.h"
 
-#include "link/ports.h"
-#include "link/serial_port_control.h"
-#include "link/transactions.h"
-#include "monitor/poll_cycle.h"
-#include "settings/calibration.h"
-#include "settings/calibration_sequence.h"
-#include "settings/configuration_read.h"
-#include "toolkit/filled_shape.h"
-#include "toolkit/indicator_button.h"
-#include "toolkit/timer.h"
-#include "toolkit/value_label.h"
-#include "ui/main_window.h"
-#include "ui/port_list.h"
+#include "core/calibration.h"
+#include "core/poll_cycle.h"
+#include "core/ports.h"
+#include "core/serial_port_control.h"
+#include "core/timer.h"
+#include "core/transactions.h"
+#include "widgets/filled_shape.h"
+#include "widgets/indicator_button.h"
+#include "widgets/value_label.h"
+#include "window/calibration_view.h"
+#include "window/configuration_view.h"
+#include "window/main_window.h"
+#include "window/poll_view.h"
+#include "window/port_list.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -41,10 +42,10 @@ struct ToolRig
     QComboBox &COM_Combo = *window.COM_Combo;
     toolkit::Timer &Sample_Timer = window.Sample_Timer;
     toolkit::Timer &PCTime_Timer = window.PCTime_Timer;
-    toolkit::Timer &Rxd_Timer = window.Rxd_Timer;
-    toolkit::Timer &Timer1 = window.Timer1;
+    toolkit::Timer &Rxd_Timer = window.session().Rxd_Timer;
+    toolkit::Timer &Timer1 = window.calibration().Timer1();
 
-    monitor::PollControls shown = window.pollControls();
+    ui::PollControls shown = window.pollControls();
     QLineEdit &Soft_ADDR_TextBox = shown.Soft_ADDR_TextBox;
     QLineEdit &Txt_Update0 = *window.Txt_Update.at(0);
     QLabel &dc = shown.dcLabel;
@@ -64,13 +65,13 @@ struct ToolRig
     modlink::Ports &linkPorts = window.ports();
     ui::PortList &portList = window.portList();
     monitor::PollCycle &poll = window.pollCycle();
-    settings::Calibration &calibration = window.calibration();
-    settings::ConfigurationRead &configurationRead = window.configurationRead();
+    ui::WindowCalibration &calibration = window.calibration();
+    ui::WindowConfigurationRead &configurationRead = window.configurationRead();
 
     ToolRig()
     {
         // What the start-up does besides the port scan.
-        state.Language = modlink::kChinese;
+        window.Language = ui::kChinese;
         settings::prepareCalibrationBlock(state);
     }
 

@@ -1,5 +1,7 @@
+#include "virtual_module/drifting_module.h"
 #include "virtual_module/virtual_module.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -12,6 +14,8 @@
 #include <QTimer>
 
 #include <limits>
+
+#include <unistd.h>
 
 #include <termios.h>
 
@@ -70,6 +74,25 @@ QByteArray readReply(std::uint8_t address, int start, int count)
 // The calibration block for coefficient 1021 (0x03FD), to address 0 at 0xF000: 14 data bytes
 // 01 00 .. 00 FD 03, the coefficient low byte first.
 const QByteArray kCalibrationBlock = hex("000AF0000E010000000000000000000000FD03CD99");
+
+// The same block with another coefficient in its bytes 12 and 13.
+QByteArray calibrationBlock(std::int16_t coefficient)
+{
+    QByteArray block = kCalibrationBlock.chopped(2);
+    block[5 + 12] = static_cast<char>(static_cast<std::uint16_t>(coefficient) & 0xFF);
+    block[5 + 13] = static_cast<char>(static_cast<std::uint16_t>(coefficient) >> 8);
+    return vmod::withCrc(block);
+}
+
+// The reply of module 1 to a read of one register.
+QByteArray oneRegisterReply(std::int16_t value)
+{
+    const auto word = static_cast<std::uint16_t>(value);
+    QByteArray reply = hex("010302");
+    reply.append(static_cast<char>(word >> 8));
+    reply.append(static_cast<char>(word & 0xFF));
+    return vmod::withCrc(reply);
+}
 
 struct Received
 {
@@ -193,6 +216,8 @@ private Q_SLOTS:
     void addressFilter();
     void commandAndBlockWrite_data();
     void commandAndBlockWrite();
+    void dcReadingFollowsTheCoefficient_data();
+    void dcReadingFollowsTheCoefficient();
     void faults_data();
     void faults();
     void faultsAreUsedOnlyByAnsweredRequests();
@@ -219,6 +244,10 @@ private Q_SLOTS:
     void programPacing();
     void programRefusesBadArguments_data();
     void programRefusesBadArguments();
+    void programDcReadingAfterACalibration_data();
+    void programDcReadingAfterACalibration();
+    void programLinkErrors_data();
+    void programLinkErrors();
 };
 
 // Reference values of CRC-16/MODBUS. The frame vectors are requests as the tool sends them;
@@ -412,6 +441,58 @@ void TestVirtualModule::commandAndBlockWrite()
     QCOMPARE(registers.size(), 45);
     QCOMPARE(static_cast<std::uint8_t>(registers.at(15)), register27 >> 8);
     QCOMPARE(static_cast<std::uint8_t>(registers.at(16)), register27 & 0xFF);
+}
+
+void TestVirtualModule::dcReadingFollowsTheCoefficient_data()
+{
+    QTest::addColumn<bool>("drifting");
+    QTest::addColumn<int>("dc"); // register 3 as set; 0: as the module starts
+    QTest::addColumn<int>("coefficient"); // register 27 as set
+    QTest::addColumn<bool>("coefficientFirst"); // register 27 set before register 3
+    QTest::addColumn<int>("stored"); // the coefficient of the calibration block
+    QTest::addColumn<int>("expected"); // register 3 after the block
+
+    // clang-format off
+    QTest::newRow("24.00 at 1000 reads 24.50 at 1021") << false << 2400 << 1000 << false << 1021 << 2450;
+    QTest::newRow("set in the other order") << false << 2400 << 1000 << true << 1021 << 2450;
+    QTest::newRow("24.50 at 1021 reads 24.00 at 1000") << false << 2450 << 1021 << false << 1000 << 2400;
+    QTest::newRow("10.00 at 1400 reads 6.43 at 900") << false << 1000 << 1400 << true << 900 << 643;
+    QTest::newRow("a negative reading keeps its sign") << false << -1000 << 1000 << false << 1021 << -1021;
+    QTest::newRow("a coefficient of 0 scales nothing") << false << 2400 << 1000 << false << 0 << 2400;
+    QTest::newRow("drifting, from the values set") << true << 2400 << 1000 << false << 1021 << 2450;
+    // zemtar-demo's module reads its 24.00 V supply 2 % low until it is calibrated to 24.0.
+    QTest::newRow("drifting, from its own start: 23.53 at 1000") << true << 0 << 1000 << false << 1020 << 2400;
+    // clang-format on
+}
+
+// The coefficient arrives as the tool sends it, in a calibration block on the line, and the
+// reading is read back as the tool reads it.
+void TestVirtualModule::dcReadingFollowsTheCoefficient()
+{
+    QFETCH(bool, drifting);
+    QFETCH(int, dc);
+    QFETCH(int, coefficient);
+    QFETCH(bool, coefficientFirst);
+    QFETCH(int, stored);
+    QFETCH(int, expected);
+
+    vmod::DriftingModule driftingModule;
+    VirtualModule plainModule;
+    VirtualModule &module = drifting ? driftingModule.module() : plainModule;
+    if (coefficientFirst)
+        module.setRegister(27, static_cast<std::uint16_t>(coefficient));
+    if (dc != 0)
+        module.setRegister(3, static_cast<std::uint16_t>(dc));
+    if (!coefficientFirst)
+        module.setRegister(27, static_cast<std::uint16_t>(coefficient));
+
+    Line line;
+    const QString link = line.dir.filePath("com");
+    QVERIFY(drifting ? driftingModule.open(link) : module.open(link));
+    QVERIFY(line.openPort(link));
+    const QByteArray block = calibrationBlock(static_cast<std::int16_t>(stored));
+    QCOMPARE(line.exchange(block, block.size()), block);
+    QCOMPARE(line.exchange(readRequest(1, 3, 1), 7), oneRegisterReply(static_cast<std::int16_t>(expected)));
 }
 
 void TestVirtualModule::faults_data()
@@ -975,6 +1056,95 @@ void TestVirtualModule::programRefusesBadArguments()
     QCOMPARE(process.readAllStandardOutput(), QByteArray());
     QVERIFY(!process.readAllStandardError().isEmpty());
     QVERIFY(!QFileInfo(dir.filePath("com")).isSymLink());
+}
+
+void TestVirtualModule::programDcReadingAfterACalibration_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("values as set") << QStringList {};
+    QTest::newRow("--drift") << QStringList {"--drift"};
+}
+
+// What zemtar-cli calibrate --measured 24.5 writes to a module that reads 24.00 at 1000: the
+// coefficient 1021, after which the module reads 24.50. With --drift the values set are where the
+// drift starts.
+void TestVirtualModule::programDcReadingAfterACalibration()
+{
+    QFETCH(QStringList, arguments);
+    const bool drifting = arguments.contains("--drift");
+
+    QTemporaryDir dir;
+    const QString link = dir.filePath("com");
+    QProcess process;
+    QCOMPARE(startProgram(process,
+                 arguments << "--instant"
+                           << "--link" << link << "--set"
+                           << "3=2400"
+                           << "--set"
+                           << "27=1000"
+                           << "--set"
+                           << "0=100")
+                 .size(),
+        3);
+    Line line;
+    QVERIFY(line.openPort(link));
+    QCOMPARE(line.exchange(readRequest(1, 3, 1), 7), oneRegisterReply(2400));
+    QCOMPARE(line.exchange(kCalibrationBlock, kCalibrationBlock.size()), kCalibrationBlock);
+    QCOMPARE(line.exchange(readRequest(1, 3, 1), 7), oneRegisterReply(2450));
+    QCOMPARE(line.exchange(readRequest(1, 27, 1), 7), oneRegisterReply(1021));
+
+    // Vout, set to 10.0 V: it stays there, or drifts by no more than 0.7 V around it.
+    const QByteArray vout = line.exchange(readRequest(1, 0, 1), 7);
+    QCOMPARE(vout.size(), 7);
+    const int tenths = static_cast<std::uint8_t>(vout.at(3)) << 8 | static_cast<std::uint8_t>(vout.at(4));
+    if (drifting)
+        QVERIFY2(tenths >= 93 && tenths <= 107, qPrintable(QString::number(tenths)));
+    else
+        QCOMPARE(tenths, 100);
+
+    process.terminate();
+    QVERIFY(process.waitForFinished(int(kAnswerWait.count())));
+    QCOMPARE(process.exitCode(), 0);
+}
+
+void TestVirtualModule::programLinkErrors_data()
+{
+    QTest::addColumn<QString>("folder"); // in the test's folder; made read-only when it exists
+    QTest::addColumn<bool>("folderExists");
+    QTest::addColumn<QString>("error"); // %1 the link, %2 its folder
+
+    QTest::newRow("no such folder") << "ports" << false
+                                    << "zemtar-virtual-module: cannot make the link %1: there is no folder %2; make it "
+                                       "first (mkdir -p %2) or choose another path\n";
+    QTest::newRow("a folder the user may not write in")
+        << "locked" << true
+        << "zemtar-virtual-module: cannot make the link %1: no permission to write in %2; choose a path in a folder of "
+           "your own, such as /tmp/COM5\n";
+}
+
+// The link's path and what to do, instead of the system call's bare complaint.
+void TestVirtualModule::programLinkErrors()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, folderExists);
+    QFETCH(QString, error);
+
+    QTemporaryDir dir;
+    const QString folderPath = dir.filePath(folder);
+    const QString link = folderPath + "/COM5";
+    if (folderExists) {
+        QVERIFY(QDir(dir.path()).mkdir(folder));
+        QVERIFY(QFile::setPermissions(folderPath, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        if (::access(QFile::encodeName(folderPath).constData(), W_OK) == 0)
+            QSKIP("this test runs with the power to override file permissions (as root)");
+    }
+    QProcess process;
+    process.start(QStringLiteral(ZEMTAR_VIRTUAL_MODULE_PROGRAM), {"--link", link});
+    QVERIFY(process.waitForFinished(int(kAnswerWait.count())));
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(QString::fromLocal8Bit(process.readAllStandardError()), error.arg(link, folderPath));
+    QCOMPARE(process.readAllStandardOutput(), QByteArray());
 }
 
 QTEST_GUILESS_MAIN(TestVirtualModule)

@@ -1,0 +1,145 @@
+#include "cli/module_view.h"
+
+#include "core/failure.h"
+#include "core/node_access.h"
+#include "core/ports.h"
+#include "core/serial_control.h"
+
+#include <QFileInfo>
+
+namespace cli {
+
+void openPort(modlink::Session &session, const PortChoice &port)
+{
+    session.state.Com_Port = port.Com_Port;
+    try {
+        session.ports().reopen();
+    } catch (const toolkit::Failure &failure) {
+        throw CommandFailure(
+            ExitStatus::PortFailed, portOpenFailureText(failure.number(), failure.text(), port.device));
+    }
+}
+
+monitor::PollResult pollOnce(modlink::Session &session, std::uint8_t address, int retries)
+{
+    AddressedPoll view(address);
+    monitor::PollCycle cycle(session, view, {.readRetries = retries});
+    return cycle.run();
+}
+
+QString portOpenFailureText(int failureNumber, const QString &failureText, const QString &device)
+{
+    switch (failureNumber) {
+    case modlink::kPortAlreadyOpen:
+        return QStringLiteral("cannot open %1: it is in use by another program").arg(device);
+    case modlink::kPortAccessDenied: {
+        const QString group = modlink::accessGroupOf(device);
+        if (group.isEmpty())
+            return QStringLiteral("cannot open %1: only root may read and write it, and no group may; use it as root, "
+                                  "or have an administrator add a udev rule that gives it a group")
+                .arg(device);
+        return QStringLiteral("cannot open %1: no permission to read and write it; add the user to the %2 group "
+                              "(sudo adduser $USER %2, then log in again)")
+            .arg(device, group);
+    }
+    default: break;
+    }
+    if (!QFileInfo::exists(device))
+        return QStringLiteral("cannot open %1: there is no such device (is the adapter plugged in?)").arg(device);
+    return QStringLiteral("cannot open %1: %2").arg(device, failureText);
+}
+
+QString causeOf(const modlink::BlockRead &read)
+{
+    switch (read.fault) {
+    case modlink::ReadFault::None: return QStringLiteral("ok");
+    case modlink::ReadFault::PortNotOpen: return QStringLiteral("port not open");
+    case modlink::ReadFault::PortFailure: return QStringLiteral("port failure");
+    case modlink::ReadFault::NoReply: return QStringLiteral("time-out");
+    case modlink::ReadFault::WrongLength: return QStringLiteral("wrong length");
+    case modlink::ReadFault::BadCrc: return QStringLiteral("bad CRC");
+    }
+    return {};
+}
+
+QString messageOf(const modlink::BlockRead &read, const modlink::Block &block, const QString &device)
+{
+    const int attempts = std::max(read.attempts, 1);
+    const QString tries = attempts == 1 ? QStringLiteral("1 attempt") : QStringLiteral("%1 attempts").arg(attempts);
+    switch (read.fault) {
+    case modlink::ReadFault::None: return {};
+    case modlink::ReadFault::PortNotOpen:
+        return QStringLiteral("the port could not be opened for the read of %1 (%2): %3")
+            .arg(block.name(), tries, portOpenFailureText(read.failureNumber, read.failureText, device));
+    case modlink::ReadFault::PortFailure:
+        return QStringLiteral("the port failed during the read of %1 (%2): %3")
+            .arg(block.name(), tries, read.failureText);
+    case modlink::ReadFault::NoReply:
+        return QStringLiteral("the module did not answer the read of %1 (time-out, %2)").arg(block.name(), tries);
+    case modlink::ReadFault::WrongLength:
+        return QStringLiteral("the module answered the read of %1 with %2 bytes instead of %3 (wrong length, %4)")
+            .arg(block.name())
+            .arg(read.bytesReceived)
+            .arg(block.replyLength)
+            .arg(tries);
+    case modlink::ReadFault::BadCrc:
+        return QStringLiteral("the module's reply to the read of %1 has a bad CRC (%2)").arg(block.name(), tries);
+    }
+    return {};
+}
+
+ExitStatus statusOf(const modlink::BlockRead &read)
+{
+    if (read.good())
+        return ExitStatus::Done;
+    return read.fault == modlink::ReadFault::PortNotOpen ? ExitStatus::PortFailed : ExitStatus::NoAnswer;
+}
+
+QString causeOf(const monitor::PollResult &result)
+{
+    switch (result.outcome) {
+    case monitor::CycleOutcome::Good: return QStringLiteral("ok");
+    case monitor::CycleOutcome::PortNotOpen: return QStringLiteral("port not open");
+    case monitor::CycleOutcome::Failure: return QStringLiteral("bad reply");
+    case monitor::CycleOutcome::FirstReadFailed:
+    case monitor::CycleOutcome::SecondReadFailed: return causeOf(result.failedRead);
+    case monitor::CycleOutcome::CalFactorInvalid: return QStringLiteral("bad coefficient");
+    case monitor::CycleOutcome::Skipped: break;
+    }
+    return QStringLiteral("skipped");
+}
+
+QString messageOf(const monitor::PollResult &result, const QString &device)
+{
+    switch (result.outcome) {
+    case monitor::CycleOutcome::Good: return {};
+    case monitor::CycleOutcome::PortNotOpen:
+        return messageOf(modlink::BlockRead {.fault = modlink::ReadFault::PortNotOpen,
+                             .attempts = 1,
+                             .failureNumber = result.failureNumber,
+                             .failureText = result.failureText},
+            modlink::kFirstBlock, device);
+    case monitor::CycleOutcome::Failure:
+        return QStringLiteral("the module's registers 0 to 20 cannot be shown: %1").arg(result.failureText);
+    case monitor::CycleOutcome::FirstReadFailed: return messageOf(result.failedRead, modlink::kFirstBlock, device);
+    case monitor::CycleOutcome::SecondReadFailed: return messageOf(result.failedRead, modlink::kSecondBlock, device);
+    case monitor::CycleOutcome::CalFactorInvalid:
+        return QStringLiteral("register 27 holds %1, which is no calibration coefficient (0 to 32767)")
+            .arg(result.rawCoefficient());
+    case monitor::CycleOutcome::Skipped: break;
+    }
+    return {};
+}
+
+ExitStatus statusOf(const monitor::PollResult &result)
+{
+    switch (result.outcome) {
+    case monitor::CycleOutcome::Good: return ExitStatus::Done;
+    case monitor::CycleOutcome::PortNotOpen: return ExitStatus::PortFailed;
+    case monitor::CycleOutcome::FirstReadFailed:
+    case monitor::CycleOutcome::SecondReadFailed: return statusOf(result.failedRead);
+    default: return ExitStatus::NoAnswer;
+    }
+}
+
+} // namespace cli

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "cli/exit_status.h"
+#include "cli/port_choice.h"
+#include "core/poll_cycle.h"
+#include "core/session.h"
+
+#include <QString>
+
+#include <cstdint>
+
+// The command line's view of the core: which module it polls, and what it says of the core's
+// reads, polls and port failures (a cause in a few words for the status column of a watch, one
+// line for standard error, and the exit status).
+namespace cli {
+
+// A poll's view with the module's address fixed by --address: the command line shows nothing
+// while a cycle runs.
+class AddressedPoll : public monitor::PollView
+{
+public:
+    explicit AddressedPoll(std::uint8_t address) : address_(address) { }
+    std::uint8_t moduleAddress() override { return address_; }
+
+private:
+    std::uint8_t address_;
+};
+
+// Opens the port of `port` on the session (closing it first if it is open). Throws
+// CommandFailure(PortFailed) with a text that says why it cannot: absent, in use by another
+// program, or no access.
+void openPort(modlink::Session &session, const PortChoice &port);
+
+// One poll of the module at `address`, each read repeated up to `retries` times when it fails.
+monitor::PollResult pollOnce(modlink::Session &session, std::uint8_t address, int retries);
+
+// Why a port could not be opened, in one line that names the device and, for a user without
+// access, the group that may open it (or that only root may).
+QString portOpenFailureText(int failureNumber, const QString &failureText, const QString &device);
+
+// A read's cause ("time-out", "bad CRC", ...), its line for standard error and its status.
+QString causeOf(const modlink::BlockRead &read);
+QString messageOf(const modlink::BlockRead &read, const modlink::Block &block, const QString &device);
+ExitStatus statusOf(const modlink::BlockRead &read);
+
+// The same of a poll: "ok" and Done for a good one.
+QString causeOf(const monitor::PollResult &result);
+QString messageOf(const monitor::PollResult &result, const QString &device);
+ExitStatus statusOf(const monitor::PollResult &result);
+
+} // namespace cli

@@ -1,0 +1,247 @@
+#include "core/calibration.h"
+
+#include "core/decoding.h"
+#include "core/failure.h"
+#include "core/numbers.h"
+#include "core/ports.h"
+#include "core/protocol.h"
+#include "core/scoped_flag.h"
+#include "core/transactions.h"
+
+#include <cmath>
+
+namespace settings {
+namespace {
+
+// The values of the commands of steps 0, 1 and 3. What they mean is the module's matter; the
+// tool sends them as they stand.
+constexpr std::int16_t kStep0Command = 0;
+constexpr std::int16_t kStep1Command = 1;
+constexpr std::int16_t kStep3Command = 2;
+
+// The calibration block starts with 1 and 0; what they mean is the module's matter.
+constexpr std::size_t kBlockHeadFirst = 0;
+constexpr std::size_t kBlockHeadSecond = 1;
+
+// Steps 0, 1 and 3 are commands; step 2 writes the calibration block. A read-back comes at the
+// tick after the last step.
+constexpr std::uint8_t kBlockWriteStep = 2;
+constexpr std::uint8_t kLastStep = 3;
+constexpr std::uint8_t kReadBackStep = 4;
+
+// The coefficient stands in the calibration block low byte first, at 12 and 13.
+constexpr std::size_t kCoefficientLow = 12;
+constexpr std::size_t kCoefficientHigh = 13;
+
+constexpr double kScale = 100000.0;
+constexpr std::int16_t kLowestRejected = 700;
+constexpr std::int16_t kHighestRejected = 1400;
+
+} // namespace
+
+std::int16_t newCoefficient(const QString &dcLabelText, std::int16_t Cal_Factor, const QString &entryText)
+{
+    // d is the voltage that one unit of the present coefficient stands for (scaled); the new
+    // coefficient makes the typed voltage read as it should. A negative voltage on show counts
+    // by its size.
+    const double V = toolkit::strictNumber(dcLabelText);
+    const double d = toolkit::checkedDivide(std::fabs(V) * kScale, Cal_Factor);
+    const double T = toolkit::leadingNumber(entryText);
+    return toolkit::toInt16(toolkit::checkedDivide(T * kScale, d));
+}
+
+bool coefficientAccepted(std::int16_t coefficient)
+{
+    return coefficient > kLowestRejected && coefficient < kHighestRejected;
+}
+
+void prepareCalibrationBlock(modlink::ModuleState &state)
+{
+    state.Tx_Data[kBlockHeadFirst] = 1;
+    state.Tx_Data[kBlockHeadSecond] = 0;
+}
+
+void storeCoefficient(modlink::ModuleState &state, std::int16_t coefficient)
+{
+    // Mod and division are the byte split of a positive coefficient.
+    state.Tx_Data[kCoefficientLow] = static_cast<std::uint8_t>(coefficient % 256);
+    state.Tx_Data[kCoefficientHigh] = static_cast<std::uint8_t>(coefficient / 256);
+}
+
+bool calibrationExchange(
+    modlink::Transactions &link, std::uint8_t Set_Step, const std::function<bool()> &retryUnansweredCommand)
+{
+    // Commands carry the start address as a 16-bit value, the block write as a 32-bit one; both
+    // travel as F0 00.
+    switch (Set_Step) {
+    case 0:
+        return link.WriteConfig_Value(modlink::kBroadcastAddress, modlink::kCommand, modlink::kCalibrationStart,
+            kStep0Command, retryUnansweredCommand);
+    case 1:
+        return link.WriteConfig_Value(modlink::kBroadcastAddress, modlink::kCommand, modlink::kCalibrationStart,
+            kStep1Command, retryUnansweredCommand);
+    case 2:
+        return link.Write_Str_Proess(modlink::kBroadcastAddress, modlink::kBlockWrite,
+            std::int32_t {modlink::kCalibrationStart}, modlink::kCalibrationBlockLength,
+            modlink::kCalibrationBlockFirstIndex, modlink::kCalibrationBlockReplyLength);
+    case 3:
+        return link.WriteConfig_Value(modlink::kBroadcastAddress, modlink::kCommand, modlink::kCalibrationStart,
+            kStep3Command, retryUnansweredCommand);
+    default: return false;
+    }
+}
+
+Calibration::Calibration(
+    modlink::Session &session, CalibrationView &view, CalibrationParameters parameters, QObject *parent)
+    : QObject(parent), session_(session), view_(view), parameters_(parameters)
+{
+    connect(&Timer1, &toolkit::Timer::tick, this, &Calibration::onTimer1Tick);
+}
+
+bool Calibration::begin(const QString &dcText, const QString &entryText)
+{
+    modlink::ModuleState &state = session_.state;
+    const std::int16_t moduleCoefficient = state.Cal_Factor;
+    try {
+        state.Cal_Factor = newCoefficient(dcText, state.Cal_Factor, entryText);
+        if (coefficientAccepted(state.Cal_Factor)) {
+            start(state.Cal_Factor);
+            return true;
+        }
+        // A rejected coefficient is not the module's: a second click before the next poll would
+        // compute from it and could write a wrong coefficient that passes the range test (14 V
+        // typed against 10.00 leaves 1400; 9 V typed next would give 1260 instead of 900).
+        state.Cal_Factor = moduleCoefficient;
+    } catch (const toolkit::Failure &) {
+        // No number on show, a zero divisor or a coefficient beyond 16 bits: Cal_Factor keeps
+        // its value. Neither this nor a rejection is reported.
+    }
+    finish({.outcome = CalibrationOutcome::Rejected});
+    return false;
+}
+
+void Calibration::start(std::int16_t coefficient)
+{
+    modlink::ModuleState &state = session_.state;
+    storeCoefficient(state, coefficient);
+    state.Set_Step = 0;
+    retriesLeft_ = parameters_.stepRetries.value_or(0);
+    running_ = true;
+    view_.calibrationStarted();
+    Timer1.setEnabled(true);
+}
+
+bool Calibration::takeRetry()
+{
+    if (retriesLeft_ <= 0)
+        return false;
+    --retriesLeft_;
+    return true;
+}
+
+void Calibration::nextStep()
+{
+    ++session_.state.Set_Step;
+    retriesLeft_ = parameters_.stepRetries.value_or(0);
+}
+
+bool Calibration::exchange(std::uint8_t step)
+{
+    if (parameters_.stepRetries)
+        return calibrationExchange(session_.transactions(), step, [this] { return takeRetry(); });
+    return calibrationExchange(session_.transactions(), step, [this] { return view_.retryUnansweredCommand(); });
+}
+
+void Calibration::onTimer1Tick()
+{
+    if (stepInProgress_)
+        return;
+    const toolkit::ScopedFlag step(stepInProgress_);
+    const std::uint8_t Set_Step = session_.state.Set_Step;
+
+    try {
+        if (!session_.ports().Open_Port()) {
+            // The same step is tried at the next tick.
+            if (!parameters_.stepRetries)
+                view_.portFailed();
+            else if (!takeRetry())
+                finish({.outcome = CalibrationOutcome::PortLost, .step = Set_Step});
+            return;
+        }
+        performStep();
+    } catch (const toolkit::Failure &failure) {
+        // A second failure inside a command exchange, or a failure of the final discard after
+        // a block write. The command line tries the same step again at the next tick.
+        if (parameters_.stepRetries) {
+            Timer1.setEnabled(true);
+            if (takeRetry())
+                return;
+        }
+        finish({.outcome = CalibrationOutcome::PortFailure, .step = Set_Step, .failureText = failure.text()});
+    }
+}
+
+void Calibration::performStep()
+{
+    const std::uint8_t Set_Step = session_.state.Set_Step;
+    switch (Set_Step) {
+    case 0:
+    case 1:
+        if (exchange(Set_Step))
+            nextStep();
+        else
+            finish({.outcome = CalibrationOutcome::StepUnanswered, .step = Set_Step});
+        return;
+    case kBlockWriteStep: {
+        // The block write waits up to a whole interval of Timer1: the timer rests meanwhile, and
+        // the last step comes a full interval after the write has ended.
+        Timer1.setEnabled(false);
+        bool answered = exchange(Set_Step);
+        while (!answered && parameters_.resendUnansweredBlockWrite && takeRetry() && session_.ports().Open_Port())
+            answered = exchange(Set_Step);
+        if (answered) {
+            Timer1.setEnabled(true);
+            nextStep();
+        } else {
+            finish({.outcome = CalibrationOutcome::StepUnanswered, .step = Set_Step});
+        }
+        return;
+    }
+    case kLastStep:
+        // The last command ends the sequence, answered or not; a read-back waits one more tick.
+        if (!exchange(Set_Step))
+            finish({.outcome = CalibrationOutcome::StepUnanswered, .step = Set_Step});
+        else if (parameters_.readBackAddress)
+            nextStep();
+        else
+            finish({});
+        return;
+    case kReadBackStep:
+        if (parameters_.readBackAddress) {
+            readBack();
+            return;
+        }
+        break;
+    default: break;
+    }
+    finish({});
+}
+
+void Calibration::readBack()
+{
+    const std::uint8_t address = *parameters_.readBackAddress;
+    CalibrationResult result;
+    result.readBack = session_.readBlock(
+        modlink::kSecondBlock, [address] { return address; }, {.retries = parameters_.stepRetries.value_or(0)});
+    finish(result);
+}
+
+void Calibration::finish(CalibrationResult result)
+{
+    session_.state.Set_Step = 0;
+    Timer1.setEnabled(false);
+    running_ = false;
+    view_.calibrationEnded(result);
+}
+
+} // namespace settings

@@ -1,0 +1,100 @@
+#include "core/configuration_read.h"
+
+#include "core/decoding.h"
+#include "core/failure.h"
+#include "core/protocol.h"
+
+namespace settings {
+namespace {
+
+// Rx_Data keeps the reply without its CRC.
+constexpr int kKeptBytes = modlink::kSecondBlockReplyLength - 2;
+
+} // namespace
+
+ConfigurationRead::ConfigurationRead(modlink::Session &session, ConfigurationView &view)
+    : session_(session), view_(view)
+{ }
+
+ConfigurationResult ConfigurationRead::run()
+{
+    modlink::ModuleState &state = session_.state;
+    // One automatic repeat follows the first attempt, even a successful one, unless that
+    // attempt found register 27 unreadable. It is never given back.
+    std::uint8_t Retry_Count = 1;
+    ConfigurationResult result;
+    result.configBlock = QByteArray(modlink::kConfigurationBlockLength, '\0');
+    for (;;) {
+        bool Read_Fail = true;
+        runAttempt(Read_Fail, result);
+        if (state.Err_Flag)
+            Retry_Count = 0;
+        if (Retry_Count > 0) {
+            --Retry_Count;
+            continue;
+        }
+        // Only the last attempt is judged: a good first attempt followed by a failed repeat is a
+        // communication failure, though Cal_Factor holds the first attempt's coefficient.
+        if (Read_Fail)
+            result.outcome = ConfigurationOutcome::CommunicationFailure;
+        else if (state.Err_Flag)
+            result.outcome = ConfigurationOutcome::ReadError;
+        else
+            result.outcome = ConfigurationOutcome::Complete;
+        if (!view_.readEnded(result) || result.outcome == ConfigurationOutcome::Complete)
+            return result;
+    }
+}
+
+void ConfigurationRead::runAttempt(bool &Read_Fail, ConfigurationResult &result)
+{
+    modlink::ModuleState &state = session_.state;
+    state.Err_Flag = false;
+    Read_Fail = true;
+    ++result.attempts;
+    result.last = {};
+    try {
+        // The wait does not end when the reply is complete: only the time-out ends it.
+        result.last = session_.readBlock(modlink::kSecondBlock,
+            [this, &state] {
+                state.Module_Addr = view_.moduleAddress();
+                state.Func_Code = modlink::kReadRegisters;
+                view_.attemptStarted();
+                return state.Module_Addr;
+            },
+            {.timeout = modlink::kConfigurationReplyTimeout,
+                .wait = modlink::ReplyWait::WholeTimeout,
+                .afterSend = [this] { view_.requestSent(); },
+                .replyTaken = [this] { view_.replyTaken(); }});
+        // A port that could not be opened sent nothing; one that failed in the exchange leaves
+        // the lamps as they stand.
+        if (result.last.fault != modlink::ReadFault::PortNotOpen
+            && result.last.fault != modlink::ReadFault::PortFailure)
+            view_.waitEnded();
+        if (result.last.good()) {
+            result.configBlock.replace(0, kKeptBytes, result.last.reply.first(kKeptBytes));
+            state.Rx_Data = result.configBlock;
+            EditConfig_Value();
+            Read_Fail = false;
+        }
+    } catch (const toolkit::Failure &failure) {
+        // An address that does not fit a byte: the attempt counts as failed.
+        result.last.fault = modlink::ReadFault::PortFailure;
+        result.last.failureNumber = failure.number();
+        result.last.failureText = failure.text();
+    }
+}
+
+void ConfigurationRead::EditConfig_Value()
+{
+    // Err_Flag stays true when register 27 is 0x8000 or more: 256 x a high byte of 128 or more
+    // overflows 16 bits, and Cal_Factor keeps its value.
+    modlink::ModuleState &state = session_.state;
+    state.Err_Flag = true;
+    try {
+        state.Cal_Factor = monitor::calFactorFromReply(state.Rx_Data);
+        state.Err_Flag = false;
+    } catch (const toolkit::Failure &) { }
+}
+
+} // namespace settings

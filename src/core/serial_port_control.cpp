@@ -1,0 +1,230 @@
+#include "core/serial_port_control.h"
+
+#include "core/failure.h"
+#include "core/protocol.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace modlink {
+namespace {
+
+[[noreturn]] void fail(int number, const QString &text) { throw toolkit::Failure(number, text); }
+
+} // namespace
+
+// "baud,parity,data bits,stop bits", for example "9600,n,8,2".
+bool SerialPortControl::parseSettings(const QString &text, LineSettings &out)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 4)
+        return false;
+    bool ok = false;
+    out.baud = parts[0].trimmed().toInt(&ok);
+    if (!ok || out.baud <= 0)
+        return false;
+    const QString parity = parts[1].trimmed().toLower();
+    if (parity == QLatin1String("n"))
+        out.parity = QSerialPort::NoParity;
+    else if (parity == QLatin1String("e"))
+        out.parity = QSerialPort::EvenParity;
+    else if (parity == QLatin1String("o"))
+        out.parity = QSerialPort::OddParity;
+    else if (parity == QLatin1String("m"))
+        out.parity = QSerialPort::MarkParity;
+    else if (parity == QLatin1String("s"))
+        out.parity = QSerialPort::SpaceParity;
+    else
+        return false;
+    const int dataBits = parts[2].trimmed().toInt(&ok);
+    if (!ok || dataBits < 5 || dataBits > 8)
+        return false;
+    out.dataBits = static_cast<QSerialPort::DataBits>(dataBits);
+    const QString stop = parts[3].trimmed();
+    if (stop == QLatin1String("1"))
+        out.stopBits = QSerialPort::OneStop;
+    else if (stop == QLatin1String("1.5"))
+        out.stopBits = QSerialPort::OneAndHalfStop;
+    else if (stop == QLatin1String("2"))
+        out.stopBits = QSerialPort::TwoStop;
+    else
+        return false;
+    return true;
+}
+
+SerialPortControl::SerialPortControl(PortMap portMap, QObject *parent) : QObject(parent), portMap_(std::move(portMap))
+{
+    // Until the system sets them, the line has the module's settings.
+    settings_ = kLineSettings;
+    [[maybe_unused]] const bool parsed = parseSettings(settings_, line_);
+    Q_ASSERT(parsed);
+    connect(&port_, &QSerialPort::errorOccurred, this, &SerialPortControl::onErrorOccurred);
+}
+
+SerialPortControl::~SerialPortControl() = default;
+
+QString SerialPortControl::devicePath(int port) const { return portMap_ ? portMap_(port) : QString(); }
+
+void SerialPortControl::onErrorOccurred(QSerialPort::SerialPortError error)
+{
+    if (!port_.isOpen())
+        return;
+    switch (error) {
+    case QSerialPort::ResourceError:
+    case QSerialPort::ReadError:
+    case QSerialPort::WriteError:
+        // The device has gone away. Closing here, inside QSerialPort's own notifier, would free
+        // that notifier under its feet: close on the very next turn of the event loop instead.
+        if (!gone_) {
+            gone_ = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this, generation = openGeneration_] {
+                    if (gone_ && generation == openGeneration_)
+                        port_.close();
+                },
+                Qt::QueuedConnection);
+        }
+        break;
+    default: break;
+    }
+}
+
+void SerialPortControl::throwIfGone()
+{
+    if (!gone_)
+        return;
+    gone_ = false;
+    port_.close();
+    fail(kPortGone, QStringLiteral("The serial device has gone away"));
+}
+
+void SerialPortControl::requireOpen()
+{
+    throwIfGone();
+    if (!port_.isOpen())
+        fail(kPortNotOpen, QStringLiteral("Operation valid only when the port is open"));
+}
+
+void SerialPortControl::setCommPort(int port)
+{
+    throwIfGone();
+    if (port_.isOpen())
+        fail(kPortAlreadyOpen, QStringLiteral("Port already open"));
+    if (port < kFirstPort || port > kLastPort)
+        fail(kPortNumberInvalid, QStringLiteral("Invalid port number %1").arg(port));
+    commPort_ = port;
+}
+
+int SerialPortControl::commPort() const { return commPort_; }
+
+bool SerialPortControl::portOpen()
+{
+    throwIfGone();
+    return port_.isOpen();
+}
+
+void SerialPortControl::setPortOpen(bool open)
+{
+    throwIfGone();
+    if (!open) {
+        port_.close();
+        return;
+    }
+    if (port_.isOpen())
+        fail(kPortAlreadyOpen, QStringLiteral("Port already open"));
+    this->open();
+}
+
+void SerialPortControl::open()
+{
+    const QString path = devicePath(commPort_);
+    if (path.isEmpty())
+        fail(kPortNumberInvalid, QStringLiteral("Invalid port number %1").arg(commPort_));
+
+    // QSerialPort reports a held lock file, a busy device and a device the user may not open all
+    // as a permission error. Ask the system about access first, so that a user who lacks access
+    // is told so, and a permission error from the open itself means "in use".
+    const QByteArray native = QFile::encodeName(path);
+    if (::access(native.constData(), R_OK | W_OK) != 0) {
+        if (errno == EACCES || errno == EPERM)
+            fail(kPortAccessDenied, QStringLiteral("No permission to read and write %1").arg(path));
+        fail(kPortOpenFailed, QStringLiteral("The device %1 is not present").arg(path));
+    }
+
+    port_.setPortName(path);
+    port_.setReadBufferSize(0);
+    if (!port_.open(QIODevice::ReadWrite)) {
+        const auto error = port_.error();
+        const QString text = port_.errorString();
+        port_.clearError();
+        if (error == QSerialPort::PermissionError)
+            fail(kPortAlreadyOpen, QStringLiteral("Port already open (%1 is in use by another program)").arg(path));
+        fail(kPortOpenFailed, QStringLiteral("Cannot open %1: %2").arg(path, text));
+    }
+    gone_ = false;
+    ++openGeneration_;
+    applySettings();
+}
+
+void SerialPortControl::applySettings()
+{
+    if (!port_.isOpen())
+        return;
+    const bool ok = port_.setBaudRate(line_.baud) && port_.setParity(line_.parity) && port_.setDataBits(line_.dataBits)
+        && port_.setStopBits(line_.stopBits) && port_.setFlowControl(QSerialPort::NoFlowControl);
+    if (!ok) {
+        const QString text = port_.errorString();
+        port_.clearError();
+        fail(kPortSettingsInvalid, QStringLiteral("Cannot apply the line settings \"%1\": %2").arg(settings_, text));
+    }
+}
+
+void SerialPortControl::setSettings(const QString &settings)
+{
+    throwIfGone();
+    LineSettings line;
+    if (!parseSettings(settings, line))
+        fail(kPortSettingsInvalid, QStringLiteral("Invalid line settings \"%1\"").arg(settings));
+    settings_ = settings;
+    line_ = line;
+    applySettings();
+}
+
+void SerialPortControl::setInputLen(int) { throwIfGone(); }
+
+void SerialPortControl::setRThreshold(int) { throwIfGone(); }
+
+int SerialPortControl::inBufferCount()
+{
+    requireOpen();
+    return int(port_.bytesAvailable());
+}
+
+void SerialPortControl::setInBufferCount(int)
+{
+    requireOpen();
+    // Drops what QSerialPort has already read, and what still waits in the driver: Qt does not
+    // flush the driver's input when it opens a port.
+    port_.clear(QSerialPort::Input);
+    port_.readAll();
+}
+
+void SerialPortControl::setOutput(const QByteArray &bytes)
+{
+    requireOpen();
+    if (port_.write(bytes) != bytes.size())
+        fail(kPortGone, QStringLiteral("Cannot write to the port: %1").arg(port_.errorString()));
+    port_.flush();
+}
+
+QByteArray SerialPortControl::input()
+{
+    requireOpen();
+    return port_.readAll();
+}
+
+} // namespace modlink

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "core/module_state.h"
+#include "core/port_map.h"
+#include "core/protocol.h"
+#include "core/timer.h"
+#include "core/transactions.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace modlink {
+
+class Ports;
+class SerialControl;
+
+// One of the two blocks a poll reads, with its request and the exact length of its reply.
+struct Block
+{
+    std::int16_t start = 0;
+    std::int16_t count = 0;
+    std::uint8_t replyLength = 0;
+
+    QString name() const; // "registers 0 to 20"
+};
+
+inline constexpr Block kFirstBlock {kFirstBlockStart, kFirstBlockCount, kFirstBlockReplyLength};
+inline constexpr Block kSecondBlock {kSecondBlockStart, kSecondBlockCount, kSecondBlockReplyLength};
+
+// How one read of a block ended.
+enum class ReadFault {
+    None,
+    PortNotOpen, // the port could not be opened; nothing was sent
+    PortFailure, // the port failed during the exchange (a device that went away)
+    NoReply, // nothing came within the time-out
+    WrongLength, // bytes came, but not exactly the reply's length
+    BadCrc, // the reply's length, with a CRC that does not match
+};
+
+struct BlockRead
+{
+    ReadFault fault = ReadFault::None;
+    QByteArray reply {}; // the whole reply when fault is None
+    int bytesReceived = 0; // with WrongLength
+    int attempts = 0;
+    int failureNumber = 0; // with PortNotOpen and PortFailure: the serial control's failure
+    QString failureText {};
+
+    bool good() const { return fault == ReadFault::None; }
+};
+
+// How a read waits, and what its caller shows meanwhile.
+struct ReadOptions
+{
+    std::chrono::milliseconds timeout = kReadReplyTimeout;
+    ReplyWait wait = ReplyWait::UntilComplete;
+    int retries = 0; // further attempts after a failed one, at once
+    std::function<void()> afterSend = {};
+    std::function<void()> replyTaken = {};
+};
+
+// One module on one serial line, for the whole run of a program: the serial control Com1, the
+// reply time-out Rxd_Timer, the exchanges, the opening of the port and the state they share.
+// The window and the command line each make one; the sequences run on it.
+class Session
+{
+public:
+    // Com1 is a QSerialPort on the device node that `portMap` gives each port number. A
+    // `serialControl` replaces it (tests inject failures through one); it must outlive the session.
+    explicit Session(PortMap portMap, SerialControl *serialControl = nullptr);
+    ~Session();
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+
+    ModuleState state;
+    // Made running with its design interval; its first tick only ends a wait that never began.
+    toolkit::Timer Rxd_Timer {kRxdTimerDesignInterval, true};
+
+    SerialControl &com1() const { return *Com1_; }
+    Transactions &transactions() const { return *transactions_; }
+    Ports &ports() const { return *ports_; }
+
+    // Reads a block from the module at the address that `address` gives at each attempt, as the
+    // window's Read does (its frame, time-out and checks), with the cause of a failure kept. Each
+    // attempt first makes sure the port is open; a failed attempt is repeated at once up to
+    // `options.retries` times. The port's input is discarded at the end of each attempt. A
+    // failure of `address` (an address that does not fit a byte) passes to the caller.
+    BlockRead readBlock(
+        const Block &block, const std::function<std::uint8_t()> &address, const ReadOptions &options = {});
+
+private:
+    BlockRead readOnce(const Block &block, const std::function<std::uint8_t()> &address, const ReadOptions &options);
+
+    std::unique_ptr<SerialControl> ownedCom1_;
+    SerialControl *Com1_ = nullptr;
+    std::unique_ptr<Transactions> transactions_;
+    std::unique_ptr<Ports> ports_;
+};
+
+} // namespace modlink

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/calibration.h"
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QWidget;
+
+namespace toolkit {
+class Timer;
+} // namespace toolkit
+
+namespace ui {
+
+class WindowPrompts;
+
+// The controls the calibration reads, and the window it disables while it writes.
+struct CalibrationControls
+{
+    QWidget &main;
+    QLabel &dcLabel; // Mains_ULN_label(0), the DC voltage on show
+    QLineEdit &Txt_Update0; // Txt_Update(0), the voltage the technician measured
+};
+
+// The window's calibration: the click of Cmd_Set reopens the port chosen in the list, stops the
+// poll and hands the texts to the write sequence, which writes at each tick of Timer1 with the
+// window disabled; the operator answers its questions in message boxes, and the poll resumes at
+// its end.
+class WindowCalibration : public settings::CalibrationView
+{
+public:
+    // `openSelectedPort` is the port list's Open_Selected_Port.
+    WindowCalibration(modlink::Session &session, WindowPrompts &prompts, toolkit::Timer &Sample_Timer,
+        const CalibrationControls &controls, std::function<bool()> openSelectedPort);
+
+    // The click of Cmd_Set(index); only element 0 exists on the window.
+    void onCmdSetClick(int index);
+    void onTimer1Tick() { sequence_.onTimer1Tick(); }
+    bool stepInProgress() const { return sequence_.stepInProgress(); }
+    toolkit::Timer &Timer1() { return sequence_.Timer1; }
+
+    void calibrationStarted() override;
+    bool retryUnansweredCommand() override;
+    void portFailed() override;
+    void calibrationEnded(const settings::CalibrationResult &result) override;
+
+private:
+    modlink::Session &session_;
+    WindowPrompts &prompts_;
+    toolkit::Timer &sampleTimer_;
+    CalibrationControls controls_;
+    std::function<bool()> openSelectedPort_;
+    settings::Calibration sequence_;
+};
+
+} // namespace ui

@@ -1,0 +1,59 @@
+#include "window/configuration_view.h"
+
+#include "core/numbers.h"
+#include "widgets/filled_shape.h"
+#include "window/port_list.h"
+#include "window/window_prompts.h"
+
+#include <QLineEdit>
+#include <QWidget>
+
+namespace ui {
+
+WindowConfigurationRead::WindowConfigurationRead(modlink::Session &session, WindowPrompts &prompts, Polling &polling,
+    const ConfigurationReadControls &controls, std::function<bool()> openSelectedPort)
+    : session_(session), prompts_(prompts), polling_(polling), controls_(controls),
+      openSelectedPort_(std::move(openSelectedPort))
+{ }
+
+void WindowConfigurationRead::Read_Command_Click()
+{
+    controls_.main.setEnabled(false);
+    polling_.stop();
+    // Open_Selected_Port has told the operator itself.
+    if (openSelectedPort_()) {
+        settings::ConfigurationRead read(session_, *this);
+        read.run();
+    }
+    controls_.main.setEnabled(true);
+    polling_.resume();
+}
+
+std::uint8_t WindowConfigurationRead::moduleAddress()
+{
+    return toolkit::toByte(toolkit::leadingNumber(controls_.Soft_ADDR_TextBox.text()));
+}
+
+void WindowConfigurationRead::attemptStarted()
+{
+    controls_.RXD_Lamp.setFillColor(toolkit::kWhite);
+    controls_.TXD_Lamp.setFillColor(toolkit::kWhite);
+}
+
+void WindowConfigurationRead::requestSent()
+{
+    controls_.TXD_Lamp.setFillColor(toolkit::kGreen);
+    controls_.RXD_Lamp.setFillColor(toolkit::kWhite);
+}
+
+// A reply of the right length turns the receive lamp green, even one whose CRC is wrong.
+void WindowConfigurationRead::replyTaken() { controls_.RXD_Lamp.setFillColor(toolkit::kGreen); }
+
+void WindowConfigurationRead::waitEnded() { controls_.TXD_Lamp.setFillColor(toolkit::kWhite); }
+
+bool WindowConfigurationRead::readEnded(const settings::ConfigurationResult &result)
+{
+    return prompts_.configurationReadEnded(result.outcome);
+}
+
+} // namespace ui

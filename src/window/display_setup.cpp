@@ -1,0 +1,101 @@
+#include "display_setup.h"
+
+#include "core/event_pump.h"
+
+#include <QByteArray>
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QtGlobal>
+
+#include <cstdio>
+
+#ifndef ZEMTAR_VERSION
+#error "ZEMTAR_VERSION is set by the build"
+#endif
+
+namespace ui {
+
+namespace {
+
+const QCommandLineOption &helpOption()
+{
+    static const QCommandLineOption option(
+        {QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit (needs no display)."));
+    return option;
+}
+
+const QCommandLineOption &versionOption()
+{
+    static const QCommandLineOption option({QStringLiteral("v"), QStringLiteral("version")},
+        QStringLiteral("Show the version and exit (needs no display)."));
+    return option;
+}
+
+// Qt takes its own options with one dash or two.
+bool isPlatformOption(const QString &argument)
+{
+    return argument == QLatin1String("-platform") || argument == QLatin1String("--platform");
+}
+
+} // namespace
+
+QStringList commandLineOf(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+bool displayAvailable(const QStringList &arguments)
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
+        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return true;
+    for (qsizetype i = 1; i + 1 < arguments.size(); ++i) {
+        if (isPlatformOption(arguments.at(i)))
+            return true;
+    }
+    return false;
+}
+
+QString noDisplayText(const QString &program)
+{
+    return QStringLiteral("%1: the window needs a display, and there is none (neither DISPLAY nor WAYLAND_DISPLAY "
+                          "is set); `zemtar-demo --screenshot FILE` or QT_QPA_PLATFORM=offscreen runs without one")
+        .arg(program);
+}
+
+void addHelpAndVersionOptions(QCommandLineParser &parser)
+{
+    // -reverse and -stylesheet, options of Qt's own, are words: not -r -e -v ... or -s -t ... -h.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOption(helpOption());
+    parser.addOption(versionOption());
+}
+
+bool answeredHelpOrVersion(QCommandLineParser &parser, const QStringList &arguments, const QString &program)
+{
+    // Qt's own options (-platform, -style) are not the parser's: what it makes of them does not
+    // matter here, only whether -h, --help, -v or --version is there.
+    parser.parse(arguments);
+    QString text;
+    if (parser.isSet(helpOption()))
+        text = parser.helpText().replace(QStringLiteral("<executable_name>"), program);
+    else if (parser.isSet(versionOption()))
+        text = QStringLiteral("%1 %2\n").arg(program, QStringLiteral(ZEMTAR_VERSION));
+    else
+        return false;
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    std::fflush(stdout);
+    return true;
+}
+
+void prepareDisplay()
+{
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", QByteArrayLiteral("1"));
+    toolkit::chooseEventLoop();
+}
+
+} // namespace ui

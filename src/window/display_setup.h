@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QCommandLineParser;
+
+namespace ui {
+
+// The exit statuses of the programs with the window that they choose themselves.
+inline constexpr int kUsageStatus = 2; // an option the program does not take, or a bad value
+inline constexpr int kNoDisplayStatus = 3; // no display to show the window on
+
+// The command line as text, for what a program decides before its QApplication exists.
+QStringList commandLineOf(int argc, char *argv[]);
+
+// Whether Qt has somewhere to show a window: a platform chosen with QT_QPA_PLATFORM or with Qt's
+// own option -platform, an X server (DISPLAY) or a Wayland compositor (WAYLAND_DISPLAY). Without
+// one, QApplication's constructor ends the program with SIGABRT and advice that does not apply
+// ("Reinstalling the application may fix this problem"), so the programs ask first.
+bool displayAvailable(const QStringList &arguments);
+
+// The one line a program with the window says when there is no display.
+QString noDisplayText(const QString &program);
+
+// The options that a program with the window answers before it needs a display: -h, --help and
+// -v, --version. Added to the program's parser, so that its help lists them with its own.
+void addHelpAndVersionOptions(QCommandLineParser &parser);
+
+// Answers --help and --version on standard output, before there is a QApplication: returns true
+// when the program has answered and ends with status 0. The parser has the program's options and
+// those of addHelpAndVersionOptions().
+bool answeredHelpOrVersion(QCommandLineParser &parser, const QStringList &arguments, const QString &program);
+
+// What the programs with the window ask of the display before they create their QApplication.
+// On an X server Qt sends each repaint through a shared-memory image and then waits for the
+// server to be done with it before the next one: with the lamps blinking, that is four or five
+// more wake-ups of the program a poll cycle. The repaints here are a few small rectangles, which
+// go as well in the request itself, without the wait; so the shared image is left off unless
+// the user has said otherwise (QT_XCB_NO_MITSHM set, to any value, before the start).
+// It also chooses the event loop (toolkit::chooseEventLoop).
+void prepareDisplay();
+
+} // namespace ui

@@ -1,0 +1,73 @@
+#include "window/poll_view.h"
+
+#include "core/numbers.h"
+#include "widgets/filled_shape.h"
+#include "widgets/indicator_button.h"
+#include "widgets/value_label.h"
+
+#include <QLineEdit>
+
+namespace ui {
+
+QStringList PollControls::shownTexts() const
+{
+    return {dcLabel.text(), voutLabel.text(), ioutLabel.text(), pwmOutLabel.text(), multLabel.text(), timeLabel.text(),
+        presetLabel.text(), limitLabel.text(), pwmSetPointLabel.text(), ModVer_Label.text()};
+}
+
+std::array<bool, 4> PollControls::shownInputs() const
+{
+    std::array<bool, 4> shown {};
+    for (std::size_t i = 0; i < inputLeds.size(); ++i)
+        shown[i] = !inputLeds[i]->showsButtonFace();
+    return shown;
+}
+
+void showFirstBlock(const PollControls &controls, const monitor::DecodedFirstBlock &block)
+{
+    // Mult is shown before Time: the Time text is made from the Mult text on show.
+    controls.dcLabel.setText(block.dc);
+    controls.voutLabel.setText(block.vout);
+    controls.ioutLabel.setText(block.iout);
+    controls.pwmOutLabel.setText(block.pwmOut);
+    controls.multLabel.setText(block.mult);
+    controls.timeLabel.setText(block.time);
+    controls.presetLabel.setText(block.preset);
+    controls.limitLabel.setText(block.limit);
+    controls.pwmSetPointLabel.setText(block.pwmSetPoint);
+    controls.ModVer_Label.setText(block.version);
+    for (std::size_t i = 0; i < controls.inputLeds.size(); ++i) {
+        if (block.inputs[i])
+            controls.inputLeds[i]->setBackgroundColour(toolkit::kGreen);
+        else
+            controls.inputLeds[i]->setButtonFace();
+    }
+}
+
+std::uint8_t WindowPoll::moduleAddress()
+{
+    return toolkit::toByte(toolkit::leadingNumber(controls_.Soft_ADDR_TextBox.text()));
+}
+
+void WindowPoll::cycleStarted()
+{
+    controls_.RXD_Lamp.setFillColor(toolkit::kWhite);
+    controls_.TXD_Lamp.setFillColor(toolkit::kGreen);
+}
+
+void WindowPoll::replyTaken() { controls_.RXD_Lamp.setFillColor(toolkit::kGreen); }
+
+void WindowPoll::firstBlockDecoded(const monitor::DecodedFirstBlock &block)
+{
+    controls_.RXD_Lamp.setFillColor(toolkit::kGreen);
+    controls_.TXD_Lamp.setFillColor(toolkit::kWhite);
+    showFirstBlock(controls_, block);
+}
+
+void WindowPoll::cycleEnded(const monitor::PollResult &)
+{
+    controls_.RXD_Lamp.setFillColor(toolkit::kWhite);
+    controls_.TXD_Lamp.setFillColor(toolkit::kWhite);
+}
+
+} // namespace ui

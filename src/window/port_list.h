@@ -1,0 +1,109 @@
+#pragma once
+
+#include "core/adapters.h"
+#include "core/node_access.h"
+#include "core/port_locks.h"
+#include "core/port_map.h"
+
+#include <QList>
+#include <QObject>
+
+#include <chrono>
+
+class QComboBox;
+
+namespace toolkit {
+class Timer;
+} // namespace toolkit
+
+namespace modlink {
+class Session;
+} // namespace modlink
+
+namespace ui {
+
+struct PortNote;
+class WindowConfigurationRead;
+class WindowPrompts;
+
+// PCTime_Timer ticks once a second, from its creation on.
+inline constexpr std::chrono::milliseconds kClockInterval {1000};
+
+// The poll and the PC clock (Sample_Timer and PCTime_Timer), stopped and resumed together, as the
+// port choice and the configuration read do.
+class Polling
+{
+public:
+    Polling(toolkit::Timer &Sample_Timer, toolkit::Timer &PCTime_Timer)
+        : sampleTimer_(Sample_Timer), clockTimer_(PCTime_Timer)
+    { }
+    void stop();
+    // Both timers enabled again at their intervals (500 ms and 1000 ms).
+    void resume();
+    // Both timers run at their intervals.
+    bool running() const;
+
+private:
+    toolkit::Timer &sampleTimer_;
+    toolkit::Timer &clockTimer_;
+};
+
+// What the port list needs to know of the PC besides its ports: the device node of each port
+// number, the lock files that may hold a port, the adapters behind the nodes, and the group that
+// may open a node this user may not.
+struct PortSystem
+{
+    modlink::PortMap portMap;
+    modlink::PortLocks locks;
+    modlink::AdapterLookup adapters;
+    modlink::AccessGroupLookup accessGroup = modlink::accessGroupOf;
+};
+
+// The port list COM_Combo: filled once at start-up with the usable ports, the last one opened and
+// selected, and the operator's choice of a port, which reopens it, starts the configuration read
+// once after a failed start-up selection, and starts the poll and the clock. Each entry's tooltip
+// names its device node and the adapter behind it.
+class PortList : public QObject
+{
+    Q_OBJECT
+public:
+    // Texts follow `Language`, which the window keeps.
+    PortList(modlink::Session &session, WindowPrompts &prompts, const QString &Language,
+        WindowConfigurationRead &configurationRead, Polling &polling, QComboBox &COM_Combo, PortSystem system,
+        QObject *parent = nullptr);
+    ~PortList() override;
+
+    // Probes ports 1 to 16, lists the usable ones and selects the last that opens. Notes the
+    // ports that this user cannot use: device nodes without access, and ports held by the stale
+    // lock file of a program that has ended (those are listed, as in use).
+    void Scan_Ports();
+    const QList<PortNote> &portsWithoutAccess() const { return withoutAccess_; }
+    const QList<PortNote> &portsWithStaleLock() const { return staleLocks_; }
+    // The tooltips of the entries in the chosen language.
+    void updateToolTips(bool chinese);
+    void Select_Last_Port();
+    // Reopens the port named in the list; tells the operator when it cannot.
+    bool Open_Selected_Port();
+    // The selection event of COM_Combo: the operator chose an entry, or the start-up selected one.
+    void onPortListSelection();
+
+private:
+    // Sets the list's text; an entry equal to it without regard to case is selected, and the
+    // selection event runs before this returns.
+    void setListText(const QString &text);
+    void onOperatorChoice();
+    void runPendingChoice();
+
+    modlink::Session &session_;
+    WindowPrompts &prompts_;
+    const QString &language_;
+    WindowConfigurationRead &configurationRead_;
+    Polling &polling_;
+    QComboBox &combo_;
+    PortSystem system_;
+    QList<PortNote> withoutAccess_;
+    QList<PortNote> staleLocks_;
+    bool choicePending_ = false;
+};
+
+} // namespace ui

@@ -1,0 +1,296 @@
+#include "core/decoding.h"
+#include "core/failure.h"
+
+#include <QTest>
+
+#include <functional>
+#include <map>
+
+using namespace monitor;
+
+namespace {
+
+constexpr int kNoFailure = 0;
+
+int failureOf(const std::function<void()> &operation)
+{
+    try {
+        operation();
+    } catch (const toolkit::Failure &failure) {
+        return failure.number();
+    }
+    return kNoFailure;
+}
+
+// A read reply with the given registers set and every other register, the header and the CRC
+// bytes filled with a marker, so that a decoder reading the wrong bytes shows it. The CRC is
+// not the decoder's concern: the exchange has checked it before.
+QByteArray replyWith(int startRegister, int registerCount, const std::map<int, int> &registers)
+{
+    QByteArray reply(5 + 2 * registerCount, char(0xA5));
+    for (const auto &[index, value] : registers) {
+        const int high = 3 + 2 * (index - startRegister);
+        reply[high] = char(value >> 8);
+        reply[high + 1] = char(value & 0xFF);
+    }
+    return reply;
+}
+
+enum class Field { Vout, Iout, PwmOut, Dc, Mult, Time, Preset, Limit, PwmSetPoint, Version };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Field)
+
+class TestDecoding : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void registerTexts_data();
+    void registerTexts();
+    void signedRule_data();
+    void signedRule();
+    void registerRaw_data();
+    void registerRaw();
+    void inputStates_data();
+    void inputStates();
+    void calFactor_data();
+    void calFactor();
+    void decodeFirstBlock();
+    void decodeFirstBlockRejectsShortReply();
+};
+
+void TestDecoding::registerTexts_data()
+{
+    QTest::addColumn<Field>("field");
+    QTest::addColumn<double>("raw");
+    QTest::addColumn<QString>("multLabel"); // Time only
+    QTest::addColumn<double>("presetRaw"); // Limit only
+    QTest::addColumn<QString>("expected");
+
+    const auto row = [](const char *name, Field field, double raw, const QString &expected) {
+        QTest::newRow(name) << field << raw << QString() << 0.0 << expected;
+    };
+    const auto time = [](const char *name, double raw, const QString &multLabel, const QString &expected) {
+        QTest::newRow(name) << Field::Time << raw << multLabel << 0.0 << expected;
+    };
+    const auto limit = [](const char *name, double raw, double presetRaw, const QString &expected) {
+        QTest::newRow(name) << Field::Limit << raw << QString() << presetRaw << expected;
+    };
+
+    row("Vout", Field::Vout, 245, "24.5V");
+    row("Vout negative", Field::Vout, 65436, "-10.0V");
+    row("Vout zero", Field::Vout, 0, "0.0V");
+    row("Vout 32768 stays positive", Field::Vout, 32768, "3276.8V");
+    row("Vout 32769 is negative", Field::Vout, 32769, "-3276.7V");
+    row("Vout -1", Field::Vout, 65535, "-0.1V");
+    row("Iout", Field::Iout, 12, "1.2A");
+    row("Iout 32769 is negative", Field::Iout, 32769, "-3276.7A");
+    row("PWM output", Field::PwmOut, 505, "50.5%");
+    row("PWM output negative", Field::PwmOut, 65036, "-50.0%");
+    row("DC", Field::Dc, 2412, "24.12");
+    row("DC negative", Field::Dc, 65036, "-5.00");
+    row("DC 32768 stays positive", Field::Dc, 32768, "327.68");
+    row("DC 32769 is negative", Field::Dc, 32769, "-327.67");
+    row("DC -1", Field::Dc, 65535, "-0.01");
+    row("DC zero", Field::Dc, 0, "0.00");
+    row("Mult", Field::Mult, 15, "1.5");
+    row("Mult is unsigned", Field::Mult, 40000, "4000.0");
+    row("Mult largest", Field::Mult, 65535, "6553.5");
+    time("Time", 25, "1.5", "2.5s(3.75s)");
+    time("Time 15 digits", 25, "1.1", "2.5s(2.75s)");
+    time("Time product held below", 3, "0.7", "0.3s(0.21s)");
+    time("Time zero mult", 25, "0.0", "2.5s(0s)");
+    time("Time is unsigned", 40000, "1.0", "4000.0s(4000s)");
+    time("Time largest product", 65535, "4000.0", "6553.5s(26214000s)");
+    row("Preset", Field::Preset, 75, "75%(2.5V)");
+    row("Preset 15 digits", Field::Preset, 33, "33%(-1.7V)");
+    row("Preset middle", Field::Preset, 50, "50%(0V)");
+    row("Preset 100", Field::Preset, 100, "100%(5V)");
+    row("Preset 0", Field::Preset, 0, "0%(-5V)");
+    row("Preset is unsigned", Field::Preset, 40000, "40000%(3995V)");
+    limit("Limit", 20, 75, "20%((1.5)V-(3.5)V)");
+    limit("Limit clamped both sides", 300, 50, "300%((-10.0)V-(10.0)V)");
+    limit("Limit clamped below", 120, 0, "120%((-10.0)V-(1.0)V)");
+    limit("Limit clamped above", 120, 100, "120%((-1.0)V-(10.0)V)");
+    limit("Limit band below zero", 20, 0, "20%((-6.0)V-(-4.0)V)");
+    limit("Limit zero band", 0, 33, "0%((-1.7)V-(-1.7)V)");
+    limit("Limit bounds at decimal halves", 7, 73, "7%((2.0)V-(2.7)V)");
+    limit("Limit negative halves away from zero", 1, 33, "1%((-1.8)V-(-1.7)V)");
+    row("PWM set-point", Field::PwmSetPoint, 35, "35%");
+    row("PWM set-point is unsigned", Field::PwmSetPoint, 40000, "40000%");
+    row("Version", Field::Version, 12, "V1.2");
+    row("Version is unsigned", Field::Version, 65535, "V6553.5");
+}
+
+void TestDecoding::registerTexts()
+{
+    QFETCH(Field, field);
+    QFETCH(double, raw);
+    QFETCH(QString, multLabel);
+    QFETCH(double, presetRaw);
+    QFETCH(QString, expected);
+
+    QString text;
+    switch (field) {
+    case Field::Vout: text = voutText(raw); break;
+    case Field::Iout: text = ioutText(raw); break;
+    case Field::PwmOut: text = pwmOutText(raw); break;
+    case Field::Dc: text = dcText(raw); break;
+    case Field::Mult: text = multText(raw); break;
+    case Field::Time: text = timeText(raw, multLabel); break;
+    case Field::Preset: text = presetText(raw); break;
+    case Field::Limit: text = limitText(raw, presetRaw); break;
+    case Field::PwmSetPoint: text = pwmSetPointText(raw); break;
+    case Field::Version: text = versionText(raw); break;
+    }
+    QCOMPARE(text, expected);
+}
+
+void TestDecoding::signedRule_data()
+{
+    QTest::addColumn<double>("raw");
+    QTest::addColumn<double>("expected");
+
+    QTest::newRow("zero") << 0.0 << 0.0;
+    QTest::newRow("largest positive") << 32767.0 << 32767.0;
+    QTest::newRow("32768 stays positive") << 32768.0 << 32768.0;
+    QTest::newRow("32769") << 32769.0 << -32767.0;
+    QTest::newRow("0xFF9C") << 65436.0 << -100.0;
+    QTest::newRow("0xFFFF") << 65535.0 << -1.0;
+}
+
+void TestDecoding::signedRule()
+{
+    QFETCH(double, raw);
+    QFETCH(double, expected);
+    QCOMPARE(signedValue(raw), expected);
+}
+
+void TestDecoding::registerRaw_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("registerIndex");
+    QTest::addColumn<int>("startRegister");
+    QTest::addColumn<double>("expected");
+    QTest::addColumn<int>("failure");
+
+    const QByteArray first = replyWith(0, 21, {{0, 0xFF9C}, {5, 25}, {20, 0x0114}});
+    const QByteArray second = replyWith(21, 20, {{27, 0x03E8}});
+
+    QTest::newRow("first register, high byte first") << first << 0 << 0 << 65436.0 << kNoFailure;
+    QTest::newRow("register 5 at bytes 13 and 14") << first << 5 << 0 << 25.0 << kNoFailure;
+    QTest::newRow("last register of the first read") << first << 20 << 0 << 276.0 << kNoFailure;
+    QTest::newRow("register 27 of the second read") << second << 27 << 21 << 1000.0 << kNoFailure;
+    QTest::newRow("beyond the reply") << first << 22 << 0 << 0.0 << toolkit::kSubscriptOutOfRange;
+    QTest::newRow("only the high byte present") << first.first(44) << 20 << 0 << 0.0 << toolkit::kSubscriptOutOfRange;
+    QTest::newRow("before the start register") << second << 20 << 21 << 0.0 << toolkit::kSubscriptOutOfRange;
+    QTest::newRow("empty reply") << QByteArray() << 0 << 0 << 0.0 << toolkit::kSubscriptOutOfRange;
+}
+
+void TestDecoding::registerRaw()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(int, registerIndex);
+    QFETCH(int, startRegister);
+    QFETCH(double, expected);
+    QFETCH(int, failure);
+    double raw = 0.0;
+    QCOMPARE(failureOf([&] { raw = monitor::registerRaw(reply, registerIndex, startRegister); }), failure);
+    if (failure == kNoFailure)
+        QCOMPARE(raw, expected);
+}
+
+void TestDecoding::inputStates_data()
+{
+    QTest::addColumn<int>("lowByte");
+    QTest::addColumn<bool>("up");
+    QTest::addColumn<bool>("down");
+    QTest::addColumn<bool>("preset");
+    QTest::addColumn<bool>("vinEn");
+
+    QTest::newRow("UP and PRESET") << 0x14 << true << false << true << false;
+    QTest::newRow("none") << 0x00 << false << false << false << false;
+    QTest::newRow("UP") << 0x10 << true << false << false << false;
+    QTest::newRow("DOWN") << 0x08 << false << true << false << false;
+    QTest::newRow("PRESET") << 0x04 << false << false << true << false;
+    QTest::newRow("VIN EN") << 0x02 << false << false << false << true;
+    QTest::newRow("all four") << 0x1E << true << true << true << true;
+    QTest::newRow("unused bits only") << 0xE1 << false << false << false << false;
+    QTest::newRow("every bit") << 0xFF << true << true << true << true;
+}
+
+void TestDecoding::inputStates()
+{
+    QFETCH(int, lowByte);
+    QFETCH(bool, up);
+    QFETCH(bool, down);
+    QFETCH(bool, preset);
+    QFETCH(bool, vinEn);
+    const InputStates states = monitor::inputStates(static_cast<std::uint8_t>(lowByte));
+    QCOMPARE(states[kInputUp], up);
+    QCOMPARE(states[kInputDown], down);
+    QCOMPARE(states[kInputPreset], preset);
+    QCOMPARE(states[kInputVinEn], vinEn);
+}
+
+void TestDecoding::calFactor_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<int>("failure");
+
+    const auto reply = [](int word) { return replyWith(21, 20, {{27, word}}); };
+
+    QTest::newRow("1000") << reply(0x03E8) << 1000 << kNoFailure;
+    QTest::newRow("zero") << reply(0x0000) << 0 << kNoFailure;
+    QTest::newRow("low byte only") << reply(0x00FF) << 255 << kNoFailure;
+    QTest::newRow("largest") << reply(0x7FFF) << 32767 << kNoFailure;
+    QTest::newRow("high byte 128 overflows") << reply(0x8000) << 0 << toolkit::kOverflow;
+    QTest::newRow("high byte 255 overflows") << reply(0xFFFF) << 0 << toolkit::kOverflow;
+    QTest::newRow("reply ends inside register 27") << reply(0x03E8).first(16) << 0 << toolkit::kSubscriptOutOfRange;
+}
+
+void TestDecoding::calFactor()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(int, expected);
+    QFETCH(int, failure);
+    int calFactor = 0;
+    QCOMPARE(failureOf([&] { calFactor = calFactorFromReply(reply); }), failure);
+    if (failure == kNoFailure)
+        QCOMPARE(calFactor, expected);
+}
+
+void TestDecoding::decodeFirstBlock()
+{
+    // The high byte of register 20 is not an input: 0xFF there must change nothing.
+    const QByteArray reply = replyWith(0, 21,
+        {{0, 245}, {1, 12}, {2, 505}, {3, 2412}, {5, 25}, {7, 15}, {9, 75}, {11, 20}, {13, 35}, {19, 12},
+            {20, 0xFF14}});
+    QCOMPARE(reply.size(), 47);
+
+    const DecodedFirstBlock block = monitor::decodeFirstBlock(reply);
+    QCOMPARE(block.dc, QStringLiteral("24.12"));
+    QCOMPARE(block.vout, QStringLiteral("24.5V"));
+    QCOMPARE(block.iout, QStringLiteral("1.2A"));
+    QCOMPARE(block.pwmOut, QStringLiteral("50.5%"));
+    QCOMPARE(block.mult, QStringLiteral("1.5"));
+    QCOMPARE(block.time, QStringLiteral("2.5s(3.75s)"));
+    QCOMPARE(block.preset, QStringLiteral("75%(2.5V)"));
+    QCOMPARE(block.limit, QStringLiteral("20%((1.5)V-(3.5)V)"));
+    QCOMPARE(block.pwmSetPoint, QStringLiteral("35%"));
+    QCOMPARE(block.version, QStringLiteral("V1.2"));
+    QCOMPARE(block.inputs, (InputStates {true, false, true, false}));
+}
+
+void TestDecoding::decodeFirstBlockRejectsShortReply()
+{
+    const QByteArray reply = replyWith(0, 21, {{20, 0x0014}});
+    QCOMPARE(failureOf([&] { monitor::decodeFirstBlock(reply.first(44)); }), toolkit::kSubscriptOutOfRange);
+    QCOMPARE(failureOf([&] { monitor::decodeFirstBlock(reply.first(45)); }), kNoFailure);
+}
+
+QTEST_GUILESS_MAIN(TestDecoding)
+#include "tst_decoding.moc"

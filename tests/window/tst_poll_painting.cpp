@@ -1,0 +1,140 @@
+#include "window_rig.h"
+
+#include "widgets/filled_shape.h"
+#include "widgets/repaint_hold.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <optional>
+
+using namespace std::chrono_literals;
+
+// How the window paints a poll cycle. On a fast link the whole cycle (the transmit lamp, the
+// values, the receive lamp, both lamps white again) takes a millisecond or two and is painted
+// once, when it ends. On a slow line each lamp stays lit for tens of milliseconds and is painted
+// lit, as the technician expects to see it.
+
+namespace {
+
+constexpr int kModulePort = 5;
+
+// The colours each lamp is painted in, one entry per paint.
+class LampPaints : public QObject
+{
+public:
+    LampPaints(toolkit::FilledShape &txd, toolkit::FilledShape &rxd) : txdLamp_(txd), rxdLamp_(rxd)
+    {
+        txd.installEventFilter(this);
+        rxd.installEventFilter(this);
+    }
+
+    QList<QColor> txd;
+    QList<QColor> rxd;
+
+    void clear()
+    {
+        txd.clear();
+        rxd.clear();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            if (watched == &txdLamp_)
+                txd << txdLamp_.fillColor();
+            else if (watched == &rxdLamp_)
+                rxd << rxdLamp_.fillColor();
+        }
+        return false;
+    }
+
+private:
+    toolkit::FilledShape &txdLamp_;
+    toolkit::FilledShape &rxdLamp_;
+};
+
+// The window polling the module on its own timer, with the first values on show.
+void startPolling(WindowRig &rig)
+{
+    ui::MainWindow &main = rig.startAndShow();
+    QTRY_COMPARE_WITH_TIMEOUT(main.Mains_ULN_label.at(16)->text(), QStringLiteral("24.5V"), 5000);
+}
+
+const QColor kWhite(toolkit::kWhite);
+const QColor kGreen(toolkit::kGreen);
+
+} // namespace
+
+class TestPollPainting : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void aFastCycleIsPaintedOnceWhenItEnds()
+    {
+        WindowRig rig {kModulePort};
+        startPolling(rig);
+        ui::MainWindow &main = rig.main();
+        LampPaints paints(*main.TXD_Lamp, *main.RXD_Lamp);
+
+        // A cycle's first request reaches the module just after the transmit lamp has lit. A
+        // cycle that ends within a frame of it must have been painted once, when it ended; on a
+        // machine too busy to end any of ten cycles that soon, there is nothing to judge.
+        QElapsedTimer clock;
+        clock.start();
+        int requests = 0;
+        qint64 firstRequestAt = 0;
+        std::optional<qint64> fastCycleMs;
+        // The window is between cycles here: the cycle that showed the values has ended.
+        connect(&rig.ports.module(kModulePort), &vmod::VirtualModule::requestReceived, this, [&] {
+            if (requests++ % 2 != 0 || fastCycleMs)
+                return;
+            firstRequestAt = clock.elapsed();
+            paints.clear();
+        });
+        connect(&main.pollCycle(), &monitor::PollCycle::cycleEnded, this, [&](monitor::CycleOutcome outcome) {
+            if (fastCycleMs || outcome != monitor::CycleOutcome::Good)
+                return;
+            const qint64 took = clock.elapsed() - firstRequestAt;
+            if (took < (toolkit::RepaintHold::kOneFrame - 4ms).count())
+                fastCycleMs = took;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(fastCycleMs.has_value() || requests >= 20, 15000);
+        if (!fastCycleMs)
+            QSKIP("no cycle ended within a frame on this machine");
+        QCOMPARE(paints.txd, QList {kWhite});
+        QCOMPARE(paints.rxd, QList {kWhite});
+    }
+
+    void aSlowLineShowsEachLampLit()
+    {
+        WindowRig rig {kModulePort};
+        startPolling(rig);
+        ui::MainWindow &main = rig.main();
+        // Far longer than a frame: the module answers as on a slow line.
+        rig.ports.module(kModulePort).setAnswerDelay(120ms);
+        LampPaints paints(*main.TXD_Lamp, *main.RXD_Lamp);
+        // One whole cycle's paints, from its first request to the next cycle's first: its last
+        // paint comes just after it has ended.
+        int requests = 0;
+        std::optional<std::pair<QList<QColor>, QList<QColor>>> cycle;
+        connect(&rig.ports.module(kModulePort), &vmod::VirtualModule::requestReceived, this, [&] {
+            ++requests;
+            if (requests == 1)
+                paints.clear();
+            else if (requests == 3)
+                cycle = {paints.txd, paints.rxd};
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(cycle.has_value(), 5000);
+
+        // Transmit lit while the first request waits, receive lit while the second does, then
+        // both white until the next cycle.
+        QCOMPARE(cycle->first, (QList {kGreen, kWhite}));
+        QCOMPARE(cycle->second, (QList {kGreen, kWhite}));
+    }
+};
+
+QTEST_MAIN(TestPollPainting)
+#include "tst_poll_painting.moc"
