@@ -34,6 +34,12 @@ public:
         Sample_Timer.setEnabled(true);
         QTimer::singleShot(0, this, &Watch::runCycle);
         loop_.exec();
+        if (outputFailed_)
+            throw outputFailure();
+        // A watch in which no cycle got a valid reply has watched nothing.
+        if (goodCycles_ == 0)
+            throw CommandFailure(ExitStatus::NoAnswer,
+                QStringLiteral("no cycle of %1 got a valid reply (the last: %2)").arg(cycles_).arg(lastFailure_));
         return ExitStatus::Done;
     }
 
@@ -46,9 +52,20 @@ private:
         // A failed cycle is printed and the watch goes on; no read is repeated, the next cycle
         // is the retry.
         const monitor::PollResult result = poll_.run();
-        printLine(invocation_.csv ? watchCsvLine(started, result) : watchLine(started, result, invocation_.port.device),
-            true);
         ++cycles_;
+        if (result.good())
+            ++goodCycles_;
+        else
+            lastFailure_ = messageOf(result, invocation_.port.device);
+        // A line that cannot be written ends the watch: a log that silently stays empty is worse
+        // than none.
+        if (!tryPrintLine(
+                invocation_.csv ? watchCsvLine(started, result) : watchLine(started, result, invocation_.port.device),
+                true)) {
+            outputFailed_ = true;
+            finish();
+            return;
+        }
         if (stopRequested_ || (invocation_.count && cycles_ >= *invocation_.count))
             finish();
     }
@@ -76,6 +93,9 @@ private:
     bool stopRequested_ = false;
     bool finished_ = false;
     int cycles_ = 0;
+    int goodCycles_ = 0;
+    QString lastFailure_;
+    bool outputFailed_ = false;
 };
 
 } // namespace
