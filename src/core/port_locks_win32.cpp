@@ -14,6 +14,8 @@ bool LockSystem::systemMayRemove(const QString &) { return false; }
 
 QString PortLocks::lockFileOf(const QString &) const { return {}; }
 
+bool PortLocks::heldUnderName(const QString &) const { return false; }
+
 std::optional<StaleLock> PortLocks::staleLock(const QString &) const { return std::nullopt; }
 
 } // namespace modlink

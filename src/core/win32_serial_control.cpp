@@ -220,9 +220,10 @@ void Win32SerialControl::open()
     COMMTIMEOUTS timeouts {};
     timeouts.WriteTotalTimeoutConstant = DWORD(kWriteLimit.count());
     if (!::SetCommTimeouts(port, &timeouts)) {
+        // A file or any other device takes no serial time-outs.
         const DWORD error = ::GetLastError();
         close();
-        fail(kPortOpenFailed, QStringLiteral("Cannot set the time-outs of %1: %2").arg(path, systemText(error)));
+        fail(kPortNotSerial, QStringLiteral("Not a serial port (%1: %2)").arg(path, systemText(error)));
     }
     try {
         applySettings();
