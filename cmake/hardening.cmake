@@ -12,7 +12,10 @@
 # links it (-fPIE is not allowed with such a Qt: function addresses taken in the program would not
 # match Qt's own). Code compiled with -fPIC and linked with -pie is a position-independent
 # executable all the same, so only the link asks for -pie here.
-if(ZEMTAR_SANITIZE OR ZEMTAR_FUZZ OR NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+#
+# Windows programs are PE files, which know no RELRO or -pie; mingw-w64's linker already marks them
+# for address-space randomisation and no-execute data.
+if(ZEMTAR_SANITIZE OR ZEMTAR_FUZZ OR WIN32 OR NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   return()
 endif()
 

@@ -1,6 +1,7 @@
 #include "cli/port_choice.h"
 
 #include "cli/exit_status.h"
+#include "core/system_serial.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -11,7 +12,7 @@ modlink::PortMap portMapFromEnvironment()
 {
     const QString folder = qEnvironmentVariable(kPortDirVariable);
     if (folder.isEmpty())
-        return modlink::linuxDeviceForPort;
+        return modlink::systemDeviceForPort;
     return [folder](int port) {
         if (port < modlink::kFirstPort || port > modlink::kLastPort)
             return QString();

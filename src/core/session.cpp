@@ -3,7 +3,7 @@
 #include "core/failure.h"
 #include "core/ports.h"
 #include "core/serial_control.h"
-#include "core/serial_port_control.h"
+#include "core/system_serial.h"
 
 namespace modlink {
 
@@ -14,7 +14,7 @@ Session::Session(PortMap portMap, SerialControl *serialControl)
     if (serialControl) {
         Com1_ = serialControl;
     } else {
-        ownedCom1_ = std::make_unique<SerialPortControl>(std::move(portMap));
+        ownedCom1_ = makeSystemSerialControl(std::move(portMap));
         Com1_ = ownedCom1_.get();
     }
     transactions_ = std::make_unique<Transactions>(state, *Com1_, Rxd_Timer);

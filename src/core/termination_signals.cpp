@@ -46,17 +46,18 @@ TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent)
     Q_ASSERT_X(signalPipe[0] < 0, "TerminationSignals", "one instance at a time");
     if (signalPipe[0] >= 0 || ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
-    notifier_ = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::readPipe);
+    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, &TerminationSignals::readPipe);
+    watcher_ = notifier;
     setAction(forwardSignal);
 }
 
 TerminationSignals::~TerminationSignals()
 {
-    if (!notifier_)
+    if (!watcher_)
         return;
     setAction(SIG_DFL);
-    delete notifier_;
+    delete watcher_;
     ::close(signalPipe[0]);
     ::close(signalPipe[1]);
     signalPipe[0] = signalPipe[1] = -1;

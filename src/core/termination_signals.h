@@ -2,8 +2,6 @@
 
 #include <QObject>
 
-class QSocketNotifier;
-
 namespace toolkit {
 
 // SIGTERM (a logout, kill, a service manager), SIGHUP (the terminal went away) and SIGINT
@@ -11,6 +9,10 @@ namespace toolkit {
 // itself instead of being cut off with its port lock and temporary files left behind. The
 // system's signal handler only writes the signal's number into a pipe; `received` is raised
 // when the event loop, or any event pump inside a wait or a message box, reads it.
+//
+// On Windows the console's events and the end of the session stand for the three signals, with
+// their numbers: Ctrl+C and Ctrl+Break for SIGINT, the console closed for SIGHUP, a logoff or a
+// shutdown for SIGTERM.
 //
 // One instance at a time: the handler has one pipe. Destroying it gives the three signals back
 // their default action.
@@ -22,7 +24,7 @@ public:
     ~TerminationSignals() override;
 
     // False when the pipe or a handler could not be set up; the signals then keep their default.
-    bool isWatching() const { return notifier_ != nullptr; }
+    bool isWatching() const { return watcher_ != nullptr; }
 
 Q_SIGNALS:
     void received(int signalNumber);
@@ -30,7 +32,9 @@ Q_SIGNALS:
 private:
     void readPipe();
 
-    QSocketNotifier *notifier_ = nullptr;
+    // What carries the handler's news into the event thread: on Linux a notifier on the pipe,
+    // on Windows (termination_signals_win32.cpp) the receiver of the console's events.
+    QObject *watcher_ = nullptr;
 };
 
 } // namespace toolkit

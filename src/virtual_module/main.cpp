@@ -9,6 +9,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QRegularExpression>
 
 #include <cstdio>
@@ -65,7 +66,10 @@ int main(int argc, char *argv[])
                        "(register 27) as a real module's does: 24.00 at 1000 reads 24.50 at 1021."));
     const QCommandLineOption instantOption(
         QStringLiteral("instant"), QStringLiteral("Send each reply at once, whole, instead of at the line's rate."));
-    parser.addOptions({linkOption, addressOption, setOption, driftOption, instantOption});
+    const QCommandLineOption logOption(QStringLiteral("log"),
+        QStringLiteral("Print each request taken, with the time in milliseconds and its bytes in hexadecimal, on "
+                       "standard error: to see from outside how often a program polls."));
+    parser.addOptions({linkOption, addressOption, setOption, driftOption, instantOption, logOption});
     parser.process(app);
 
     if (!parser.positionalArguments().isEmpty()) {
@@ -99,6 +103,13 @@ int main(int argc, char *argv[])
             return 1;
         }
         module.setRegister(static_cast<int>(*index), static_cast<std::uint16_t>(*value & 0xFFFF));
+    }
+
+    if (parser.isSet(logOption)) {
+        QObject::connect(&module, &vmod::VirtualModule::requestReceived, &app, [](const QByteArray &request) {
+            std::fprintf(stderr, "%s request %s\n",
+                qPrintable(QDateTime::currentDateTime().toString(Qt::ISODateWithMs)), request.toHex(' ').constData());
+        });
     }
 
     // SIGINT, SIGTERM and SIGHUP end the event loop, so that the module closes the pty and removes

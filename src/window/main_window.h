@@ -7,6 +7,7 @@
 #include "core/port_locks.h"
 #include "core/port_map.h"
 #include "core/session.h"
+#include "core/system_serial.h"
 #include "core/timer.h"
 #include "widgets/repaint_hold.h"
 #include "window/captions.h"
@@ -53,7 +54,7 @@ class WindowPrompts;
 // ports through the fixed device table, QMessageBox, the PC's clock, and the end of the process.
 struct MainWindowSeams
 {
-    modlink::PortMap portMap = modlink::linuxDeviceForPort;
+    modlink::PortMap portMap = modlink::systemDeviceForPort;
     modlink::SerialControl *serialControl = nullptr; // not owned; when empty, a QSerialPort over portMap
     toolkit::MessageBoxes *messageBoxes = nullptr; // not owned
     const toolkit::Clock *clock = nullptr; // not owned

@@ -1,0 +1,435 @@
+#include "core/win32_serial_control.h"
+
+#include "core/failure.h"
+#include "core/protocol.h"
+
+#include <QStringList>
+#include <QWinEventNotifier>
+
+#include <windows.h>
+
+namespace modlink {
+
+namespace {
+
+[[noreturn]] void fail(int number, const QString &text) { throw toolkit::Failure(number, text); }
+
+struct LineSettings
+{
+    DWORD baud = 0;
+    BYTE parity = NOPARITY;
+    BYTE dataBits = 8;
+    BYTE stopBits = ONESTOPBIT;
+};
+
+// "baud,parity,data bits,stop bits", for example "9600,n,8,2".
+bool parseSettings(const QString &text, LineSettings &out)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 4)
+        return false;
+    bool ok = false;
+    const int baud = parts[0].trimmed().toInt(&ok);
+    if (!ok || baud <= 0)
+        return false;
+    out.baud = DWORD(baud);
+    const QString parity = parts[1].trimmed().toLower();
+    if (parity == QLatin1String("n"))
+        out.parity = NOPARITY;
+    else if (parity == QLatin1String("e"))
+        out.parity = EVENPARITY;
+    else if (parity == QLatin1String("o"))
+        out.parity = ODDPARITY;
+    else if (parity == QLatin1String("m"))
+        out.parity = MARKPARITY;
+    else if (parity == QLatin1String("s"))
+        out.parity = SPACEPARITY;
+    else
+        return false;
+    const int dataBits = parts[2].trimmed().toInt(&ok);
+    if (!ok || dataBits < 5 || dataBits > 8)
+        return false;
+    out.dataBits = BYTE(dataBits);
+    const QString stop = parts[3].trimmed();
+    if (stop == QLatin1String("1"))
+        out.stopBits = ONESTOPBIT;
+    else if (stop == QLatin1String("1.5"))
+        out.stopBits = ONE5STOPBITS;
+    else if (stop == QLatin1String("2"))
+        out.stopBits = TWOSTOPBITS;
+    else
+        return false;
+    return true;
+}
+
+QString systemText(DWORD error) { return qt_error_string(int(error)); }
+
+// The name of the mutex that stands for an open port: "COM5" gives
+// "Local\ZEMTAR-Service-port-COM5". A name holds no backslash but the one after "Local".
+QString portMutexName(const QString &device)
+{
+    QString name = device.toUpper();
+    name.replace(QLatin1Char('\\'), QLatin1Char('_'));
+    return QStringLiteral("Local\\ZEMTAR-Service-port-") + name;
+}
+
+// What CreateFileW opens: a port's own name in the device namespace (\\.\COM5), which is the
+// only way to name COM10 and above; a path as it stands.
+QString openPath(const QString &device)
+{
+    if (device.contains(QLatin1Char('\\')) || device.contains(QLatin1Char('/')))
+        return device;
+    return QStringLiteral("\\\\.\\") + device;
+}
+
+} // namespace
+
+QString windowsDeviceForPort(int port)
+{
+    if (port < kFirstPort || port > kLastPort)
+        return {};
+    return QStringLiteral("COM%1").arg(port);
+}
+
+struct Win32SerialControl::Native
+{
+    HANDLE port = INVALID_HANDLE_VALUE;
+    HANDLE portMutex = nullptr;
+    LineSettings line;
+    // The one-byte read under way: its OVERLAPPED, whose event the notifier watches, and its
+    // byte. Both belong to the system until the read has completed or been cancelled.
+    OVERLAPPED read {};
+    bool readUnderWay = false;
+    char firstByte = 0;
+    // The read of what the driver holds once the first byte is in, and the write.
+    OVERLAPPED rest {};
+    OVERLAPPED write {};
+};
+
+Win32SerialControl::Win32SerialControl(PortMap portMap, QObject *parent)
+    : QObject(parent), portMap_(std::move(portMap)), native_(std::make_unique<Native>())
+{
+    // Until the system sets them, the line has the module's settings.
+    settings_ = kLineSettings;
+    [[maybe_unused]] const bool parsed = parseSettings(settings_, native_->line);
+    Q_ASSERT(parsed);
+    // Manual-reset events, as overlapped I/O wants them: each ReadFile and WriteFile clears its
+    // own when it starts.
+    native_->read.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    native_->rest.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    native_->write.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    readDone_ = new QWinEventNotifier(native_->read.hEvent, this);
+    readDone_->setEnabled(false);
+    connect(readDone_, &QWinEventNotifier::activated, this, &Win32SerialControl::onReadDone);
+}
+
+Win32SerialControl::~Win32SerialControl()
+{
+    close();
+    delete readDone_;
+    ::CloseHandle(native_->read.hEvent);
+    ::CloseHandle(native_->rest.hEvent);
+    ::CloseHandle(native_->write.hEvent);
+}
+
+QString Win32SerialControl::devicePath(int port) const { return portMap_ ? portMap_(port) : QString(); }
+
+void Win32SerialControl::throwIfGone()
+{
+    if (!gone_)
+        return;
+    gone_ = false;
+    fail(kPortGone, QStringLiteral("The serial device has gone away"));
+}
+
+void Win32SerialControl::requireOpen()
+{
+    throwIfGone();
+    if (native_->port == INVALID_HANDLE_VALUE)
+        fail(kPortNotOpen, QStringLiteral("Operation valid only when the port is open"));
+}
+
+void Win32SerialControl::setCommPort(int port)
+{
+    throwIfGone();
+    if (native_->port != INVALID_HANDLE_VALUE)
+        fail(kPortAlreadyOpen, QStringLiteral("Port already open"));
+    if (port < kFirstPort || port > kLastPort)
+        fail(kPortNumberInvalid, QStringLiteral("Invalid port number %1").arg(port));
+    commPort_ = port;
+}
+
+int Win32SerialControl::commPort() const { return commPort_; }
+
+bool Win32SerialControl::portOpen()
+{
+    throwIfGone();
+    return native_->port != INVALID_HANDLE_VALUE;
+}
+
+void Win32SerialControl::setPortOpen(bool open)
+{
+    throwIfGone();
+    if (!open) {
+        close();
+        return;
+    }
+    if (native_->port != INVALID_HANDLE_VALUE)
+        fail(kPortAlreadyOpen, QStringLiteral("Port already open"));
+    this->open();
+}
+
+void Win32SerialControl::open()
+{
+    const QString path = devicePath(commPort_);
+    if (path.isEmpty())
+        fail(kPortNumberInvalid, QStringLiteral("Invalid port number %1").arg(commPort_));
+
+    // The mutex first: a port that another program of ours holds is not touched at all.
+    const HANDLE portMutex =
+        ::CreateMutexW(nullptr, FALSE, reinterpret_cast<const wchar_t *>(portMutexName(path).utf16()));
+    const bool heldElsewhere = ::GetLastError() == ERROR_ALREADY_EXISTS;
+    if (portMutex && heldElsewhere)
+        ::CloseHandle(portMutex);
+    if (heldElsewhere)
+        fail(kPortAlreadyOpen, QStringLiteral("Port already open (%1 is in use by another program)").arg(path));
+
+    // No sharing: the port is this program's alone while it is open.
+    const HANDLE port = ::CreateFileW(reinterpret_cast<const wchar_t *>(openPath(path).utf16()),
+        GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    if (port == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        if (portMutex)
+            ::CloseHandle(portMutex);
+        switch (error) {
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+            fail(kPortAlreadyOpen, QStringLiteral("Port already open (%1 is in use by another program)").arg(path));
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND: fail(kPortOpenFailed, QStringLiteral("The device %1 is not present").arg(path));
+        default: fail(kPortOpenFailed, QStringLiteral("Cannot open %1: %2").arg(path, systemText(error)));
+        }
+    }
+    native_->port = port;
+    native_->portMutex = portMutex;
+    gone_ = false;
+    received_.clear();
+
+    // No read time-outs: a read ends when it has its bytes (one, or as many as the driver said it
+    // holds). A write that cannot go out ends after kWriteLimit.
+    COMMTIMEOUTS timeouts {};
+    timeouts.WriteTotalTimeoutConstant = DWORD(kWriteLimit.count());
+    if (!::SetCommTimeouts(port, &timeouts)) {
+        // A file or any other device takes no serial time-outs.
+        const DWORD error = ::GetLastError();
+        close();
+        fail(kPortNotSerial, QStringLiteral("Not a serial port (%1: %2)").arg(path, systemText(error)));
+    }
+    try {
+        applySettings();
+    } catch (const toolkit::Failure &) {
+        close();
+        throw;
+    }
+    ::PurgeComm(port, PURGE_RXCLEAR | PURGE_TXCLEAR);
+    readDone_->setEnabled(true);
+    startRead();
+}
+
+void Win32SerialControl::close()
+{
+    if (native_->port == INVALID_HANDLE_VALUE)
+        return;
+    readDone_->setEnabled(false);
+    if (native_->readUnderWay) {
+        // The system owns the buffer and the OVERLAPPED until the cancelled read has ended.
+        ::CancelIo(native_->port);
+        DWORD count = 0;
+        ::GetOverlappedResult(native_->port, &native_->read, &count, TRUE);
+        native_->readUnderWay = false;
+    }
+    ::CloseHandle(native_->port);
+    native_->port = INVALID_HANDLE_VALUE;
+    if (native_->portMutex) {
+        ::CloseHandle(native_->portMutex);
+        native_->portMutex = nullptr;
+    }
+    received_.clear();
+}
+
+void Win32SerialControl::markGone()
+{
+    // The port is closed at once: no notifier of the system's is freed under its feet here, as
+    // the read's notifier stays and is only disabled.
+    close();
+    gone_ = true;
+}
+
+void Win32SerialControl::applySettings()
+{
+    if (native_->port == INVALID_HANDLE_VALUE)
+        return;
+    DCB dcb {};
+    dcb.DCBlength = sizeof dcb;
+    bool ok = ::GetCommState(native_->port, &dcb);
+    if (ok) {
+        const LineSettings &line = native_->line;
+        dcb.BaudRate = line.baud;
+        dcb.ByteSize = line.dataBits;
+        dcb.Parity = line.parity;
+        dcb.StopBits = line.stopBits;
+        dcb.fBinary = TRUE;
+        dcb.fParity = line.parity != NOPARITY;
+        // No flow control, as the module has none; DTR and RTS held on, as an open port's are.
+        dcb.fOutxCtsFlow = FALSE;
+        dcb.fOutxDsrFlow = FALSE;
+        dcb.fDtrControl = DTR_CONTROL_ENABLE;
+        dcb.fRtsControl = RTS_CONTROL_ENABLE;
+        dcb.fDsrSensitivity = FALSE;
+        dcb.fOutX = FALSE;
+        dcb.fInX = FALSE;
+        dcb.fNull = FALSE;
+        // A line error (a framing error from noise) must not stop every later read and write
+        // until someone clears it.
+        dcb.fAbortOnError = FALSE;
+        ok = ::SetCommState(native_->port, &dcb);
+    }
+    if (!ok)
+        fail(kPortSettingsInvalid,
+            QStringLiteral("Cannot apply the line settings \"%1\": %2").arg(settings_, systemText(::GetLastError())));
+}
+
+void Win32SerialControl::startRead()
+{
+    Native &n = *native_;
+    if (n.port == INVALID_HANDLE_VALUE || n.readUnderWay)
+        return;
+    n.read.Offset = n.read.OffsetHigh = 0;
+    // Completed at once or later, the read signals its event either way; the notifier or the
+    // next look (takeRead) collects it.
+    if (!::ReadFile(n.port, &n.firstByte, 1, nullptr, &n.read) && ::GetLastError() != ERROR_IO_PENDING) {
+        markGone();
+        return;
+    }
+    n.readUnderWay = true;
+}
+
+bool Win32SerialControl::takeRead()
+{
+    Native &n = *native_;
+    if (n.port == INVALID_HANDLE_VALUE || !n.readUnderWay)
+        return false;
+    DWORD count = 0;
+    if (!::GetOverlappedResult(n.port, &n.read, &count, FALSE)) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_IO_INCOMPLETE)
+            return false;
+        n.readUnderWay = false;
+        // A read cancelled by the system is not the device going away; one that cannot even ask
+        // the device for its state is.
+        COMSTAT status {};
+        DWORD errors = 0;
+        if (error != ERROR_OPERATION_ABORTED || !::ClearCommError(n.port, &errors, &status)) {
+            markGone();
+            return false;
+        }
+        startRead();
+        return false;
+    }
+    n.readUnderWay = false;
+    if (count == 1)
+        received_.append(n.firstByte);
+
+    // The rest of what has come: the driver holds it already, so this read ends at once.
+    COMSTAT status {};
+    DWORD errors = 0;
+    if (!::ClearCommError(n.port, &errors, &status)) {
+        markGone();
+        return false;
+    }
+    if (status.cbInQue > 0) {
+        QByteArray rest(qsizetype(status.cbInQue), Qt::Uninitialized);
+        DWORD taken = 0;
+        n.rest.Offset = n.rest.OffsetHigh = 0;
+        bool ok = ::ReadFile(n.port, rest.data(), status.cbInQue, nullptr, &n.rest);
+        if (ok || ::GetLastError() == ERROR_IO_PENDING)
+            ok = ::GetOverlappedResult(n.port, &n.rest, &taken, TRUE);
+        if (!ok) {
+            markGone();
+            return false;
+        }
+        received_.append(rest.constData(), qsizetype(taken));
+    }
+    startRead();
+    return count > 0;
+}
+
+void Win32SerialControl::takeAllReads()
+{
+    // A read that took bytes starts the next one, which may complete at once with more.
+    while (takeRead()) { }
+}
+
+void Win32SerialControl::onReadDone() { takeAllReads(); }
+
+void Win32SerialControl::setSettings(const QString &settings)
+{
+    throwIfGone();
+    LineSettings line;
+    if (!parseSettings(settings, line))
+        fail(kPortSettingsInvalid, QStringLiteral("Invalid line settings \"%1\"").arg(settings));
+    settings_ = settings;
+    native_->line = line;
+    applySettings();
+}
+
+void Win32SerialControl::setInputLen(int) { throwIfGone(); }
+
+void Win32SerialControl::setRThreshold(int) { throwIfGone(); }
+
+int Win32SerialControl::inBufferCount()
+{
+    requireOpen();
+    takeAllReads();
+    throwIfGone();
+    return int(received_.size());
+}
+
+void Win32SerialControl::setInBufferCount(int)
+{
+    requireOpen();
+    // What the read under way has already taken is dropped with what still waits in the driver.
+    takeAllReads();
+    throwIfGone();
+    received_.clear();
+    ::PurgeComm(native_->port, PURGE_RXCLEAR);
+}
+
+void Win32SerialControl::setOutput(const QByteArray &bytes)
+{
+    requireOpen();
+    Native &n = *native_;
+    n.write.Offset = n.write.OffsetHigh = 0;
+    DWORD written = 0;
+    bool ok = ::WriteFile(n.port, bytes.constData(), DWORD(bytes.size()), nullptr, &n.write);
+    if (!ok && ::GetLastError() == ERROR_IO_PENDING)
+        ok = true;
+    // The write is waited for: it ends when the driver has taken the bytes, or after kWriteLimit.
+    if (ok)
+        ok = ::GetOverlappedResult(n.port, &n.write, &written, TRUE);
+    if (!ok || written != DWORD(bytes.size())) {
+        const QString text =
+            ok ? QStringLiteral("%1 of %2 bytes written").arg(written).arg(bytes.size()) : systemText(::GetLastError());
+        fail(kPortGone, QStringLiteral("Cannot write to the port: %1").arg(text));
+    }
+}
+
+QByteArray Win32SerialControl::input()
+{
+    requireOpen();
+    takeAllReads();
+    throwIfGone();
+    return std::exchange(received_, {});
+}
+
+} // namespace modlink
