@@ -70,7 +70,7 @@ QString isoTimestamp(const QDateTime &time)
               .arg(offsetMinutes % 60, 2, 10, QLatin1Char('0'));
 }
 
-QString readingJson(const monitor::PollResult &reading, const QString &port, int address)
+QString readingJson(const monitor::PollResult &reading, const QString &port, int address, const QString &values)
 {
     QStringList registers;
     for (const int value : reading.registers())
@@ -81,14 +81,17 @@ QString readingJson(const monitor::PollResult &reading, const QString &port, int
     QList<std::pair<QString, QString>> inputs;
     for (std::size_t i = 0; i < kInputNames.size(); ++i)
         inputs.append({QString::fromLatin1(kInputNames[i]), jsonValue(reading.values.inputs[i])});
-    return jsonObject({
+    QList<std::pair<QString, QString>> members {
         {QStringLiteral("port"), jsonValue(port)},
         {QStringLiteral("address"), QString::number(address)},
         {QStringLiteral("registers"), jsonArray(registers)},
         {QStringLiteral("texts"), jsonObject(texts)},
         {QStringLiteral("inputs"), jsonObject(inputs)},
         {QStringLiteral("coefficient"), QString::number(reading.coefficient)},
-    });
+    };
+    if (!values.isEmpty())
+        members.append({QStringLiteral("values"), values});
+    return jsonObject(members);
 }
 
 QStringList readingLines(const monitor::PollResult &reading)

@@ -55,8 +55,8 @@ QString csvLine(const QStringList &fields);
 QString isoTimestamp(const QDateTime &time);
 
 // The reading of `read --json`: port, address, the 41 registers, the texts, the inputs, the
-// coefficient.
-QString readingJson(const monitor::PollResult &reading, const QString &port, int address);
+// coefficient, and `values` (JSON text already) when given.
+QString readingJson(const monitor::PollResult &reading, const QString &port, int address, const QString &values = {});
 // The reading of `read`: one value a line, its name first.
 QStringList readingLines(const monitor::PollResult &reading);
 

@@ -1,4 +1,5 @@
 #include "cli/commands.h"
+#include "cli/field_kit.h"
 #include "cli/module_view.h"
 #include "cli/output.h"
 #include "core/termination_signals.h"
@@ -29,11 +30,13 @@ public:
         if (!stopSignals_.isWatching())
             throw CommandFailure(ExitStatus::Usage, QStringLiteral("cannot catch SIGINT and SIGTERM"));
         if (invocation_.csv)
-            printLine(watchCsvHeader(), true);
+            printLine(watchCsvHeader() + u',' + csvLine(watchCsvExtraHeader()), true);
         // The first cycle at once, the others at the interval from it.
         Sample_Timer.setEnabled(true);
         QTimer::singleShot(0, this, &Watch::runCycle);
         loop_.exec();
+        for (const QString &line : health_.summary())
+            printError(line);
         return ExitStatus::Done;
     }
 
@@ -46,8 +49,10 @@ private:
         // A failed cycle is printed and the watch goes on; no read is repeated, the next cycle
         // is the retry.
         const monitor::PollResult result = poll_.run();
-        printLine(invocation_.csv ? watchCsvLine(started, result) : watchLine(started, result, invocation_.port.device),
+        printLine(invocation_.csv ? watchCsvLine(started, result) + u',' + csvLine(watchCsvExtraFields(result))
+                                  : watchLine(started, result, invocation_.port.device),
             true);
+        health_.add(result);
         ++cycles_;
         if (stopRequested_ || (invocation_.count && cycles_ >= *invocation_.count))
             finish();
@@ -73,6 +78,7 @@ private:
     toolkit::Timer Sample_Timer;
     toolkit::TerminationSignals stopSignals_;
     QEventLoop loop_;
+    LineHealth health_;
     bool stopRequested_ = false;
     bool finished_ = false;
     int cycles_ = 0;
@@ -83,6 +89,7 @@ private:
 ExitStatus runWatch(const Invocation &invocation)
 {
     modlink::Session session(invocation.port.portMap);
+    const TraceFile trace(session, invocation.trace);
     // A port that cannot be opened at the start is a mistake to report at once; once the watch
     // runs, a lost adapter only fails cycles until it is back.
     openPort(session, invocation.port);

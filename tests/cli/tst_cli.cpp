@@ -407,7 +407,7 @@ void TestCli::read()
     QJsonParseError parseError;
     const QJsonObject object = QJsonDocument::fromJson(json.output, &parseError).object();
     QVERIFY2(parseError.error == QJsonParseError::NoError, qPrintable(parseError.errorString()));
-    QCOMPARE(keysOf(object), QStringList({"address", "coefficient", "inputs", "port", "registers", "texts"}));
+    QCOMPARE(keysOf(object), QStringList({"address", "coefficient", "inputs", "port", "registers", "texts", "values"}));
     QCOMPARE(object.value("port").toString(), ports.pathOf(kPort));
     QCOMPARE(object.value("address").toInt(-1), address);
     const QJsonArray values = object.value("registers").toArray();
