@@ -94,6 +94,10 @@ set(CPACK_ZEMTAR_PACKAGE_ONLY_FILES
   ${zemtar_staging}/changelog.Debian.gz ${zemtar_docdir}/changelog.Debian.gz
   ${zemtar_packaging}/debian/lintian-overrides ${CMAKE_INSTALL_DATADIR}/lintian/overrides/${ZEMTAR_PACKAGE_NAME})
 
+# --- bash completion of zemtar-cli, where bash-completion looks for it ---------------------------
+install(FILES ${zemtar_packaging}/completion/zemtar-cli
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+
 # --- desktop entry, icons, metainfo ------------------------------------------------------------
 install(FILES ${zemtar_packaging}/zemtar.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 # PNGs rendered from the SVG by packaging/icons/render.

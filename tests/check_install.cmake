@@ -34,6 +34,7 @@ set(problems "")
 set(expected
   bin/zemtar bin/zemtar-cli bin/zemtar-demo bin/zemtar-virtual-module
   share/applications/zemtar.desktop
+  share/bash-completion/completions/zemtar-cli
   share/doc/zemtar-service/copyright
   share/icons/hicolor/128x128/apps/zemtar.png share/icons/hicolor/16x16/apps/zemtar.png
   share/icons/hicolor/22x22/apps/zemtar.png share/icons/hicolor/24x24/apps/zemtar.png

@@ -6,11 +6,13 @@
 #include "core/decoding.h"
 #include "core/failure.h"
 #include "core/protocol.h"
+#include "core/termination_signals.h"
 
 #include <QEventLoop>
 #include <QFile>
 
 #include <cstdio>
+#include <utility>
 
 #include <unistd.h>
 
@@ -35,6 +37,16 @@ public:
     // Writes the coefficient; returns when the module holds it, or throws CommandFailure.
     void exec()
     {
+        // Once the first step has gone out, a module left between its calibration steps is worse
+        // than a few more seconds: SIGINT, SIGTERM and SIGHUP are taken, said, and the steps and
+        // the read-back run to their end. SIGKILL is the way out.
+        toolkit::TerminationSignals termination;
+        QObject::connect(&termination, &toolkit::TerminationSignals::received, &loop_, [this](int) {
+            if (std::exchange(signalTold_, true))
+                return;
+            printError(QStringLiteral("the calibration is under way: finishing its steps and the read-back (a few "
+                                      "seconds); SIGKILL ends it at once"));
+        });
         sequence_.start(coefficient_);
         loop_.exec();
         if (status_ != ExitStatus::Done)
@@ -110,19 +122,41 @@ private:
     QEventLoop loop_;
     ExitStatus status_ = ExitStatus::Done;
     QString message_;
+    bool signalTold_ = false;
 };
+
+// Why the arithmetic gave no coefficient, in words.
+QString whyNoCoefficient(const toolkit::Failure &failure)
+{
+    switch (failure.number()) {
+    case toolkit::kOverflow: return QStringLiteral("the result does not fit the coefficient's 16 bits");
+    case toolkit::kDivisionByZero: return QStringLiteral("a division by zero");
+    case toolkit::kTypeMismatch: return QStringLiteral("the DC value is no number");
+    default: return failure.text();
+    }
+}
 
 // The longest answer taken from the terminal.
 constexpr qint64 kLongestAnswer = 64;
 
 // Asks on the terminal; only y or yes (in any case) confirms, and no answer (end of input) does
 // not.
-bool confirmed(std::int16_t coefficient)
+bool confirmed(std::int16_t coefficient, const QString &device)
 {
+    // The calibration goes to address 0, which every module on the line takes: the question says
+    // so, since a coefficient computed from one module's reading would reach all of them. It is
+    // asked on the terminal that answers it (standard input), so that it is seen whatever
+    // standard error is redirected to.
     const QByteArray prompt =
-        QStringLiteral("Write the coefficient %1 to the module? [y/N] ").arg(coefficient).toUtf8();
-    std::fwrite(prompt.constData(), 1, static_cast<std::size_t>(prompt.size()), stderr);
-    std::fflush(stderr);
+        QStringLiteral("The calibration goes to every module on %1 (address 0). Write the coefficient %2 to "
+                       "every module on this line? [y/N] ")
+            .arg(device)
+            .arg(coefficient)
+            .toUtf8();
+    if (::write(STDIN_FILENO, prompt.constData(), static_cast<std::size_t>(prompt.size())) != prompt.size()) {
+        std::fwrite(prompt.constData(), 1, static_cast<std::size_t>(prompt.size()), stderr);
+        std::fflush(stderr);
+    }
     QFile input;
     // Unbuffered: the answer is taken up to its line break, and no further.
     if (!input.open(STDIN_FILENO, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
@@ -157,7 +191,7 @@ ExitStatus runCalibrate(const Invocation &invocation)
                            "was sent")
                 .arg(reading.values.dc)
                 .arg(reading.coefficient)
-                .arg(invocation.measured, failure.text()));
+                .arg(invocation.measured, whyNoCoefficient(failure)));
     }
     if (!settings::coefficientAccepted(coefficient))
         throw CommandFailure(ExitStatus::Refused,
@@ -168,7 +202,7 @@ ExitStatus runCalibrate(const Invocation &invocation)
                 .arg(reading.coefficient)
                 .arg(invocation.measured));
     printLine(QStringLiteral("%1 -> %2").arg(reading.coefficient).arg(coefficient), true);
-    if (!invocation.yes && !confirmed(coefficient))
+    if (!invocation.yes && !confirmed(coefficient, invocation.port.device))
         throw CommandFailure(ExitStatus::Declined, QStringLiteral("not confirmed; nothing was sent"));
 
     // The head of the calibration block, which the window sets once at its start.

@@ -10,8 +10,6 @@
 
 #include <QCoreApplication>
 
-#include <cstdio>
-
 int main(int argc, char *argv[])
 {
     toolkit::chooseEventLoop();
@@ -22,9 +20,14 @@ int main(int argc, char *argv[])
         const modlink::PortMap numbers = cli::portMapFromEnvironment();
         const cli::CommandLine line = cli::parseCommandLine(QCoreApplication::arguments(), numbers);
         switch (line.action) {
-        case cli::CommandLine::Action::Help: std::fputs(qPrintable(cli::helpText()), stdout); return 0;
-        case cli::CommandLine::Action::Version: std::fputs(qPrintable(cli::versionText()), stdout); return 0;
+        case cli::CommandLine::Action::Help: cli::printLine(cli::helpText(line.helpCommand).chopped(1)); break;
+        case cli::CommandLine::Action::Version: cli::printLine(cli::versionText().chopped(1)); break;
         case cli::CommandLine::Action::Run: break;
+        }
+        if (line.action != cli::CommandLine::Action::Run) {
+            if (!cli::flushOutput())
+                throw cli::outputFailure();
+            return 0;
         }
         const cli::Invocation &invocation = line.invocation;
         cli::ExitStatus status = cli::ExitStatus::Done;
@@ -35,10 +38,13 @@ int main(int argc, char *argv[])
         case cli::Command::Calibrate: status = cli::runCalibrate(invocation); break;
         case cli::Command::Config: status = cli::runConfig(invocation); break;
         }
-        std::fflush(stdout);
+        // What the command printed is only written once it leaves the buffer: a full disk shows
+        // here.
+        if (!cli::flushOutput())
+            throw cli::outputFailure();
         return static_cast<int>(status);
     } catch (const cli::CommandFailure &failure) {
-        std::fflush(stdout);
+        cli::flushOutput();
         cli::printError(failure.text());
         return static_cast<int>(failure.status());
     }

@@ -2,6 +2,7 @@
 
 #include "core/failure.h"
 #include "core/node_access.h"
+#include "core/port_locks.h"
 #include "core/ports.h"
 #include "core/serial_control.h"
 
@@ -31,7 +32,16 @@ QString portOpenFailureText(int failureNumber, const QString &failureText, const
 {
     switch (failureNumber) {
     case modlink::kPortAlreadyOpen:
+        // What the window says of a lock file that a program left behind when it was killed.
+        if (const auto lock = modlink::PortLocks().staleLock(device))
+            return QStringLiteral("cannot open %1: it is held by the lock file %2 of process %3, which has ended; "
+                                  "remove the file as root (sudo rm %2) and try again")
+                .arg(device, lock->lockFile)
+                .arg(lock->pid);
         return QStringLiteral("cannot open %1: it is in use by another program").arg(device);
+    case modlink::kPortNotSerial:
+        return QStringLiteral("cannot open %1: it is not a serial port (%2)")
+            .arg(device, failureText.section(u'(', 1).chopped(1));
     case modlink::kPortAccessDenied: {
         const QString group = modlink::accessGroupOf(device);
         if (group.isEmpty())
@@ -46,7 +56,9 @@ QString portOpenFailureText(int failureNumber, const QString &failureText, const
     }
     if (!QFileInfo::exists(device))
         return QStringLiteral("cannot open %1: there is no such device (is the adapter plugged in?)").arg(device);
-    return QStringLiteral("cannot open %1: %2").arg(device, failureText);
+    // The serial control's text names the path itself: the system's reason is said once.
+    const QString reason = failureText.section(QStringLiteral(": "), -1);
+    return QStringLiteral("cannot open %1: %2").arg(device, reason);
 }
 
 QString causeOf(const modlink::BlockRead &read)

@@ -7,6 +7,7 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 
+#include <algorithm>
 #include <array>
 #include <limits>
 
@@ -69,8 +70,9 @@ constexpr std::array kCommands {
     CommandSpec {Command::Calibrate, "calibrate", {"port", "address", "measured", "yes", "retries", "trace"},
         "Calibrate the module's DC supply measurement: read the module, compute the new coefficient from "
         "the DC value and the --measured voltage, print \"old -> new\", ask for confirmation (unless --yes), "
-        "write it in four steps a second apart, and read it back. Without --yes, standard input must be a "
-        "terminal."},
+        "write it in four steps a second apart, and read it back. The four steps go to address 0, which every "
+        "module on the line takes, whatever --address says (the reads go to --address): calibrate with one "
+        "module on the line. Without --yes, standard input must be a terminal, where the question is asked."},
     CommandSpec {Command::Config, "config", {"port", "address", "json", "trace"},
         "Read the module's configuration block (registers 21 to 40; two attempts of 500 ms each) and print "
         "the calibration coefficient and the twenty registers."},
@@ -144,11 +146,19 @@ int wholeNumber(const QString &option, const QString &text, qint64 lowest, qint6
 
 } // namespace
 
-QString helpText()
+QString usageHint()
+{
+    return QStringLiteral("usage: zemtar-cli COMMAND [OPTIONS], COMMAND one of ports, read, watch, calibrate, config; "
+                          "'zemtar-cli --help' or 'zemtar-cli COMMAND --help' tells more");
+}
+
+QString helpText(std::optional<Command> only)
 {
     QStringList text;
     QString usageLines;
     for (const CommandSpec &command : kCommands) {
+        if (only && command.command != *only)
+            continue;
         QStringList parts {QStringLiteral("zemtar-cli"), QLatin1String(command.name)};
         for (const char *name : command.options) {
             if (!name)
@@ -168,6 +178,23 @@ QString helpText()
             (usageLines.isEmpty() ? QStringLiteral("Usage: ") : QStringLiteral("\n  or:  ")) + parts.join(u' ');
     }
     text.append(usageLines);
+    if (only) {
+        // A command's own help: what it does and the options it takes.
+        const CommandSpec &command = *std::find_if(
+            kCommands.begin(), kCommands.end(), [&](const CommandSpec &spec) { return spec.command == *only; });
+        text.append(wrapped(QString(), QLatin1String(command.summary), 0));
+        text.append(QString());
+        text.append(QStringLiteral("Options:"));
+        for (const OptionSpec &option : kOptions) {
+            if (takesOption(command, QLatin1String(option.name)))
+                text.append(wrapped(optionHead(option), QLatin1String(option.description), 22));
+        }
+        text.append(wrapped(QStringLiteral("  -h, --help"), QStringLiteral("Show this help and exit."), 22));
+        text.append(QString());
+        text.append(wrapped(
+            QString(), QStringLiteral("The exit statuses, the environment and examples: zemtar-cli --help."), 0));
+        return text.join(u'\n') + u'\n';
+    }
     text.append(QStringLiteral("Read, watch and calibrate a ZEMTAR field module on a serial line."));
     text.append(QString());
     text.append(wrapped(QString(),
@@ -185,23 +212,32 @@ QString helpText()
     for (const OptionSpec &option : kOptions)
         text.append(wrapped(optionHead(option), QLatin1String(option.description), 22));
     text.append(wrapped(QStringLiteral("  -h, --help"), QStringLiteral("Show this help and exit."), 22));
-    text.append(wrapped(QStringLiteral("  --version"), QStringLiteral("Show the version and exit."), 22));
+    text.append(wrapped(QStringLiteral("  -V, --version"), QStringLiteral("Show the version and exit."), 22));
     text.append(QString());
     text.append(QStringLiteral("Exit status:"));
-    const std::array<std::pair<int, const char *>, 7> statuses {{
+    const std::array<std::pair<int, const char *>, 9> statuses {{
         {0, "done"},
         {1, "calibrate: the new coefficient was not confirmed at the prompt; nothing was sent"},
-        {2, "usage: an unknown command or option, a missing --port, a value out of range"},
+        {2,
+            "usage: no command, an unknown command or option, a missing --port, a value out of range; "
+            "calibrate without --yes when standard input is no terminal"},
         {3,
             "calibration refused: the new coefficient is outside 701 to 1399, or cannot be computed; "
             "nothing was sent"},
         {4,
             "the module did not answer, or answered wrongly (time-out, bad CRC, wrong length), after the "
-            "retries"},
+            "retries; watch: no cycle got a valid reply"},
         {5,
             "the port cannot be opened: absent, in use by another program, or no access (the error names "
             "the group that may open it, usually dialout)"},
         {6, "the calibration was written, but the module does not hold the new coefficient afterwards"},
+        {7,
+            "standard output could not be written (a full disk, a closed output); a reader that goes away "
+            "(a broken pipe) ends the program quietly instead"},
+        {130,
+            "SIGINT (Ctrl+C), SIGTERM or SIGHUP ended the program (128 + the signal's number: 129, 130, 143), "
+            "except where they end it in order: watch ends after the cycle under way with the status above, "
+            "and a calibration whose first step has gone out runs to its end"},
     }};
     for (const auto &[status, meaning] : statuses)
         text.append(wrapped(QStringLiteral("  %1").arg(status), QLatin1String(meaning), 6));
@@ -227,7 +263,7 @@ CommandLine parseCommandLine(const QStringList &arguments, const modlink::PortMa
 {
     QCommandLineParser parser;
     const QCommandLineOption help(QStringList {QStringLiteral("h"), QStringLiteral("help")});
-    const QCommandLineOption version(QStringLiteral("version"));
+    const QCommandLineOption version(QStringList {QStringLiteral("V"), QStringLiteral("version")});
     parser.addOption(help);
     parser.addOption(version);
     for (const OptionSpec &option : kOptions) {
@@ -236,12 +272,23 @@ CommandLine parseCommandLine(const QStringList &arguments, const modlink::PortMa
             parsed.setValueName(QLatin1String(option.valueName));
         parser.addOption(parsed);
     }
-    if (!parser.parse(arguments))
-        usage(parser.errorText());
+    if (!parser.parse(arguments)) {
+        // Qt's parser speaks in sentences ("Unknown option 'x'."); the program's messages do not.
+        QString text = parser.errorText();
+        if (text.endsWith(u'.'))
+            text.chop(1);
+        if (!text.isEmpty())
+            text[0] = text[0].toLower();
+        usage(text);
+    }
 
     CommandLine line;
     if (parser.isSet(help)) {
         line.action = CommandLine::Action::Help;
+        if (!parser.positionalArguments().isEmpty()) {
+            if (const CommandSpec *command = findCommand(parser.positionalArguments().first()))
+                line.helpCommand = command->command;
+        }
         return line;
     }
     if (parser.isSet(version)) {
@@ -251,7 +298,7 @@ CommandLine parseCommandLine(const QStringList &arguments, const modlink::PortMa
 
     const QStringList positional = parser.positionalArguments();
     if (positional.isEmpty())
-        usage(QStringLiteral("no command given (ports, read, watch, calibrate or config)"));
+        usage(QStringLiteral("no command given\n%1").arg(usageHint()));
     const CommandSpec *command = findCommand(positional.first());
     if (!command)
         usage(QStringLiteral("unknown command '%1' (ports, read, watch, calibrate or config)").arg(positional.first()));

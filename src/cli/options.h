@@ -45,6 +45,7 @@ struct CommandLine
     enum class Action { Run, Help, Version };
     Action action = Action::Run;
     Invocation invocation;
+    std::optional<Command> helpCommand; // with Help: the command whose help is asked for
 };
 
 // Reads the arguments (the program's name first). A command that is missing or unknown, an
@@ -53,8 +54,11 @@ struct CommandLine
 // numbers stand for the device nodes of `numbers`.
 CommandLine parseCommandLine(const QStringList &arguments, const modlink::PortMap &numbers);
 
-// The text of --help (for the terminal and for the manual page made from it) and of --version.
-QString helpText();
+// The text of --help (for the terminal and for the manual page made from it), or of a command's
+// --help (its own options), and of --version.
+QString helpText(std::optional<Command> command = std::nullopt);
+// The usage line, and where to learn more: what a call without a command prints.
+QString usageHint();
 QString versionText();
 
 } // namespace cli

@@ -5,8 +5,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace cli {
 namespace {
@@ -70,28 +72,35 @@ QString isoTimestamp(const QDateTime &time)
               .arg(offsetMinutes % 60, 2, 10, QLatin1Char('0'));
 }
 
-QString readingJson(const monitor::PollResult &reading, const QString &port, int address, const QString &values)
+QList<std::pair<QString, QString>> portJson(const PortChoice &port)
+{
+    return {{QStringLiteral("port"), port.name.isEmpty() ? QStringLiteral("null") : jsonValue(port.name)},
+        {QStringLiteral("device"), jsonValue(port.device)}};
+}
+
+QString readingJson(const monitor::PollResult &reading, const PortChoice &port, int address, const QString &values)
 {
     QStringList registers;
     for (const int value : reading.registers())
         registers.append(QString::number(value));
     QList<std::pair<QString, QString>> texts;
     for (const ValueColumn &column : kValueColumns)
-        texts.append({QString::fromLatin1(column.name), jsonValue(reading.values.*column.text)});
+        texts.append({QString::fromLatin1(column.key), jsonValue(reading.values.*column.text)});
     QList<std::pair<QString, QString>> inputs;
-    for (std::size_t i = 0; i < kInputNames.size(); ++i)
-        inputs.append({QString::fromLatin1(kInputNames[i]), jsonValue(reading.values.inputs[i])});
-    QList<std::pair<QString, QString>> members {
-        {QStringLiteral("port"), jsonValue(port)},
-        {QStringLiteral("address"), QString::number(address)},
-        {QStringLiteral("registers"), jsonArray(registers)},
-        {QStringLiteral("texts"), jsonObject(texts)},
-        {QStringLiteral("inputs"), jsonObject(inputs)},
-        {QStringLiteral("coefficient"), QString::number(reading.coefficient)},
-    };
-    if (!values.isEmpty())
-        members.append({QStringLiteral("values"), values});
-    return jsonObject(members);
+    for (std::size_t i = 0; i < kInputKeys.size(); ++i)
+        inputs.append({QString::fromLatin1(kInputKeys[i]), jsonValue(reading.values.inputs[i])});
+    return jsonObject(QList<std::pair<QString, QString>> {{QStringLiteral("format"), QString::number(kJsonFormat)}}
+        + portJson(port)
+        + QList<std::pair<QString, QString>> {
+            {QStringLiteral("address"), QString::number(address)},
+            {QStringLiteral("first_register"), QStringLiteral("0")},
+            {QStringLiteral("registers"), jsonArray(registers)},
+            {QStringLiteral("texts"), jsonObject(texts)},
+            {QStringLiteral("inputs"), jsonObject(inputs)},
+            {QStringLiteral("coefficient"), QString::number(reading.coefficient)},
+        }
+        + (values.isEmpty() ? QList<std::pair<QString, QString>> {}
+                            : QList<std::pair<QString, QString>> {{QStringLiteral("values"), values}}));
 }
 
 QStringList readingLines(const monitor::PollResult &reading)
@@ -153,12 +162,51 @@ QString watchLine(const QDateTime &time, const monitor::PollResult &result, cons
     return parts.join(QStringLiteral("  "));
 }
 
+namespace {
+
+// errno of the first write to standard output that failed; 0 while none has. A broken pipe never
+// gets here: SIGPIPE ends the program quietly, as a reader that went away expects.
+int outputErrno = 0;
+
+bool written(bool ok)
+{
+    if (!ok && outputErrno == 0)
+        outputErrno = errno != 0 ? errno : EIO;
+    return outputErrno == 0;
+}
+
+} // namespace
+
+bool tryPrintLine(const QString &text, bool flush)
+{
+    if (outputErrno != 0)
+        return false;
+    const QByteArray bytes = text.toUtf8() + '\n';
+    errno = 0;
+    if (!written(std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout)
+            == static_cast<std::size_t>(bytes.size())))
+        return false;
+    return !flush || written(std::fflush(stdout) == 0);
+}
+
 void printLine(const QString &text, bool flush)
 {
-    const QByteArray bytes = text.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
-    if (flush)
-        std::fflush(stdout);
+    if (!tryPrintLine(text, flush))
+        throw outputFailure();
+}
+
+bool flushOutput()
+{
+    if (outputErrno != 0)
+        return false;
+    errno = 0;
+    return written(std::fflush(stdout) == 0 && std::ferror(stdout) == 0);
+}
+
+CommandFailure outputFailure()
+{
+    return CommandFailure(ExitStatus::OutputFailed,
+        QStringLiteral("cannot write to standard output: %1").arg(QString::fromLocal8Bit(std::strerror(outputErrno))));
 }
 
 void printError(const QString &text)

@@ -31,7 +31,10 @@ PortChoice choosePort(const QString &text, const modlink::PortMap &numbers)
     if (number < modlink::kFirstPort || number > modlink::kLastPort || !numbers || numbers(number).isEmpty())
         throw CommandFailure(ExitStatus::Usage,
             QStringLiteral("--port wants COM1 to COM16 (or 1 to 16) or a device path, not '%1'").arg(text));
-    return {.Com_Port = static_cast<std::uint8_t>(number), .device = numbers(number), .portMap = numbers};
+    return {.Com_Port = static_cast<std::uint8_t>(number),
+        .device = numbers(number),
+        .portMap = numbers,
+        .name = QStringLiteral("COM%1").arg(number)};
 }
 
 } // namespace cli

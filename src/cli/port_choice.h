@@ -23,6 +23,7 @@ struct PortChoice
     std::uint8_t Com_Port = 0;
     QString device;
     modlink::PortMap portMap;
+    QString name = {}; // "COM5"; empty for a port given by its path
 };
 
 // "COM5", "com5" or "5" take the device node of that number in `numbers`; a text with a slash is

@@ -16,7 +16,7 @@ ExitStatus runRead(const Invocation &invocation)
     if (!result.good())
         throw CommandFailure(statusOf(result), messageOf(result, invocation.port.device));
     if (invocation.json) {
-        printLine(readingJson(result, invocation.port.device, invocation.address, numbersJson(result.numbers)));
+        printLine(readingJson(result, invocation.port, invocation.address, numbersJson(result.numbers)));
     } else {
         for (const QString &line : readingLines(result))
             printLine(line);
@@ -74,20 +74,24 @@ ExitStatus runConfig(const Invocation &invocation)
     }
 
     const std::int16_t coefficient = session.state.Cal_Factor;
-    QList<std::pair<QString, QString>> registers;
+    QStringList registers;
     QStringList lines {QStringLiteral("coefficient  %1").arg(coefficient)};
     for (int r = modlink::kSecondBlock.start; r < modlink::kSecondBlock.start + modlink::kSecondBlock.count; ++r) {
         const int value = static_cast<int>(monitor::registerRaw(last.reply, r, modlink::kSecondBlock.start));
-        registers.append({QString::number(r), QString::number(value)});
+        registers.append(QString::number(value));
         lines.append(QStringLiteral("register %1  %2").arg(r).arg(value));
     }
     if (invocation.json) {
-        printLine(jsonObject({
-            {QStringLiteral("port"), jsonValue(invocation.port.device)},
-            {QStringLiteral("address"), QString::number(invocation.address)},
-            {QStringLiteral("coefficient"), QString::number(coefficient)},
-            {QStringLiteral("registers"), jsonObject(registers)},
-        }));
+        // The registers as `read` gives them: an array, from first_register on.
+        printLine(
+            jsonObject(QList<std::pair<QString, QString>> {{QStringLiteral("format"), QString::number(kJsonFormat)}}
+                + portJson(invocation.port)
+                + QList<std::pair<QString, QString>> {
+                    {QStringLiteral("address"), QString::number(invocation.address)},
+                    {QStringLiteral("coefficient"), QString::number(coefficient)},
+                    {QStringLiteral("first_register"), QString::number(modlink::kSecondBlock.start)},
+                    {QStringLiteral("registers"), jsonArray(registers)},
+                }));
     } else {
         for (const QString &line : lines)
             printLine(line);

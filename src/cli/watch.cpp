@@ -37,6 +37,12 @@ public:
         loop_.exec();
         for (const QString &line : health_.summary())
             printError(line);
+        if (outputFailed_)
+            throw outputFailure();
+        // A watch in which no cycle got a valid reply has watched nothing.
+        if (goodCycles_ == 0)
+            throw CommandFailure(ExitStatus::NoAnswer,
+                QStringLiteral("no cycle of %1 got a valid reply (the last: %2)").arg(cycles_).arg(lastFailure_));
         return ExitStatus::Done;
     }
 
@@ -49,11 +55,21 @@ private:
         // A failed cycle is printed and the watch goes on; no read is repeated, the next cycle
         // is the retry.
         const monitor::PollResult result = poll_.run();
-        printLine(invocation_.csv ? watchCsvLine(started, result) + u',' + csvLine(watchCsvExtraFields(result))
-                                  : watchLine(started, result, invocation_.port.device),
-            true);
-        health_.add(result);
         ++cycles_;
+        health_.add(result);
+        if (result.good())
+            ++goodCycles_;
+        else
+            lastFailure_ = messageOf(result, invocation_.port.device);
+        // A line that cannot be written ends the watch: a log that silently stays empty is worse
+        // than none.
+        if (!tryPrintLine(invocation_.csv ? watchCsvLine(started, result) + u',' + csvLine(watchCsvExtraFields(result))
+                                          : watchLine(started, result, invocation_.port.device),
+                true)) {
+            outputFailed_ = true;
+            finish();
+            return;
+        }
         if (stopRequested_ || (invocation_.count && cycles_ >= *invocation_.count))
             finish();
     }
@@ -82,6 +98,9 @@ private:
     bool stopRequested_ = false;
     bool finished_ = false;
     int cycles_ = 0;
+    int goodCycles_ = 0;
+    QString lastFailure_;
+    bool outputFailed_ = false;
 };
 
 } // namespace

@@ -48,10 +48,37 @@ bool LockSystem::systemMayRemove(const QString &file)
         || folderStatus.st_uid == user;
 }
 
+namespace {
+
+// "/dev/ttyUSB0" gives LCK..ttyUSB0; a path outside /dev keeps its folders, with each "/" as "_".
+QString lockFileName(const QString &path)
+{
+    QString name = path.startsWith(QLatin1String("/dev/")) ? path.mid(5) : path;
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return QStringLiteral("/LCK..") + name;
+}
+
+} // namespace
+
+bool PortLocks::heldUnderName(const QString &path) const
+{
+    for (const QString &folder : system_.folders) {
+        QFile file(folder + lockFileName(path));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        bool ok = false;
+        const qint64 pid = file.readLine(64).trimmed().toLongLong(&ok);
+        return ok && pid > 0 && system_.processExists(pid);
+    }
+    return false;
+}
+
 QString PortLocks::lockFileOf(const QString &devicePath) const
 {
-    // "/dev/ttyUSB0" gives LCK..ttyUSB0; a path outside /dev keeps its folders, with each "/" as "_".
-    QString name = devicePath.startsWith(QLatin1String("/dev/")) ? devicePath.mid(5) : devicePath;
+    // The serial control opens the device a path leads to, and the lock is named after it.
+    const QString resolved = QFileInfo(devicePath).canonicalFilePath();
+    const QString device = resolved.isEmpty() ? devicePath : resolved;
+    QString name = device.startsWith(QLatin1String("/dev/")) ? device.mid(5) : device;
     name.replace(QLatin1Char('/'), QLatin1Char('_'));
     const QString fileName = QStringLiteral("/LCK..") + name;
     for (const QString &folder : system_.folders) {

@@ -45,8 +45,12 @@ class PortLocks
 public:
     explicit PortLocks(LockSystem system = {}) : system_(std::move(system)) { }
 
-    // Where the serial library keeps the lock of this device; empty when no folder will do.
+    // Where the serial library keeps the lock of this device (the node a path leads to); empty
+    // when no folder will do.
     QString lockFileOf(const QString &devicePath) const;
+    // Whether a running process holds the lock named after `path` as it stands (a link to the
+    // device, say): another program that opened the port under that name.
+    bool heldUnderName(const QString &path) const;
     // The device's lock file when it is stale and this user cannot remove it; nothing when there
     // is no lock file, when its process still runs, or when the file names no process.
     std::optional<StaleLock> staleLock(const QString &devicePath) const;

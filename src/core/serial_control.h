@@ -14,6 +14,7 @@ inline constexpr int kPortNotOpen = 8012;
 inline constexpr int kPortSettingsInvalid = 8015;
 inline constexpr int kPortOpenFailed = 8020;
 inline constexpr int kPortGone = 8021;
+inline constexpr int kPortNotSerial = 8022; // the path leads to something that is no serial port
 
 // The serial-communications control Com1: a port number, an open flag, fixed line settings and a
 // raw byte input and output. Every access may throw toolkit::Failure. No events are raised: the

@@ -1,18 +1,33 @@
 #include "core/serial_port_control.h"
 
 #include "core/failure.h"
+#include "core/port_locks.h"
 #include "core/protocol.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace modlink {
 namespace {
 
 [[noreturn]] void fail(int number, const QString &text) { throw toolkit::Failure(number, text); }
+
+// Whether a path that the serial library could not open is a terminal at all: a regular file,
+// /dev/null and the like are not. Asked only after the open failed.
+bool isTerminal(const QByteArray &native)
+{
+    const int fd = ::open(native.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return true; // it cannot be told; the open's own reason stands
+    const bool terminal = ::isatty(fd) == 1;
+    ::close(fd);
+    return terminal;
+}
 
 } // namespace
 
@@ -155,7 +170,14 @@ void SerialPortControl::open()
         fail(kPortOpenFailed, QStringLiteral("The device %1 is not present").arg(path));
     }
 
-    port_.setPortName(path);
+    // The device a path leads to, not the path: the serial library names its lock file after the
+    // device node, so that a port is held under any of its names (a link in a folder of ports,
+    // /dev/serial/by-id/..., the node itself).
+    // A program that opened the port under the name given here holds a lock of that name.
+    const QString device = QFileInfo(path).canonicalFilePath();
+    if (!device.isEmpty() && device != path && PortLocks().heldUnderName(path))
+        fail(kPortAlreadyOpen, QStringLiteral("Port already open (%1 is in use by another program)").arg(path));
+    port_.setPortName(device.isEmpty() ? path : device);
     port_.setReadBufferSize(0);
     if (!port_.open(QIODevice::ReadWrite)) {
         const auto error = port_.error();
@@ -163,6 +185,8 @@ void SerialPortControl::open()
         port_.clearError();
         if (error == QSerialPort::PermissionError)
             fail(kPortAlreadyOpen, QStringLiteral("Port already open (%1 is in use by another program)").arg(path));
+        if (!isTerminal(native))
+            fail(kPortNotSerial, QStringLiteral("Not a serial port (%1)").arg(text));
         fail(kPortOpenFailed, QStringLiteral("Cannot open %1: %2").arg(path, text));
     }
     gone_ = false;

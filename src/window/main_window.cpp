@@ -409,8 +409,9 @@ void MainWindow::warnAboutUnusablePorts()
     const QList<PortNote> &staleLocks = portList_->portsWithStaleLock();
     if (withoutAccess.isEmpty() && staleLocks.isEmpty())
         return;
-    // Said once, in both languages: the operator has not chosen one yet. The same lines go to
-    // standard error, for whoever started the tool from a terminal.
+    // Said once, in both languages: the operator has not chosen one yet. The lines go to standard
+    // error, for whoever started the tool from a terminal; the box only when no port of the list
+    // opens, since a technician whose own port opens needs no word about the others.
     const toolkit::Message warning = portAccessWarning(withoutAccess, staleLocks);
     const QString lines = warning.title + u'\n' + warning.text + u'\n';
     if (seams_.standardError) {
@@ -419,7 +420,8 @@ void MainWindow::warnAboutUnusablePorts()
         std::fputs(lines.toLocal8Bit().constData(), stderr);
         std::fflush(stderr);
     }
-    messageBoxes_->show(warning);
+    if (!portList_->anyPortOpens())
+        messageBoxes_->show(warning);
 }
 
 void MainWindow::onOption1Click(int)

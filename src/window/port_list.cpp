@@ -93,6 +93,8 @@ void PortList::Scan_Ports()
             withoutAccess_.append({n, node, {}, system_.accessGroup(node)});
         if (!modlink::Ports::listed(probe))
             continue;
+        if (probe == modlink::PortProbe::Free)
+            anyPortOpens_ = true;
         // A port in use may be held by no program at all: by the lock file of one that ended.
         if (probe == modlink::PortProbe::InUse && !node.isEmpty()) {
             if (const auto lock = system_.locks.staleLock(node))

@@ -79,6 +79,8 @@ public:
     void Scan_Ports();
     const QList<PortNote> &portsWithoutAccess() const { return withoutAccess_; }
     const QList<PortNote> &portsWithStaleLock() const { return staleLocks_; }
+    // Whether the scan found a port that opens.
+    bool anyPortOpens() const { return anyPortOpens_; }
     // The tooltips of the entries in the chosen language.
     void updateToolTips(bool chinese);
     void Select_Last_Port();
@@ -103,6 +105,7 @@ private:
     PortSystem system_;
     QList<PortNote> withoutAccess_;
     QList<PortNote> staleLocks_;
+    bool anyPortOpens_ = false;
     bool choicePending_ = false;
 };
 

@@ -70,6 +70,23 @@ public:
         return ::write(terminalMaster_, typed.constData(), static_cast<size_t>(typed.size())) == typed.size();
     }
 
+    // What the program wrote to its terminal (standard input), with the terminal's echo of what
+    // was typed.
+    QByteArray terminalOutput() const
+    {
+        QByteArray shown;
+        if (terminalMaster_ < 0)
+            return shown;
+        ::fcntl(terminalMaster_, F_SETFL, ::fcntl(terminalMaster_, F_GETFL) | O_NONBLOCK);
+        char buffer[512];
+        for (ssize_t n; (n = ::read(terminalMaster_, buffer, sizeof buffer)) > 0;)
+            shown.append(buffer, n);
+        return shown;
+    }
+
+    // Standard output goes to this file instead of the test (/dev/full: a full disk).
+    void writeOutputTo(const QString &file) { process_.setStandardOutputFile(file); }
+
     void start(const QStringList &arguments)
     {
         process_.setArguments(arguments);
@@ -152,6 +169,7 @@ struct CliRun
     QStringList lines; // standard output
     QByteArray output;
     QString error; // standard error
+    QString terminal; // what it wrote on its terminal, when standard input was one
 
     static CliRun of(const PortFixture &ports, const QStringList &arguments, const QByteArray &typedOnTerminal = {})
     {
@@ -168,6 +186,7 @@ struct CliRun
         run.lines = process.lines();
         run.output = process.standardOutput();
         run.error = process.standardError();
+        run.terminal = QString::fromUtf8(process.terminalOutput());
         return run;
     }
 };

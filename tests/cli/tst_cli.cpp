@@ -117,6 +117,14 @@ private Q_SLOTS:
     void config();
     void calibrationNotWritten_data();
     void calibrationNotWritten();
+    void outputErrorsEndTheRun_data();
+    void outputErrorsEndTheRun();
+    void notASerialPort_data();
+    void notASerialPort();
+    void helpPerCommand();
+    void onePortUnderTwoNames_data();
+    void onePortUnderTwoNames();
+    void noPortFound();
 };
 
 void TestCli::usageErrors_data()
@@ -127,12 +135,14 @@ void TestCli::usageErrors_data()
     const QString port = QStringLiteral("--port=COM5");
     QTest::newRow("no command") << QStringList {} << "no command given";
     QTest::newRow("unknown command") << QStringList {"status", port} << "unknown command 'status'";
-    QTest::newRow("unknown option") << QStringList {"read", port, "--verbose"} << "Unknown option 'verbose'";
+    QTest::newRow("unknown option") << QStringList {"read", port, "--verbose"}
+                                    << "zemtar-cli: unknown option 'verbose'\n";
     QTest::newRow("option of another command") << QStringList {"read", port, "--csv"} << "--csv does not apply to read";
     QTest::newRow("port on ports") << QStringList {"ports", port} << "--port does not apply to ports";
     QTest::newRow("second command") << QStringList {"read", "watch", port} << "unexpected argument 'watch'";
     QTest::newRow("no port") << QStringList {"read"} << "read needs --port";
-    QTest::newRow("port without value") << QStringList {"config", "--port"} << "Missing value after '--port'";
+    QTest::newRow("port without value") << QStringList {"config", "--port"}
+                                        << "zemtar-cli: missing value after '--port'\n";
     QTest::newRow("port 0") << QStringList {"read", "--port=COM0"} << "not 'COM0'";
     QTest::newRow("port 17") << QStringList {"read", "--port=17"} << "not '17'";
     QTest::newRow("port by another name") << QStringList {"read", "--port=ttyUSB0"} << "not 'ttyUSB0'";
@@ -161,7 +171,12 @@ void TestCli::usageErrors()
     const CliRun run = CliRun::of(ports, arguments);
     QCOMPARE(run.exitCode, int(cli::ExitStatus::Usage));
     QVERIFY2(run.error.startsWith(QStringLiteral("zemtar-cli: ")) && run.error.contains(error), qPrintable(run.error));
-    QCOMPARE(run.error.count(u'\n'), 1);
+    // One line; a call without a command adds the usage line, which points to --help.
+    QCOMPARE(run.error.count(u'\n'), arguments.isEmpty() ? 2 : 1);
+    if (arguments.isEmpty())
+        QVERIFY2(run.error.contains(QStringLiteral("\nusage: zemtar-cli COMMAND [OPTIONS]"))
+                && run.error.contains(QStringLiteral("'zemtar-cli --help'")),
+            qPrintable(run.error));
     QCOMPARE(run.output, QByteArray());
     QVERIFY(module.requests().isEmpty());
 }
@@ -219,9 +234,10 @@ void TestCli::ports()
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json.output, &parseError);
     QVERIFY2(parseError.error == QJsonParseError::NoError, qPrintable(parseError.errorString()));
-    const QJsonArray entries = document.array();
+    QCOMPARE(document.object().value("format").toInt(), 1);
+    const QJsonArray entries = document.object().value("ports").toArray();
     QCOMPARE(entries.size(), 2);
-    const QStringList keys {"description", "device", "port", "serialNumber", "state"};
+    const QStringList keys {"description", "device", "port", "serial_number", "state"};
     const QList<std::pair<int, QString>> expected {{3, QStringLiteral("free")}, {kPort, QStringLiteral("in use")}};
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const QJsonObject entry = entries.at(i).toObject();
@@ -231,7 +247,7 @@ void TestCli::ports()
         QCOMPARE(entry.value("state").toString(), expected[i].second);
         // A pseudo-terminal has no adapter the system could describe.
         QVERIFY(entry.value("description").isNull());
-        QVERIFY(entry.value("serialNumber").isNull());
+        QVERIFY(entry.value("serial_number").isNull());
     }
 }
 
@@ -407,8 +423,14 @@ void TestCli::read()
     QJsonParseError parseError;
     const QJsonObject object = QJsonDocument::fromJson(json.output, &parseError).object();
     QVERIFY2(parseError.error == QJsonParseError::NoError, qPrintable(parseError.errorString()));
-    QCOMPARE(keysOf(object), QStringList({"address", "coefficient", "inputs", "port", "registers", "texts", "values"}));
-    QCOMPARE(object.value("port").toString(), ports.pathOf(kPort));
+    // Keys that jq reaches without quoting; the port given by its path has no COM name.
+    QCOMPARE(keysOf(object),
+        QStringList({"address", "coefficient", "device", "first_register", "format", "inputs", "port", "registers",
+            "texts", "values"}));
+    QCOMPARE(object.value("format").toInt(), 1);
+    QVERIFY(object.value("port").isNull());
+    QCOMPARE(object.value("device").toString(), ports.pathOf(kPort));
+    QCOMPARE(object.value("first_register").toInt(-1), 0);
     QCOMPARE(object.value("address").toInt(-1), address);
     const QJsonArray values = object.value("registers").toArray();
     QCOMPARE(values.size(), vmod::VirtualModule::kRegisterCount);
@@ -416,13 +438,17 @@ void TestCli::read()
         QCOMPARE(values.at(r).toInt(-1), int(module.registerValue(r)));
     const QJsonObject shownTexts = object.value("texts").toObject();
     QCOMPARE(shownTexts.size(), qsizetype(texts.size()));
+    const std::map<QString, QString> keyOfText {{"Vout", "vout"}, {"Iout", "iout"}, {"PWM", "pwm"}, {"DC", "dc"},
+        {"Time", "time"}, {"Mult", "mult"}, {"Preset", "preset"}, {"Limit", "limit"},
+        {"PWM set-point", "pwm_set_point"}, {"Version", "version"}};
     for (const auto &[name, text] : texts)
-        QCOMPARE(shownTexts.value(name).toString(), text);
+        QCOMPARE(shownTexts.value(keyOfText.at(name)).toString(), text);
     const QJsonObject shownInputs = object.value("inputs").toObject();
-    QCOMPARE(keysOf(shownInputs), QStringList({"DOWN", "PRESET", "UP", "VIN EN"}));
-    for (qsizetype i = 0; i < inputNames.size(); ++i) {
-        QVERIFY(shownInputs.value(inputNames[i]).isBool());
-        QCOMPARE(shownInputs.value(inputNames[i]).toBool(), inputs[i]);
+    const QStringList inputKeys {"up", "down", "preset", "vin_en"};
+    QCOMPARE(keysOf(shownInputs), QStringList({"down", "preset", "up", "vin_en"}));
+    for (qsizetype i = 0; i < inputKeys.size(); ++i) {
+        QVERIFY(shownInputs.value(inputKeys[i]).isBool());
+        QCOMPARE(shownInputs.value(inputKeys[i]).toBool(), inputs[i]);
     }
     QCOMPARE(object.value("coefficient").toInt(-1), coefficient);
 
@@ -583,13 +609,17 @@ void TestCli::config()
     std::map<QString, int> shown; // "coefficient", "21" to "40"
     if (json) {
         const QJsonObject object = QJsonDocument::fromJson(run.output).object();
-        QCOMPARE(keysOf(object), QStringList({"address", "coefficient", "port", "registers"}));
-        QCOMPARE(object.value("port").toString(), ports.pathOf(kPort));
+        // The registers as read gives them: an array from first_register on.
+        QCOMPARE(keysOf(object),
+            QStringList({"address", "coefficient", "device", "first_register", "format", "port", "registers"}));
+        QCOMPARE(object.value("port").toString(), QStringLiteral("COM5"));
+        QCOMPARE(object.value("device").toString(), ports.pathOf(kPort));
         QCOMPARE(object.value("address").toInt(-1), 1);
         shown["coefficient"] = object.value("coefficient").toInt(-1);
-        const QJsonObject registers = object.value("registers").toObject();
-        for (auto it = registers.constBegin(); it != registers.constEnd(); ++it)
-            shown[it.key()] = it.value().toInt(-1);
+        const int first = object.value("first_register").toInt(-1);
+        const QJsonArray registers = object.value("registers").toArray();
+        for (qsizetype i = 0; i < registers.size(); ++i)
+            shown[QString::number(first + i)] = registers.at(i).toInt(-1);
     } else {
         for (const QString &line : run.lines) {
             const auto [name, value] = nameAndValue(line);
@@ -624,6 +654,10 @@ void TestCli::calibrationNotWritten_data()
                                    << "no coefficient follows from DC 0.00";
     QTest::newRow("no coefficient") << 2400 << 0 << "24.5" << QByteArray() << refused << ""
                                     << "no coefficient follows from DC 24.00, the coefficient 0";
+    // Said in words, not in the arithmetic's own ("Overflow").
+    QTest::newRow("far too many volts") << 1000 << 1000 << "1e9" << QByteArray() << refused << ""
+                                        << "1e9 V measured (the result does not fit the coefficient's 16 bits); "
+                                           "nothing was sent";
     // 1012.5 goes to the even neighbour.
     QTest::newRow("answered no") << 1000 << 1000 << "10.125" << QByteArray("n\n") << declined << "1000 -> 1012"
                                  << "not confirmed; nothing was sent";
@@ -657,6 +691,128 @@ void TestCli::calibrationNotWritten()
     QCOMPARE(module.requests().size(), 2);
     QVERIFY(requestsWithFunction(module, 9).isEmpty());
     QVERIFY(requestsWithFunction(module, 10).isEmpty());
+}
+
+// Standard output on a full disk: the run ends with one line naming the error and status 7,
+// before anything reaches the module where it can (a calibration's "old -> new" comes first).
+void TestCli::outputErrorsEndTheRun_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("read") << QStringList {"read", "--port=COM5"};
+    QTest::newRow("read --json") << QStringList {"read", "--port=COM5", "--json"};
+    QTest::newRow("config") << QStringList {"config", "--port=COM5"};
+    QTest::newRow("ports") << QStringList {"ports"};
+    QTest::newRow("--help") << QStringList {"--help"};
+    QTest::newRow("--version") << QStringList {"--version"};
+    QTest::newRow("watch --csv") << QStringList {"watch", "--port=COM5", "--csv", "--count=3"};
+    QTest::newRow("calibrate --yes") << QStringList {"calibrate", "--port=COM5", "--measured=24.5", "--yes"};
+}
+
+void TestCli::outputErrorsEndTheRun()
+{
+    QFETCH(QStringList, arguments);
+    PortFixture ports;
+    vmod::VirtualModule &module = ports.addModule(kPort);
+    CliProcess process(ports);
+    process.writeOutputTo(QStringLiteral("/dev/full"));
+    process.start(arguments);
+    QVERIFY(process.waitForFinished());
+    QVERIFY(process.exitedNormally());
+    QCOMPARE(process.exitCode(), int(cli::ExitStatus::OutputFailed));
+    QCOMPARE(process.standardError(),
+        QStringLiteral("zemtar-cli: cannot write to standard output: No space left on "
+                       "device\n"));
+    QVERIFY(requestsWithFunction(module, 9).isEmpty());
+}
+
+// A path that leads to no serial port says so in the project's words, with the system's reason
+// once.
+void TestCli::notASerialPort_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("/dev/null") << QStringLiteral("/dev/null");
+    QTest::newRow("a regular file") << QString();
+}
+
+void TestCli::notASerialPort()
+{
+    QFETCH(QString, path);
+    PortFixture ports;
+    if (path.isEmpty()) {
+        path = ports.pathOf(9);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const CliRun run = CliRun::of(ports, {"read", "--port=" + path});
+    QCOMPARE(run.exitCode, int(cli::ExitStatus::PortFailed));
+    QCOMPARE(run.error,
+        QStringLiteral("zemtar-cli: cannot open %1: it is not a serial port (Inappropriate ioctl for device)\n")
+            .arg(path));
+}
+
+// Each command's --help gives its own options; -V is --version; the calibration's help says
+// where its steps go.
+void TestCli::helpPerCommand()
+{
+    PortFixture ports;
+    const CliRun read = CliRun::of(ports, {"read", "--help"});
+    QCOMPARE(read.exitCode, 0);
+    QCOMPARE(read.lines.first(),
+        QStringLiteral("Usage: zemtar-cli read --port=PORT [--address=N] [--retries=N] [--json] [--trace=FILE]"));
+    const QString text = QString::fromUtf8(read.output);
+    QVERIFY(text.contains(QStringLiteral("  --retries=N")));
+    QVERIFY(!text.contains(QStringLiteral("--interval")));
+    QVERIFY(!text.contains(QStringLiteral("Commands:")));
+
+    const CliRun calibrate = CliRun::of(ports, {"calibrate", "--help"});
+    QVERIFY(QString::fromUtf8(calibrate.output)
+                .simplified()
+                .contains(QStringLiteral(
+                    "The four steps go to address 0, which every module on the line takes, whatever --address says")));
+
+    const CliRun shortVersion = CliRun::of(ports, {"-V"});
+    const CliRun longVersion = CliRun::of(ports, {"--version"});
+    QCOMPARE(shortVersion.exitCode, 0);
+    QCOMPARE(shortVersion.output, longVersion.output);
+    QVERIFY(shortVersion.output.startsWith("zemtar-cli "));
+}
+
+// A port opened under one name is refused under another: the lock names the device a path leads
+// to. As root, the device itself would let both programs in.
+void TestCli::onePortUnderTwoNames_data()
+{
+    QTest::addColumn<bool>("watchByLink");
+    QTest::newRow("a link first, then the device") << true;
+    QTest::newRow("the device first, then a link") << false;
+}
+
+void TestCli::onePortUnderTwoNames()
+{
+    QFETCH(bool, watchByLink);
+    PortFixture ports;
+    vmod::VirtualModule &module = ports.addModule(kPort);
+    const QString link = QStringLiteral("--port=COM5");
+    const QString device = QStringLiteral("--port=") + module.devicePath();
+
+    CliProcess watch(ports);
+    watch.start({"watch", watchByLink ? link : device, "--csv"});
+    QVERIFY(watch.waitForLines(2)); // the header and a cycle: the port is open
+    const CliRun read = CliRun::of(ports, {"read", watchByLink ? device : link});
+    QCOMPARE(read.exitCode, int(cli::ExitStatus::PortFailed));
+    QVERIFY2(read.error.contains(QStringLiteral("in use by another program")), qPrintable(read.error));
+    watch.sendSignal(SIGTERM);
+    QVERIFY(watch.waitForFinished());
+    QCOMPARE(watch.exitCode(), 0);
+}
+
+// No port at all: the list is empty, and standard error says why.
+void TestCli::noPortFound()
+{
+    PortFixture ports;
+    const CliRun run = CliRun::of(ports, {"ports"});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(run.lines.isEmpty());
+    QVERIFY2(run.error.startsWith(QStringLiteral("zemtar-cli: no serial port found")), qPrintable(run.error));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

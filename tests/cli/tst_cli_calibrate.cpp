@@ -5,6 +5,7 @@
 // paths run through to the end.
 
 #include "cli_rig.h"
+#include "frame_vectors.h"
 
 #include "cli/exit_status.h"
 #include "core/calibration.h"
@@ -108,6 +109,7 @@ private Q_SLOTS:
     void writesAtTheWindowsPace();
     void moduleKeepsItsCoefficient();
     void stepWithoutReply();
+    void signalsDoNotCutTheSteps();
 };
 
 // Confirmed on a terminal; the first command and the block write each go unanswered once and
@@ -122,8 +124,13 @@ void TestCliCalibrate::writesAtTheWindowsPace()
     const CliRun run = CliRun::of(ports, {"calibrate", "--port=COM5", "--measured=" + kMeasured}, "y\n");
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.lines, QStringList({QStringLiteral("1000 -> 1021"), QStringLiteral("the module holds 1021")}));
-    QVERIFY2(
-        run.error.contains(QStringLiteral("Write the coefficient 1021 to the module? [y/N]")), qPrintable(run.error));
+    // The question on the terminal that answers it, whatever standard error is, and what it says:
+    // the calibration reaches every module on the line.
+    QVERIFY2(run.terminal.contains(QStringLiteral("The calibration goes to every module on %1 (address 0). Write the "
+                                                  "coefficient 1021 to every module on this line? [y/N]")
+                                       .arg(ports.pathOf(5))),
+        qPrintable(run.terminal));
+    QVERIFY2(!run.error.contains(QStringLiteral("[y/N]")), qPrintable(run.error));
     QCOMPARE(module.registerValue(27), kNewCoefficient);
     // Its DC reading follows the new coefficient: the 24.5 V measured, 24.50 on show.
     QCOMPARE(module.registerValue(3), 2450);
@@ -159,6 +166,33 @@ void TestCliCalibrate::moduleKeepsItsCoefficient()
 }
 
 // The second command never gets its reply: it is sent 1 + --retries times, and nothing follows.
+// SIGINT, SIGTERM and SIGHUP once the first step has gone out: a line says the calibration is
+// finishing, the steps and the read-back run to their end, and the status is the outcome's.
+void TestCliCalibrate::signalsDoNotCutTheSteps()
+{
+    PortFixture ports;
+    vmod::VirtualModule &module = moduleOnShow(ports);
+    CliProcess calibrate(ports);
+    QObject::connect(&module, &vmod::VirtualModule::requestReceived, &module, [&](const QByteArray &request) {
+        // Between the first and the second step, twice; at the block write, once more.
+        if (request == frames::kCommand0) {
+            calibrate.sendSignal(SIGINT);
+            calibrate.sendSignal(SIGINT);
+        } else if (request == frames::kBlockWrite1021) {
+            calibrate.sendSignal(SIGTERM);
+        }
+    });
+    calibrate.start({"calibrate", "--port=COM5", "--measured=" + kMeasured, "--yes"});
+    QVERIFY(calibrate.waitForFinished());
+    QVERIFY(calibrate.exitedNormally());
+    QCOMPARE(calibrate.exitCode(), 0);
+    QCOMPARE(calibrate.lines(), QStringList({QStringLiteral("1000 -> 1021"), QStringLiteral("the module holds 1021")}));
+    QCOMPARE(calibrate.standardError().count(QStringLiteral("the calibration is under way: finishing")), 1);
+    QCOMPARE(
+        requestsWithFunction(module, 9), (QList<QByteArray> {frames::kCommand0, frames::kCommand1, frames::kCommand2}));
+    QCOMPARE(module.registerValue(27), kNewCoefficient);
+}
+
 void TestCliCalibrate::stepWithoutReply()
 {
     PortFixture ports;

@@ -4,6 +4,8 @@
 
 #include "cli_rig.h"
 
+#include "cli/exit_status.h"
+
 #include "cli/options.h"
 #include "core/protocol.h"
 
@@ -120,6 +122,7 @@ private Q_SLOTS:
     void stopsCleanlyOnSignal_data();
     void stopsCleanlyOnSignal();
     void reopensLostAdapter();
+    void noGoodCycleIsNoAnswer();
 };
 
 void TestCliWatch::cyclesAtTheInterval()
@@ -221,6 +224,28 @@ void TestCliWatch::failedCyclesGoOn()
     QVERIFY2(cycles[2].contains(QStringLiteral("  failed: the module's reply to the read of registers 21 to 40 has a "
                                                "bad CRC")),
         qPrintable(cycles[2]));
+}
+
+// A watch in which no cycle got a valid reply has watched nothing: status 4, with every cycle's
+// cause kept in the CSV.
+void TestCliWatch::noGoodCycleIsNoAnswer()
+{
+    PortFixture ports;
+    vmod::VirtualModule &module = ports.addModule(kPort);
+    module.queueFault({Fault::NoAnswer});
+    module.queueFault({Fault::BadCrc});
+
+    const CliRun run = CliRun::of(ports, {"watch", "--port=COM5", "--interval=150", "--count=2", "--csv"});
+    QCOMPARE(run.exitCode, int(cli::ExitStatus::NoAnswer));
+    QCOMPARE(run.lines.size(), 3);
+    QCOMPARE(csvFields(run.lines[1]).at(kStatusColumn), QStringLiteral("time-out"));
+    QCOMPARE(csvFields(run.lines[2]).at(kStatusColumn), QStringLiteral("bad CRC"));
+    // After the watch's summary.
+    QVERIFY2(run.error.startsWith(QStringLiteral("zemtar-cli: watch: 2 cycles, 0 good, 2 failed (1 bad CRC, 1 "
+                                                 "time-out)\n")),
+        qPrintable(run.error));
+    QVERIFY2(
+        run.error.contains(QStringLiteral("\nzemtar-cli: no cycle of 2 got a valid reply")), qPrintable(run.error));
 }
 
 void TestCliWatch::stopsCleanlyOnSignal_data()

@@ -111,6 +111,10 @@ struct AccessRig
         return lockFolder.filePath(QStringLiteral("LCK..") + ports.pathOf(port).replace(u'/', u'_'));
     }
 
+    // The warning as the start-up wrote it to standard error: its title line, then its text.
+    QString warningTitle() const { return standardError.section(u'\n', 0, 0); }
+    QString warningText() const { return standardError.section(u'\n', 1).chopped(1); }
+
     QStringList listed() const
     {
         QStringList entries;
@@ -155,7 +159,7 @@ private Q_SLOTS:
             << QList<int>() << QList<int>();
         QTest::newRow("stale lock the user may remove") << QList<int>() << QList<Lock> {{7, kEndedProcess, true}}
             << QStringList {"COM5", "COM7"} << QList<int>() << QList<int>();
-        QTest::newRow("both in one box") << QList<int> {2} << QList<Lock> {{7, kEndedProcess, false}}
+        QTest::newRow("both in one warning") << QList<int> {2} << QList<Lock> {{7, kEndedProcess, false}}
             << QStringList {"COM5", "COM7"} << QList<int> {2} << QList<int> {7};
         // clang-format on
     }
@@ -186,15 +190,19 @@ private Q_SLOTS:
             QCOMPARE(rig.standardError, QString());
             return;
         }
-        QCOMPARE(rig.boxes.shown.size(), 1);
-        const toolkit::Message &box = rig.boxes.shown.first().message;
-        QCOMPARE(box.title, QStringLiteral("串口权限 / Serial port access"));
-        QCOMPARE(box.icon, toolkit::MessageIcon::Warning);
-        QCOMPARE(box.buttons, toolkit::MessageButtons::Ok);
-        // The same lines on standard error.
-        QCOMPARE(rig.standardError, box.title + u'\n' + box.text + u'\n');
+        // The lines go to standard error; the box comes only when no port of the list opens.
+        QCOMPARE(rig.warningTitle(), QStringLiteral("串口权限 / Serial port access"));
+        const QString text = rig.warningText();
+        QCOMPARE(rig.boxes.shown.size(), polls ? 0 : 1);
+        if (!polls) {
+            const toolkit::Message &box = rig.boxes.shown.first().message;
+            QCOMPARE(box.title, rig.warningTitle());
+            QCOMPARE(box.text, text);
+            QCOMPARE(box.icon, toolkit::MessageIcon::Warning);
+            QCOMPARE(box.buttons, toolkit::MessageButtons::Ok);
+        }
 
-        const QStringList lines = box.text.split(u'\n');
+        const QStringList lines = text.split(u'\n');
         for (int port = 1; port <= 16; ++port) {
             const QString node = rig.ports.pathOf(port);
             const QString entry = QStringLiteral("    COM%1  %2").arg(port).arg(node);
@@ -207,17 +215,17 @@ private Q_SLOTS:
         const int remedies = lines.count(QStringLiteral("    sudo adduser $USER dialout"));
         QCOMPARE(remedies, namedNoAccess.isEmpty() ? 0 : 2);
         if (!namedNoAccess.isEmpty()) {
-            QVERIFY(box.text.contains(QStringLiteral("You may not read and write these serial port devices:")));
-            QVERIFY(box.text.contains(QStringLiteral("then log out and log in again")));
-            QVERIFY(box.text.contains(QStringLiteral("当前用户没有读写下列串口设备的权限")));
-            QVERIFY(box.text.contains(QStringLiteral("然后注销并重新登录")));
+            QVERIFY(text.contains(QStringLiteral("You may not read and write these serial port devices:")));
+            QVERIFY(text.contains(QStringLiteral("then log out and log in again")));
+            QVERIFY(text.contains(QStringLiteral("当前用户没有读写下列串口设备的权限")));
+            QVERIFY(text.contains(QStringLiteral("然后注销并重新登录")));
         }
         if (!namedStale.isEmpty()) {
-            QVERIFY(box.text.contains(QStringLiteral("lock files of programs that have ended")));
-            QVERIFY(box.text.contains(QStringLiteral("已结束的程序留下的锁文件")));
+            QVERIFY(text.contains(QStringLiteral("lock files of programs that have ended")));
+            QVERIFY(text.contains(QStringLiteral("已结束的程序留下的锁文件")));
         }
         // Chinese first, then English.
-        QVERIFY(box.text.indexOf(QStringLiteral("串口")) < box.text.indexOf(QStringLiteral("serial port")));
+        QVERIFY(text.indexOf(QStringLiteral("串口")) < text.indexOf(QStringLiteral("serial port")));
     }
 
     // The advice follows the group of each node: the group that may read and write it, or, for a
@@ -276,10 +284,9 @@ private Q_SLOTS:
             rig.groups.insert(rig.ports.pathOf(port.key()), port.value());
         rig.window->startUp();
 
-        QCOMPARE(rig.boxes.shown.size(), 1);
         for (int port = 1; port <= 4; ++port)
             text.replace(QLatin1Char('%') + QString::number(port), rig.ports.pathOf(port));
-        QCOMPARE(rig.boxes.shown.first().message.text, text);
+        QCOMPARE(rig.warningText(), text);
     }
 
     // Said once: choosing ports later, or a language, shows no further warning.
@@ -287,11 +294,13 @@ private Q_SLOTS:
     {
         AccessRig rig({5}, {{6, modlink::kPortAccessDenied}});
         rig.window->startUp();
-        QCOMPARE(rig.boxes.shown.size(), 1);
+        const QString said = rig.standardError;
+        QVERIFY(!said.isEmpty());
         rig.window->COM_Combo->setCurrentIndex(0);
         Q_EMIT rig.window->COM_Combo->activated(0);
         QTest::mouseClick(rig.window->Option1.at(1), Qt::LeftButton);
-        QCOMPARE(rig.boxes.shown.size(), 1);
+        QCOMPARE(rig.standardError, said);
+        QCOMPARE(rig.boxes.shown.size(), 0);
     }
 
     // Two adapters told apart by their tooltips; a port the system knows nothing of shows its
