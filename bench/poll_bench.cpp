@@ -41,7 +41,6 @@
 #include "widgets/filled_shape.h"
 #include "widgets/message_boxes.h"
 #include "widgets/repaint_hold.h"
-#include "window/display_setup.h"
 #include "window/main_window.h"
 #include "window/poll_view.h"
 
@@ -693,11 +692,10 @@ std::optional<Results> pollDirectly(ui::MainWindow &window, TimedSerialControl &
             stderr, "zemtar-bench-poll: cannot open %s: %s\n", qPrintable(device), qPrintable(port.errorString()));
         return std::nullopt;
     }
-    modlink::ModuleState requestState;
-    const std::array requests {modlink::buildReadRequest(requestState, kModuleAddress, modlink::kReadRegisters,
+    const std::array requests {modlink::buildReadRequest(kModuleAddress, modlink::kReadRegisters,
                                    modlink::kFirstBlockStart, modlink::kFirstBlockCount),
-        modlink::buildReadRequest(requestState, kModuleAddress, modlink::kReadRegisters, modlink::kSecondBlockStart,
-            modlink::kSecondBlockCount)};
+        modlink::buildReadRequest(
+            kModuleAddress, modlink::kReadRegisters, modlink::kSecondBlockStart, modlink::kSecondBlockCount)};
     constexpr std::array kReplyLengths {modlink::kFirstBlockReplyLength, modlink::kSecondBlockReplyLength};
     const bool showing = options.mode == Mode::Display;
     const ui::PollControls controls = window.pollControls();
@@ -757,7 +755,7 @@ std::optional<Results> pollDirectly(ui::MainWindow &window, TimedSerialControl &
             if (showing) {
                 controls.RXD_Lamp.setFillColor(toolkit::kGreen);
                 controls.TXD_Lamp.setFillColor(toolkit::kWhite);
-                monitor::showFirstBlock(controls, monitor::decodeFirstBlock(reply));
+                ui::showFirstBlock(controls, monitor::decodeFirstBlock(reply));
             }
             send(1);
             return;
@@ -778,7 +776,6 @@ std::optional<Results> runTool(
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    ui::prepareDisplay();
     QApplication app(argc, argv);
     const auto applicationBuilt = Clock::now();
 

@@ -8,7 +8,6 @@
 #include "core/transactions.h"
 #include "virtual_module/virtual_module.h"
 #include "widgets/message_boxes.h"
-#include "window/display_setup.h"
 #include "window/main_window.h"
 #include "window/poll_view.h"
 
@@ -247,7 +246,6 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    ui::prepareDisplay();
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Polls a misbehaving virtual module with the real window."));

@@ -77,7 +77,6 @@ int main(int argc, char *argv[])
     int qtArgumentCount = static_cast<int>(qtArguments.size());
     qtArguments.push_back(nullptr);
 
-    ui::prepareDisplay();
     QApplication app(qtArgumentCount, qtArguments.data());
     QApplication::setApplicationName(program);
     QApplication::setDesktopFileName(QStringLiteral("zemtar"));

@@ -37,7 +37,6 @@ int main(int argc, char *argv[])
         return ui::kNoDisplayStatus;
     }
 
-    ui::prepareDisplay();
     QApplication app(argc, argv);
     QApplication::setApplicationName(program);
     QApplication::setDesktopFileName(QStringLiteral("zemtar"));

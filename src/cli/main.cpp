@@ -6,13 +6,11 @@
 #include "cli/exit_status.h"
 #include "cli/options.h"
 #include "cli/output.h"
-#include "core/event_pump.h"
 
 #include <QCoreApplication>
 
 int main(int argc, char *argv[])
 {
-    toolkit::chooseEventLoop();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zemtar-cli"));
 

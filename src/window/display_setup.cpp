@@ -1,8 +1,5 @@
 #include "display_setup.h"
 
-#include "core/event_pump.h"
-
-#include <QByteArray>
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QtGlobal>
@@ -89,13 +86,6 @@ bool answeredHelpOrVersion(QCommandLineParser &parser, const QStringList &argume
     std::fputs(text.toLocal8Bit().constData(), stdout);
     std::fflush(stdout);
     return true;
-}
-
-void prepareDisplay()
-{
-    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
-        qputenv("QT_XCB_NO_MITSHM", QByteArrayLiteral("1"));
-    toolkit::chooseEventLoop();
 }
 
 } // namespace ui

@@ -74,9 +74,10 @@ QWidget *createControl(const ControlSpec &spec, QWidget &container)
     case ControlKind::Label:
     case ControlKind::ValueLabel:
     case ControlKind::ClockLabel: {
-        // A value or the clock repaints itself alone when its text changes, with the same look.
-        const bool changing = spec.kind == ControlKind::ValueLabel || spec.kind == ControlKind::ClockLabel;
-        auto *label = changing ? new toolkit::ValueLabel(text, &container) : new QLabel(text, &container);
+        // A value, new at each poll cycle, repaints itself alone, with the same look. The clock
+        // stays transparent, on whatever the status strip shows under it.
+        auto *label = spec.kind == ControlKind::ValueLabel ? new toolkit::ValueLabel(text, &container)
+                                                           : new QLabel(text, &container);
         // Label texts stand at the top of their box.
         label->setAlignment(spec.alignment | Qt::AlignTop);
         label->setTextFormat(Qt::PlainText);

@@ -1,66 +1,56 @@
-#include "widgets/pair_shaping.h"
 #include "widgets/value_label.h"
 
 #include <QApplication>
 #include <QBackingStore>
 #include <QFrame>
-#include <QGlyphRun>
 #include <QImage>
 #include <QLabel>
 #include <QPaintEvent>
+#include <QStyle>
 #include <QTest>
-#include <QTextLayout>
-#include <QTextLine>
 
-#include <algorithm>
 #include <array>
 #include <memory>
 
-// A value label paints its text itself, and shapes a new text of numbers from the shaping of its
-// characters and of their pairs. Both must give exactly what Qt gives: QTextLayout's glyphs and
-// places, and a QLabel's pixels, in the window's fonts as this machine resolves them.
+// A value label looks exactly as a QLabel in its place, and a new text repaints the label alone,
+// leaving the window showing what a fresh rendering of it shows.
 
 namespace {
 
-// What QTextLayout makes of a text laid out as a label's.
-struct Reference
+constexpr int kLabelWidth = 120;
+
+// A frame of the window's kind holding a caption and, over the caption's end as in the window,
+// one label at the place and size of a value label.
+struct Framed
 {
-    QList<quint32> glyphs;
-    QList<QPointF> positions;
-    qreal naturalWidth = 0;
-    qreal horizontalAdvance = 0;
-    qreal height = 0;
+    std::unique_ptr<QFrame> frame = std::make_unique<QFrame>();
+    QLabel *caption = nullptr;
+    QLabel *label = nullptr;
 };
 
-Reference laidOutByQt(const QString &text, const QFont &font)
+// A container that fills itself in a colour of its own, as the window's status strip does, or
+// shows the window's background.
+enum class Container { WindowBackground, OwnColour };
+
+Framed frameWith(bool valueLabel, const QString &text, Qt::Alignment alignment, int labelWidth = kLabelWidth,
+    Container container = Container::WindowBackground)
 {
-    QTextLayout layout;
-    toolkit::layOutLabelLine(layout, text, font);
-    Reference reference;
-    for (const QGlyphRun &run : layout.glyphRuns()) {
-        reference.glyphs += run.glyphIndexes();
-        reference.positions += run.positions();
+    Framed framed;
+    framed.frame->setFrameShape(QFrame::Box);
+    if (container == Container::OwnColour) {
+        framed.frame->setAutoFillBackground(true);
+        framed.frame->setBackgroundRole(QPalette::Mid);
     }
-    const QTextLine line = layout.lineAt(0);
-    reference.naturalWidth = line.naturalTextWidth();
-    reference.horizontalAdvance = line.horizontalAdvance();
-    reference.height = line.ascent() + line.descent();
-    return reference;
-}
-
-const QString kComposed = QStringLiteral("0123456789 .:-+%()VAsE");
-
-// A frame of the window's kind holding one label at the place and size of a value label.
-std::unique_ptr<QFrame> frameWith(bool valueLabel, const QString &text, Qt::Alignment alignment, int labelWidth)
-{
-    auto frame = std::make_unique<QFrame>();
-    frame->setFrameShape(QFrame::Box);
-    frame->resize(labelWidth + 20, 40);
-    QLabel *label = valueLabel ? new toolkit::ValueLabel(text, frame.get()) : new QLabel(text, frame.get());
-    label->setFont(QFont(QStringLiteral("Arial"), 9));
-    label->setAlignment(alignment | Qt::AlignTop);
-    label->setGeometry(7, 9, labelWidth, 15);
-    return frame;
+    framed.frame->resize(labelWidth + 80, 40);
+    framed.frame->setFont(QFont(QStringLiteral("Arial"), 9));
+    framed.caption = new QLabel(QStringLiteral("Vout:"), framed.frame.get());
+    framed.caption->setGeometry(7, 9, 60, 15);
+    framed.label =
+        valueLabel ? new toolkit::ValueLabel(text, framed.frame.get()) : new QLabel(text, framed.frame.get());
+    framed.label->setAlignment(alignment | Qt::AlignTop);
+    framed.label->setTextFormat(Qt::PlainText);
+    framed.label->setGeometry(47, 9, labelWidth, 15);
+    return framed;
 }
 
 QImage picture(QWidget &widget, qreal ratio)
@@ -87,6 +77,15 @@ protected:
     }
 };
 
+// Where a label's text lies, as its style places it.
+QRect textRect(const QLabel &label, const QString &text)
+{
+    return label.style()->itemTextRect(label.fontMetrics(), label.contentsRect(), label.alignment(), true, text);
+}
+
+const std::array kAlignments {std::pair {"left", Qt::Alignment(Qt::AlignLeft)},
+    std::pair {"centre", Qt::Alignment(Qt::AlignHCenter)}, std::pair {"right", Qt::Alignment(Qt::AlignRight)}};
+
 } // namespace
 
 class TestValueLabel : public QObject
@@ -96,88 +95,18 @@ class TestValueLabel : public QObject
 private Q_SLOTS:
     void initTestCase() { QApplication::setStyle(QStringLiteral("Fusion")); }
 
-    // Every character, pair and triple of the composed characters, and the window's own kinds of
-    // text, come out with QTextLayout's glyphs, places and widths.
-    // Pairs are learnt from the first text they come in: from pairs alone, or from the longest
-    // texts first.
-    void composedShapingIsQTextLayouts_data()
-    {
-        QTest::addColumn<QFont>("font");
-        QTest::addColumn<bool>("longestFirst");
-        QFont bold(QStringLiteral("Arial"), 9);
-        bold.setBold(true);
-        QFont small(QStringLiteral("Arial"));
-        small.setPointSizeF(7.5);
-        const std::array fonts {std::pair {"Arial 9, the value labels", QFont(QStringLiteral("Arial"), 9)},
-            std::pair {"Arial 9 bold", bold}, std::pair {"Arial 7.5", small},
-            std::pair {"Arial 18, a 9-point label at twice the density", QFont(QStringLiteral("Arial"), 18)}};
-        for (const auto &[name, font] : fonts) {
-            QTest::addRow("%s, shortest first", name) << font << false;
-            QTest::addRow("%s, longest first", name) << font << true;
-        }
-    }
-    void composedShapingIsQTextLayouts()
-    {
-        QFETCH(QFont, font);
-        QFETCH(bool, longestFirst);
-        toolkit::PairShaping shaping(font, 96);
-        QStringList texts {QStringLiteral("24.12"), QStringLiteral("2.5s(3.75s)"), QStringLiteral("20%((1.5)V-(3.5)V)"),
-            QStringLiteral("-3276.7A"), QStringLiteral("6553.5s(26214000s)"), QStringLiteral("111.11"),
-            QStringLiteral("1E+15"), QStringLiteral("2024-02-29"), QStringLiteral("23:59:58"), QStringLiteral("V99.9")};
-        for (const QChar a : kComposed) {
-            texts << QString(a);
-            for (const QChar b : kComposed) {
-                texts << QString(a) + b;
-                for (const QChar c : kComposed)
-                    texts << QString(a) + b + c;
-            }
-        }
-        std::stable_sort(texts.begin(), texts.end(), [longestFirst](const QString &a, const QString &b) {
-            return longestFirst ? a.size() > b.size() : a.size() < b.size();
-        });
-        for (const QString &text : std::as_const(texts)) {
-            const std::optional<toolkit::ShapedLine> composed = shaping.shape(text);
-            QVERIFY2(composed, qPrintable(text));
-            const Reference expected = laidOutByQt(text, font);
-            QVERIFY2(composed->glyphs.glyphIndexes() == expected.glyphs, qPrintable(text));
-            QVERIFY2(composed->glyphs.positions() == expected.positions, qPrintable(text));
-            QVERIFY2(composed->naturalWidth == expected.naturalWidth, qPrintable(text));
-            QVERIFY2(composed->horizontalAdvance == expected.horizontalAdvance, qPrintable(text));
-            QVERIFY2(composed->height == expected.height, qPrintable(text));
-        }
-    }
-
-    // A text with any other character is left to QTextLayout.
-    void otherTextsAreNotComposed_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::newRow("empty") << QString();
-        QTest::newRow("a letter with ligatures") << QStringLiteral("fi");
-        QTest::newRow("Chinese") << QStringLiteral("通讯失败");
-        QTest::newRow("a number and a lower-case unit") << QStringLiteral("24.5mV");
-    }
-    void otherTextsAreNotComposed()
-    {
-        QFETCH(QString, text);
-        toolkit::PairShaping shaping(QFont(QStringLiteral("Arial"), 9), 96);
-        QVERIFY(!shaping.shape(text));
-    }
-
-    // A value label in its frame looks exactly as a QLabel there: composed or not, aligned left,
-    // centred (odd and even widths) or right, too wide for the label, at every pixel ratio.
+    // A value label in its frame looks exactly as a QLabel there: aligned left, centred (odd and
+    // even widths) or right, too wide for the label, at every pixel ratio, on the window's
+    // background and on a container's own colour.
     void looksAsAQLabel_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<Qt::Alignment>("alignment");
         QTest::addColumn<qreal>("ratio");
-        const QStringList texts {QStringLiteral("24.12"), QStringLiteral("1.2A"), QStringLiteral("111.1V"),
-            QStringLiteral("50.5%"), QStringLiteral("2.5s(3.75s)"), QStringLiteral("20%((1.5)V-(3.5)V)"),
-            QStringLiteral("6553.5s(26214000s)"), QStringLiteral("23:59:58"), QStringLiteral("通讯 1.5"),
-            QStringLiteral("Office")};
-        const std::array alignments {std::pair {"left", Qt::Alignment(Qt::AlignLeft)},
-            std::pair {"centre", Qt::Alignment(Qt::AlignHCenter)}, std::pair {"right", Qt::Alignment(Qt::AlignRight)}};
+        const QStringList texts {QStringLiteral("24.12"), QStringLiteral("1.2A"), QStringLiteral("2.5s(3.75s)"),
+            QStringLiteral("6553.5s(26214000s)(26214000s)"), QStringLiteral("23:59:58"), QStringLiteral("通讯 1.5")};
         for (const QString &text : texts)
-            for (const auto &[name, alignment] : alignments)
+            for (const auto &[name, alignment] : kAlignments)
                 for (const qreal ratio : {1.0, 1.25, 1.5, 2.0})
                     QTest::addRow("%s %s x%.2f", qPrintable(text), name, ratio) << text << alignment << ratio;
     }
@@ -186,70 +115,72 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(Qt::Alignment, alignment);
         QFETCH(qreal, ratio);
-        for (const int width : {81, 82}) {
-            const std::unique_ptr<QFrame> expected = frameWith(false, text, alignment, width);
-            const std::unique_ptr<QFrame> actual = frameWith(true, text, alignment, width);
-            QVERIFY2(picture(*actual, ratio) == picture(*expected, ratio),
-                qPrintable(QStringLiteral("label %1 pixels wide").arg(width)));
+        for (const Container container : {Container::WindowBackground, Container::OwnColour}) {
+            for (const int width : {81, 82}) {
+                const Framed expected = frameWith(false, text, alignment, width, container);
+                const Framed actual = frameWith(true, text, alignment, width, container);
+                QVERIFY2(picture(*actual.frame, ratio) == picture(*expected.frame, ratio),
+                    qPrintable(QStringLiteral("label %1 pixels wide, %2")
+                                   .arg(width)
+                                   .arg(container == Container::OwnColour ? "a container's own colour"
+                                                                          : "the window's background")));
+            }
         }
     }
 
-    // A new text repaints the strip of the label where the old text lay and the new one goes,
-    // and the window then shows exactly what a fresh rendering of the label shows. A text that
-    // QLabel paints repaints the whole label.
-    void aNewTextRepaintsItsStrip_data()
+    // A new text repaints a region of the label that covers where the old text lay and the new
+    // one goes, and nothing of the frame or the caption under it; the window then shows exactly
+    // what a fresh rendering shows.
+    void aNewTextRepaintsTheLabelAlone_data()
     {
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("after");
         QTest::addColumn<Qt::Alignment>("alignment");
-        QTest::addColumn<bool>("strip");
-        const std::array alignments {std::pair {"left", Qt::Alignment(Qt::AlignLeft)},
-            std::pair {"centre", Qt::Alignment(Qt::AlignHCenter)}, std::pair {"right", Qt::Alignment(Qt::AlignRight)}};
-        for (const auto &[name, alignment] : alignments) {
+        for (const auto &[name, alignment] : kAlignments) {
             QTest::addRow("longer, %s", name) << "1.2A"
-                                              << "2.5s(3.75s)" << alignment << true;
+                                              << "2.5s(3.75s)" << alignment;
             QTest::addRow("shorter, %s", name) << "2.5s(3.75s)"
-                                               << "1.2A" << alignment << true;
+                                               << "1.2A" << alignment;
             QTest::addRow("same length, %s", name) << "24.12"
-                                                   << "17.48" << alignment << true;
-            QTest::addRow("to a text QLabel paints, %s", name) << "24.12"
-                                                               << "A&B" << alignment << false;
-            QTest::addRow("from a text QLabel paints, %s", name) << "A&B"
-                                                                 << "24.12" << alignment << false;
+                                                   << "17.48" << alignment;
+            QTest::addRow("wider than the label, %s", name) << "24.12"
+                                                            << "6553.5s(26214000s)(26214000s)" << alignment;
+            QTest::addRow("to nothing, %s", name) << "24.12"
+                                                  << "" << alignment;
         }
     }
-    void aNewTextRepaintsItsStrip()
+    void aNewTextRepaintsTheLabelAlone()
     {
         QFETCH(QString, before);
         QFETCH(QString, after);
         QFETCH(Qt::Alignment, alignment);
-        QFETCH(bool, strip);
-        constexpr int kLabelWidth = 120;
-        const std::unique_ptr<QFrame> frame = frameWith(true, before, alignment, kLabelWidth);
-        auto *label = qobject_cast<toolkit::ValueLabel *>(frame->findChild<QLabel *>());
-        QVERIFY(label);
-        frame->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+        const Framed framed = frameWith(true, before, alignment);
+        framed.frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(framed.frame.get()));
         QCoreApplication::processEvents();
 
-        PaintRegions painted;
-        label->installEventFilter(&painted);
-        label->setText(after);
+        PaintRegions label;
+        PaintRegions others;
+        framed.label->installEventFilter(&label);
+        framed.frame->installEventFilter(&others);
+        framed.caption->installEventFilter(&others);
+        const QRect oldText = textRect(*framed.label, before);
+        framed.label->setText(after);
         QCoreApplication::processEvents();
-        QCOMPARE(label->text(), after);
-        QCOMPARE(painted.regions.size(), 1);
-        const QRect repainted = painted.regions.first().boundingRect();
-        if (strip)
-            QVERIFY2(
-                repainted.width() < kLabelWidth, qPrintable(QStringLiteral("%1 pixels wide").arg(repainted.width())));
-        else
-            QCOMPARE(repainted, label->rect());
+        QCOMPARE(framed.label->text(), after);
+        QCOMPARE(label.regions.size(), 1);
+        const QRegion repainted = label.regions.first();
+        for (const QRect &text : {oldText, textRect(*framed.label, after)}) {
+            const QRect shown = text & framed.label->rect();
+            QVERIFY((QRegion(shown) - repainted).isEmpty());
+        }
+        QCOMPARE(others.regions.size(), 0);
 
         // What the window shows is what its backing store holds, pixel for pixel of the screen.
-        const auto *store = dynamic_cast<const QImage *>(frame->backingStore()->paintDevice());
+        const auto *store = dynamic_cast<const QImage *>(framed.frame->backingStore()->paintDevice());
         QVERIFY(store);
         const QImage shown = store->convertToFormat(QImage::Format_RGB32);
-        const QImage fresh = frame->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage fresh = framed.frame->grab().toImage().convertToFormat(QImage::Format_RGB32);
         QCOMPARE(shown.size(), fresh.size());
         QVERIFY(shown == fresh);
     }
