@@ -1,11 +1,13 @@
-// Fuzzes everything that reads bytes from the module, and the number rules that read the
+// Fuzzes everything that reads bytes from the module or a trace file, and the number rules that read the
 // window's own texts back. The first input byte picks the reader, the rest is its input. Each
 // reader checks its invariants and aborts when one breaks.
 
 #include "core/decoding.h"
 #include "core/failure.h"
+#include "core/frame_trace.h"
 #include "core/frames.h"
 #include "core/numbers.h"
+#include "virtual_module/replay.h"
 #include "virtual_module/virtual_module.h"
 
 #include <QByteArray>
@@ -85,6 +87,9 @@ void fuzzFirstBlock(const QByteArray &bytes)
     check(block.inputs[0] == bool(low & 0x10) && block.inputs[1] == bool(low & 0x08)
             && block.inputs[2] == bool(low & 0x04) && block.inputs[3] == bool(low & 0x02),
         "input states follow their bits");
+    const monitor::DecodedNumbers numbers = monitor::decodeNumbers(reply);
+    check(numbers.limit_low_v >= -10 && numbers.limit_high_v <= 10, "the Limit band stays within -10 V and 10 V");
+    check(numbers.vout_v == monitor::signedValue(raw(monitor::kVoutRegister)) / 10, "vout_v is register 0");
 }
 
 // Register 27 is taken only when it fits a signed 16-bit integer.
@@ -130,6 +135,22 @@ void fuzzNumberRules(const QByteArray &bytes)
     }
 }
 
+// A trace from outside is read whole or refused with one error naming a line; a replay of what was
+// read answers every request without failing.
+void fuzzTraceReader(const QByteArray &bytes)
+{
+    const modlink::TraceReadResult trace = modlink::readTrace(bytes);
+    if (!trace.ok()) {
+        check(trace.error.startsWith(QLatin1String("line ")) && trace.records.isEmpty(), "an error names its line");
+        return;
+    }
+    vmod::ReplayScript replay(trace.records);
+    for (const modlink::TraceRecord &record : trace.records) {
+        check(record.line >= 1, "a record knows its line");
+        replay.answerTo(record.bytes);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -137,11 +158,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (size == 0)
         return 0;
     const QByteArray bytes(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
-    switch (data[0] % 4) {
+    switch (data[0] % 5) {
     case 0: fuzzReplyCheck(bytes); break;
     case 1: fuzzFirstBlock(bytes); break;
     case 2: fuzzCalFactor(bytes); break;
     case 3: fuzzNumberRules(bytes); break;
+    case 4: fuzzTraceReader(bytes); break;
     }
     return 0;
 }

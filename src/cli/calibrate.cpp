@@ -1,4 +1,5 @@
 #include "cli/commands.h"
+#include "cli/field_kit.h"
 #include "cli/module_view.h"
 #include "cli/output.h"
 #include "core/calibration.h"
@@ -174,6 +175,7 @@ ExitStatus runCalibrate(const Invocation &invocation)
                            "to write without asking"));
 
     modlink::Session session(invocation.port.portMap);
+    const TraceFile trace(session, invocation.trace);
     openPort(session, invocation.port);
     const monitor::PollResult reading = pollOnce(session, invocation.address, invocation.retries);
     if (!reading.good())

@@ -42,13 +42,16 @@ constexpr std::array kOptions {
     OptionSpec {"count", "N", "watch: stop after N cycles (default: run until SIGINT or SIGTERM)."},
     OptionSpec {"measured", "VOLTS", "calibrate: the module's DC supply voltage as a meter shows it, in volts."},
     OptionSpec {"yes", nullptr, "calibrate: write the new coefficient without asking."},
+    OptionSpec {"trace", "FILE",
+        "read, watch, calibrate, config: write the wire trace (every frame sent and taken, docs/trace.md) to "
+        "FILE, or to standard error for -."},
 };
 
 struct CommandSpec
 {
     Command command;
     const char *name;
-    std::array<const char *, 5> options; // the options of kOptions it takes, nullptr after the last
+    std::array<const char *, 6> options; // the options of kOptions it takes, nullptr after the last
     const char *summary;
 };
 
@@ -57,20 +60,20 @@ constexpr std::array kCommands {
         "List the serial ports COM1 to COM16 that exist, one a line: the port, its device node, its state "
         "(free, in use, no access) and, where the system knows them, the adapter's description and serial "
         "number."},
-    CommandSpec {Command::Read, "read", {"port", "address", "retries", "json"},
+    CommandSpec {Command::Read, "read", {"port", "address", "retries", "json", "trace"},
         "Read the module once (registers 0 to 20, then 21 to 40) and print its values as the window shows "
         "them, its four inputs and its calibration coefficient."},
-    CommandSpec {Command::Watch, "watch", {"port", "address", "interval", "count", "csv"},
+    CommandSpec {Command::Watch, "watch", {"port", "address", "interval", "count", "csv", "trace"},
         "Read the module every --interval milliseconds and print a line a cycle, with the time. A failed "
         "cycle is printed with its cause and the watch goes on; a lost adapter is opened again when it is "
         "back. SIGINT (Ctrl+C) and SIGTERM end it with status 0."},
-    CommandSpec {Command::Calibrate, "calibrate", {"port", "address", "measured", "yes", "retries"},
+    CommandSpec {Command::Calibrate, "calibrate", {"port", "address", "measured", "yes", "retries", "trace"},
         "Calibrate the module's DC supply measurement: read the module, compute the new coefficient from "
         "the DC value and the --measured voltage, print \"old -> new\", ask for confirmation (unless --yes), "
         "write it in four steps a second apart, and read it back. The four steps go to address 0, which every "
         "module on the line takes, whatever --address says (the reads go to --address): calibrate with one "
         "module on the line. Without --yes, standard input must be a terminal, where the question is asked."},
-    CommandSpec {Command::Config, "config", {"port", "address", "json"},
+    CommandSpec {Command::Config, "config", {"port", "address", "json", "trace"},
         "Read the module's configuration block (registers 21 to 40; two attempts of 500 ms each) and print "
         "the calibration coefficient and the twenty registers."},
 };
@@ -342,6 +345,7 @@ CommandLine parseCommandLine(const QStringList &arguments, const modlink::PortMa
     invocation.json = isSet("json");
     invocation.csv = isSet("csv");
     invocation.yes = isSet("yes");
+    invocation.trace = value("trace");
     return line;
 }
 

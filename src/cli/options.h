@@ -37,6 +37,7 @@ struct Invocation
     bool json = false;
     bool csv = false;
     bool yes = false;
+    QString trace; // --trace: the wire trace's file, "-" for standard error; empty: none
 };
 
 struct CommandLine

@@ -78,7 +78,7 @@ QList<std::pair<QString, QString>> portJson(const PortChoice &port)
         {QStringLiteral("device"), jsonValue(port.device)}};
 }
 
-QString readingJson(const monitor::PollResult &reading, const PortChoice &port, int address)
+QString readingJson(const monitor::PollResult &reading, const PortChoice &port, int address, const QString &values)
 {
     QStringList registers;
     for (const int value : reading.registers())
@@ -98,7 +98,9 @@ QString readingJson(const monitor::PollResult &reading, const PortChoice &port, 
             {QStringLiteral("texts"), jsonObject(texts)},
             {QStringLiteral("inputs"), jsonObject(inputs)},
             {QStringLiteral("coefficient"), QString::number(reading.coefficient)},
-        });
+        }
+        + (values.isEmpty() ? QList<std::pair<QString, QString>> {}
+                            : QList<std::pair<QString, QString>> {{QStringLiteral("values"), values}}));
 }
 
 QStringList readingLines(const monitor::PollResult &reading)

@@ -66,8 +66,9 @@ QString csvLine(const QStringList &fields);
 QString isoTimestamp(const QDateTime &time);
 
 // The reading of `read --json`: port, address, the 41 registers, the texts, the inputs, the
-// coefficient.
-QString readingJson(const monitor::PollResult &reading, const PortChoice &port, int address);
+// coefficient, and `values` (JSON text already) when given.
+QString readingJson(
+    const monitor::PollResult &reading, const PortChoice &port, int address, const QString &values = {});
 // The members that name the port in every command's JSON: "port" ("COM5", or null for a port
 // given by its path) and "device" (the path).
 QList<std::pair<QString, QString>> portJson(const PortChoice &port);

@@ -1,4 +1,5 @@
 #include "cli/commands.h"
+#include "cli/field_kit.h"
 #include "cli/module_view.h"
 #include "cli/output.h"
 #include "core/configuration_read.h"
@@ -9,12 +10,13 @@ namespace cli {
 ExitStatus runRead(const Invocation &invocation)
 {
     modlink::Session session(invocation.port.portMap);
+    const TraceFile trace(session, invocation.trace);
     openPort(session, invocation.port);
     const monitor::PollResult result = pollOnce(session, invocation.address, invocation.retries);
     if (!result.good())
         throw CommandFailure(statusOf(result), messageOf(result, invocation.port.device));
     if (invocation.json) {
-        printLine(readingJson(result, invocation.port, invocation.address));
+        printLine(readingJson(result, invocation.port, invocation.address, numbersJson(result.numbers)));
     } else {
         for (const QString &line : readingLines(result))
             printLine(line);
@@ -47,6 +49,7 @@ private:
 ExitStatus runConfig(const Invocation &invocation)
 {
     modlink::Session session(invocation.port.portMap);
+    const TraceFile trace(session, invocation.trace);
     openPort(session, invocation.port);
     AddressedConfigurationRead view(invocation.address);
     settings::ConfigurationRead read(session, view);

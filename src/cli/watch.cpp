@@ -1,4 +1,5 @@
 #include "cli/commands.h"
+#include "cli/field_kit.h"
 #include "cli/module_view.h"
 #include "cli/output.h"
 #include "core/termination_signals.h"
@@ -29,11 +30,13 @@ public:
         if (!stopSignals_.isWatching())
             throw CommandFailure(ExitStatus::Usage, QStringLiteral("cannot catch SIGINT and SIGTERM"));
         if (invocation_.csv)
-            printLine(watchCsvHeader(), true);
+            printLine(watchCsvHeader() + u',' + csvLine(watchCsvExtraHeader()), true);
         // The first cycle at once, the others at the interval from it.
         Sample_Timer.setEnabled(true);
         QTimer::singleShot(0, this, &Watch::runCycle);
         loop_.exec();
+        for (const QString &line : health_.summary())
+            printError(line);
         if (outputFailed_)
             throw outputFailure();
         // A watch in which no cycle got a valid reply has watched nothing.
@@ -53,14 +56,15 @@ private:
         // is the retry.
         const monitor::PollResult result = poll_.run();
         ++cycles_;
+        health_.add(result);
         if (result.good())
             ++goodCycles_;
         else
             lastFailure_ = messageOf(result, invocation_.port.device);
         // A line that cannot be written ends the watch: a log that silently stays empty is worse
         // than none.
-        if (!tryPrintLine(
-                invocation_.csv ? watchCsvLine(started, result) : watchLine(started, result, invocation_.port.device),
+        if (!tryPrintLine(invocation_.csv ? watchCsvLine(started, result) + u',' + csvLine(watchCsvExtraFields(result))
+                                          : watchLine(started, result, invocation_.port.device),
                 true)) {
             outputFailed_ = true;
             finish();
@@ -90,6 +94,7 @@ private:
     toolkit::Timer Sample_Timer;
     toolkit::TerminationSignals stopSignals_;
     QEventLoop loop_;
+    LineHealth health_;
     bool stopRequested_ = false;
     bool finished_ = false;
     int cycles_ = 0;
@@ -103,6 +108,7 @@ private:
 ExitStatus runWatch(const Invocation &invocation)
 {
     modlink::Session session(invocation.port.portMap);
+    const TraceFile trace(session, invocation.trace);
     // A port that cannot be opened at the start is a mistake to report at once; once the watch
     // runs, a lost adapter only fails cycles until it is back.
     openPort(session, invocation.port);

@@ -4,6 +4,7 @@
 #include "core/numbers.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace monitor {
 namespace {
@@ -71,13 +72,17 @@ QString presetText(double raw)
         + QStringLiteral("V)");
 }
 
-QString limitText(double raw, double presetRaw)
+std::pair<double, double> limitBand(double raw, double presetRaw)
 {
     // The band is centred on the preset voltage as shown, not on the unrounded difference.
     const double centre = toolkit::leadingNumber(toolkit::generalForm(presetVoltage(presetRaw)));
     const double halfWidth = (raw * 5) / 100;
-    const double lower = std::max(centre - halfWidth, kLimitLowestVolts);
-    const double upper = std::min(centre + halfWidth, kLimitHighestVolts);
+    return {std::max(centre - halfWidth, kLimitLowestVolts), std::min(centre + halfWidth, kLimitHighestVolts)};
+}
+
+QString limitText(double raw, double presetRaw)
+{
+    const auto [lower, upper] = limitBand(raw, presetRaw);
     return toolkit::formatPattern(raw, u"0") + QStringLiteral("%((") + toolkit::formatPattern(lower, u"0.0")
         + QStringLiteral(")V-(") + toolkit::formatPattern(upper, u"0.0") + QStringLiteral(")V)");
 }
@@ -100,6 +105,29 @@ std::int16_t calFactorFromReply(const QByteArray &secondReply)
 {
     const int high = highByteIndex(secondReply, kCalFactorRegister, modlink::kSecondBlockStart);
     return toolkit::checkedAdd16(toolkit::checkedMul16(256, byteAt(secondReply, high)), byteAt(secondReply, high + 1));
+}
+
+DecodedNumbers decodeNumbers(const QByteArray &reply)
+{
+    highByteIndex(reply, kInputsRegister, modlink::kFirstBlockStart);
+    const auto raw = [&reply](
+                         int registerIndex) { return registerRaw(reply, registerIndex, modlink::kFirstBlockStart); };
+    DecodedNumbers numbers;
+    numbers.vout_v = signedValue(raw(kVoutRegister)) / 10;
+    numbers.iout_a = signedValue(raw(kIoutRegister)) / 10;
+    numbers.pwm_pct = signedValue(raw(kPwmOutRegister)) / 10;
+    numbers.dc_v = signedValue(raw(kDcRegister)) / 100;
+    numbers.time_s = raw(kTimeRegister) / 10;
+    numbers.mult = raw(kMultRegister) / 10;
+    // As the Time text computes it: Mult as shown times the raw tenths of a second.
+    numbers.time_total_s = (numbers.mult * raw(kTimeRegister)) / 10;
+    numbers.preset_pct = raw(kPresetRegister);
+    numbers.preset_v = presetVoltage(raw(kPresetRegister));
+    numbers.limit_pct = raw(kLimitRegister);
+    std::tie(numbers.limit_low_v, numbers.limit_high_v) = limitBand(raw(kLimitRegister), raw(kPresetRegister));
+    numbers.pwm_setpoint_pct = raw(kPwmSetPointRegister);
+    numbers.version = raw(kVersionRegister) / 10;
+    return numbers;
 }
 
 DecodedFirstBlock decodeFirstBlock(const QByteArray &reply)

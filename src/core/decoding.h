@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 // Turns the module's registers into the texts the window shows. Pure functions of the register
 // values (and, for the Time text, of the Mult text on show); the poll cycle applies the results.
@@ -108,6 +109,34 @@ struct DecodedFirstBlock
     // The ten texts in the order above, for comparing what is shown with what was decoded.
     QStringList texts() const { return {dc, vout, iout, pwmOut, mult, time, preset, limit, pwmSetPoint, version}; }
 };
+
+// The first read's values as numbers in SI units, before the texts' rounding, for charts: the
+// same arithmetic as the texts (signed registers, the Preset voltage, the Limit band clamped to
+// -10 V and 10 V), without the formatting. Mult times Time is time_total_s.
+struct DecodedNumbers
+{
+    double vout_v = 0;
+    double iout_a = 0;
+    double pwm_pct = 0;
+    double dc_v = 0;
+    double time_s = 0;
+    double mult = 0;
+    double time_total_s = 0;
+    double preset_pct = 0;
+    double preset_v = 0;
+    double limit_pct = 0;
+    double limit_low_v = 0;
+    double limit_high_v = 0;
+    double pwm_setpoint_pct = 0;
+    double version = 0;
+};
+
+// The lower and upper bound of the Limit band in volts, as limitText() shows them before rounding.
+std::pair<double, double> limitBand(double raw, double presetRaw);
+
+// Decodes a first-read reply into numbers; a reply too short for register 20 is a subscript
+// failure.
+DecodedNumbers decodeNumbers(const QByteArray &reply);
 
 // Decodes a first-read reply. The Time text uses the Mult text decoded from the same reply, which
 // is what the Mult label holds once it is shown. A reply too short for register 20 is a

@@ -58,6 +58,7 @@ PollResult PollCycle::runCycle()
             return result;
         }
         const modlink::BlockRead first = session_.readBlock(modlink::kFirstBlock, address, read);
+        result.firstReadRoundTrip = first.roundTrip;
         if (!first.good()) {
             result.outcome = CycleOutcome::FirstReadFailed;
             result.failedRead = first;
@@ -65,15 +66,21 @@ PollResult PollCycle::runCycle()
         }
         result.firstReply = first.reply;
         result.values = decodeFirstBlock(first.reply);
+        result.numbers = decodeNumbers(first.reply);
         view_.firstBlockDecoded(result.values);
 
         const modlink::BlockRead second = session_.readBlock(modlink::kSecondBlock, address, read);
+        result.secondReadRoundTrip = second.roundTrip;
         if (!second.good()) {
             result.outcome = CycleOutcome::SecondReadFailed;
             result.failedRead = second;
             return result;
         }
         result.secondReply = second.reply;
+        if (second.replyTaken) {
+            result.roundTrip =
+                std::chrono::duration_cast<std::chrono::microseconds>(*second.replyTaken - first.requestWritten);
+        }
     } catch (const toolkit::Failure &failure) {
         // Any failure ends the cycle quietly; the next one tries again.
         result.outcome = CycleOutcome::Failure;
@@ -86,6 +93,7 @@ PollResult PollCycle::runCycle()
         session_.state.Cal_Factor = result.coefficient;
     } catch (const toolkit::Failure &) {
         result.outcome = CycleOutcome::CalFactorInvalid;
+        result.roundTrip.reset();
     }
     return result;
 }

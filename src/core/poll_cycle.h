@@ -8,7 +8,9 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 
 namespace monitor {
 
@@ -33,7 +35,14 @@ struct PollResult
     QByteArray firstReply {}; // registers 0 to 20, once read
     QByteArray secondReply {}; // registers 21 to 40, once read
     DecodedFirstBlock values {}; // once the first block is decoded
+    DecodedNumbers numbers {}; // the same values as numbers
     std::int16_t coefficient = 0; // with Good
+    // From the first byte of the cycle's first request written to the last byte of its second
+    // reply taken; empty for a cycle that did not read both blocks.
+    std::optional<std::chrono::microseconds> roundTrip {};
+    // Each read's own round trip (BlockRead::roundTrip), once taken.
+    std::optional<std::chrono::microseconds> firstReadRoundTrip {};
+    std::optional<std::chrono::microseconds> secondReadRoundTrip {};
 
     bool good() const { return outcome == CycleOutcome::Good; }
     // Registers 0 to 40, 0 to 65535 each, from a good cycle's replies.

@@ -16,10 +16,22 @@ namespace modlink {
 // The line settings, fixed: the module knows no other.
 inline const QString kLineSettings = QStringLiteral("9600,n,8,2");
 
+// A byte on the line: a start bit, 8 data bits, 2 stop bits.
+inline constexpr int kBaudRate = 9600;
+inline constexpr int kBitsPerByte = 11;
+// The time `byteCount` bytes take on the line: the 8 bytes of a read request and the 47 of its
+// reply for 21 registers take 63.0 ms together, the floor of that read's round trip.
+constexpr std::chrono::microseconds wireTime(int byteCount)
+{
+    return std::chrono::microseconds((std::int64_t {byteCount} * kBitsPerByte * 1'000'000 + kBaudRate - 1) / kBaudRate);
+}
+
 // Function codes the tool sends.
 inline constexpr std::uint8_t kReadRegisters = 3; // 8-byte request; reply 2k + 5 bytes for k registers
 inline constexpr std::uint8_t kCommand = 9; // 8-byte request; the module answers with 8 bytes
 inline constexpr std::uint8_t kBlockWrite = 10; // n + 7-byte request; the module echoes n + 7 bytes
+
+inline constexpr int kReadRequestLength = 8;
 
 // A read reply: address, function, byte count, two bytes per register, CRC low, CRC high.
 inline constexpr int kReadReplyHeaderLength = 3;

@@ -35,6 +35,9 @@ public:
     virtual void setInBufferCount(int count) = 0; // 0 discards the waiting bytes
     virtual void setOutput(const QByteArray &bytes) = 0;
     virtual QByteArray input() = 0; // all waiting bytes, unchanged
+    // All waiting bytes, left waiting (for the wire trace). A control that cannot look at its
+    // input without taking it shows nothing.
+    virtual QByteArray peekInput() { return {}; }
 };
 
 } // namespace modlink

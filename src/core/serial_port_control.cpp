@@ -251,4 +251,10 @@ QByteArray SerialPortControl::input()
     return port_.readAll();
 }
 
+QByteArray SerialPortControl::peekInput()
+{
+    requireOpen();
+    return port_.peek(port_.bytesAvailable());
+}
+
 } // namespace modlink

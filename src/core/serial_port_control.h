@@ -35,6 +35,7 @@ public:
     void setInBufferCount(int count) override;
     void setOutput(const QByteArray &bytes) override;
     QByteArray input() override;
+    QByteArray peekInput() override;
 
     QString devicePath(int port) const;
     // The open QSerialPort, for the line-settings checks of the tests.

@@ -23,16 +23,23 @@ Session::Session(PortMap portMap, SerialControl *serialControl)
 
 Session::~Session() = default;
 
+void Session::traceTo(QIODevice *device) { transactions_->trace().setDevice(device); }
+
 BlockRead Session::readBlock(
     const Block &block, const std::function<std::uint8_t()> &address, const ReadOptions &options)
 {
     BlockRead read;
+    std::optional<std::chrono::steady_clock::time_point> firstWritten;
     for (int attempt = 1; attempt <= 1 + options.retries; ++attempt) {
         read = readOnce(block, address, options);
         read.attempts = attempt;
+        if (!firstWritten && read.fault != ReadFault::PortNotOpen)
+            firstWritten = read.requestWritten;
         if (read.good())
             break;
     }
+    if (firstWritten)
+        read.requestWritten = *firstWritten;
     return read;
 }
 
@@ -69,6 +76,12 @@ BlockRead Session::readOnce(
             .timeout = options.timeout,
             .wait = options.wait,
             .afterSend = options.afterSend});
+        read.requestWritten = transactions_->lastRequestWritten();
+        read.replyTaken = transactions_->lastReplyTaken();
+        if (read.replyTaken) {
+            read.roundTrip = std::chrono::duration_cast<std::chrono::microseconds>(
+                *read.replyTaken - transactions_->lastRequestWritten());
+        }
         switch (outcome) {
         case ReadOutcome::Good:
             read.fault = ReadFault::None;

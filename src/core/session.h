@@ -13,6 +13,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+
+class QIODevice;
 
 namespace modlink {
 
@@ -50,6 +53,12 @@ struct BlockRead
     int attempts = 0;
     int failureNumber = 0; // with PortNotOpen and PortFailure: the serial control's failure
     QString failureText {};
+    // From the first byte of the request written to the last byte of the reply taken, for a read
+    // that took a reply of the right length (a bad CRC included); of the last attempt.
+    std::optional<std::chrono::microseconds> roundTrip {};
+    // When the first attempt's request went out, and when the last attempt's reply was taken.
+    std::chrono::steady_clock::time_point requestWritten {};
+    std::optional<std::chrono::steady_clock::time_point> replyTaken {};
 
     bool good() const { return fault == ReadFault::None; }
 };
@@ -92,6 +101,10 @@ public:
     // failure of `address` (an address that does not fit a byte) passes to the caller.
     BlockRead readBlock(
         const Block &block, const std::function<std::uint8_t()> &address, const ReadOptions &options = {});
+
+    // Writes the wire trace (docs/trace.md) to `device` as well as to the logging category
+    // zemtar.frames; the device is not owned, nullptr stops.
+    void traceTo(QIODevice *device);
 
 private:
     BlockRead readOnce(const Block &block, const std::function<std::uint8_t()> &address, const ReadOptions &options);

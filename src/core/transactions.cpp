@@ -22,9 +22,21 @@ void Transactions::onRxdTimerTick()
 void Transactions::send(const QByteArray &frame)
 {
     rxdTimer_.setEnabled(false);
-    com_.setInBufferCount(0);
+    discardInput();
     toolkit::pumpPending();
+    if (trace_.active())
+        trace_.record(TraceDirection::Sent, frame, describeRequest(frame, state_.Set_Step));
+    requestWritten_ = std::chrono::steady_clock::now();
     com_.setOutput(frame);
+}
+
+void Transactions::traceReply(int expectedLength, ReplyKind kind, std::chrono::milliseconds timeout)
+{
+    if (!trace_.active())
+        return;
+    const QByteArray waiting = com_.peekInput();
+    const bool crcMatches = waiting.size() == expectedLength && replyCrcMatches(waiting, expectedLength);
+    trace_.record(TraceDirection::Taken, waiting, describeReply(waiting, expectedLength, kind, timeout, crcMatches));
 }
 
 void Transactions::startTimeout(std::chrono::milliseconds interval)
@@ -61,7 +73,15 @@ void Transactions::waitForReply(int expectedBytes)
     }
 }
 
-void Transactions::discardInput() { com_.setInBufferCount(0); }
+void Transactions::discardInput()
+{
+    // Bytes that wait here came after their reply was taken or judged, or before a request.
+    if (trace_.active()) {
+        if (const int waiting = com_.inBufferCount(); waiting > 0)
+            trace_.record(TraceDirection::Event, {}, QStringLiteral("input discarded, %1 bytes").arg(waiting));
+    }
+    com_.setInBufferCount(0);
+}
 
 ReadOutcome Transactions::exchangeRead(const ReadExchange &exchange)
 {
@@ -70,10 +90,14 @@ ReadOutcome Transactions::exchangeRead(const ReadExchange &exchange)
     send(buildReadRequest(exchange.Ats_Addr, exchange.Ats_Func, exchange.Ats_Start_Addr, exchange.Byte_Count));
     if (exchange.afterSend)
         exchange.afterSend();
+    replyTaken_.reset();
     startTimeout(exchange.timeout);
     waitForReply(exchange.wait == ReplyWait::UntilComplete ? exchange.ComCount : -1);
+    const auto waitEnded = std::chrono::steady_clock::now();
+    traceReply(exchange.ComCount, ReplyKind::Read, exchange.timeout);
     if (com_.inBufferCount() != exchange.ComCount)
         return ReadOutcome::NoReply;
+    replyTaken_ = waitEnded;
     Q_EMIT replyTaken();
     state_.Rx_Data = com_.input();
     return replyCrcMatches(state_.Rx_Data, exchange.ComCount) ? ReadOutcome::Good : ReadOutcome::BadCrc;
@@ -104,6 +128,7 @@ void Transactions::runCommandAttempt(
     send(buildCommandRequest(Ats_Addr, Ats_Func, Ats_Start_Addr, Byte_Count));
     startTimeout(kCommandReplyTimeout);
     waitForReply(kCommandReplyLength);
+    traceReply(kCommandReplyLength, ReplyKind::Command, kCommandReplyTimeout);
     // The module answers a command with 8 bytes; their content is not checked.
     if (com_.inBufferCount() == kCommandReplyLength) {
         rxdTimer_.setEnabled(false);
@@ -142,6 +167,7 @@ bool Transactions::Write_Str_Proess(std::uint8_t Ats_Addr, std::uint8_t Ats_Func
         send(buildBlockWrite(state_.Tx_Data, Ats_Addr, Ats_Func, Ats_Start_Addr, Byte_Count, Byte_Data_Num));
         startTimeout(kBlockWriteReplyTimeout);
         waitForReply(ComCount);
+        traceReply(ComCount, ReplyKind::BlockWrite, kBlockWriteReplyTimeout);
         // The reply is only counted, and stays in the input; the time-out keeps running.
         if (com_.inBufferCount() == ComCount)
             return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/frame_trace.h"
 #include "core/module_state.h"
 #include "core/protocol.h"
 #include "core/serial_control.h"
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace toolkit {
 class Timer;
@@ -76,6 +78,13 @@ public:
 
     bool exchangeWaiting() const { return waitDepth_ > 0; }
 
+    // The wire trace of every frame sent and every reply taken here.
+    FrameTrace &trace() { return trace_; }
+    // The last exchangeRead's times: when its request went to the port, and when the last byte
+    // of a reply of the expected length was taken (none when no such reply came).
+    std::chrono::steady_clock::time_point lastRequestWritten() const { return requestWritten_; }
+    std::optional<std::chrono::steady_clock::time_point> lastReplyTaken() const { return replyTaken_; }
+
 Q_SIGNALS:
     // A reply of the expected length has arrived and is being taken, before its CRC is checked
     // (the window turns the receive lamp green).
@@ -92,6 +101,8 @@ private:
     // Pumps events until Rx_Timeout, or (when expectedBytes >= 0) until exactly that many bytes
     // wait. Never spins: each turn waits for the next event.
     void waitForReply(int expectedBytes);
+    // Traces what waits at the end of a reply's wait, before anything takes it.
+    void traceReply(int expectedLength, ReplyKind kind, std::chrono::milliseconds timeout);
     void runCommandAttempt(
         std::uint8_t Ats_Addr, std::uint8_t Ats_Func, std::int16_t Ats_Start_Addr, std::int16_t Byte_Count);
 
@@ -99,6 +110,9 @@ private:
     SerialControl &com_;
     toolkit::Timer &rxdTimer_;
     int waitDepth_ = 0;
+    FrameTrace trace_;
+    std::chrono::steady_clock::time_point requestWritten_ {};
+    std::optional<std::chrono::steady_clock::time_point> replyTaken_;
 };
 
 } // namespace modlink

@@ -5,11 +5,13 @@
 
 #include "core/termination_signals.h"
 #include "virtual_module/drifting_module.h"
+#include "virtual_module/replay.h"
 #include "virtual_module/virtual_module.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QRegularExpression>
 
 #include <cstdio>
@@ -69,12 +71,48 @@ int main(int argc, char *argv[])
     const QCommandLineOption logOption(QStringLiteral("log"),
         QStringLiteral("Print each request taken, with the time in milliseconds and its bytes in hexadecimal, on "
                        "standard error: to see from outside how often a program polls."));
-    parser.addOptions({linkOption, addressOption, setOption, driftOption, instantOption, logOption});
+    const QCommandLineOption replayOption(QStringLiteral("replay"),
+        QStringLiteral("Answer as the module of a wire trace did (a trace of zemtar-cli --trace, or a window's "
+                       "standard error with QT_LOGGING_RULES=\"zemtar.frames.debug=true\"): each request gets the "
+                       "reply recorded for the same bytes, in the recorded order, and after the last one the last "
+                       "one again; silence where the recording had a time-out; a bad reply as recorded. A request "
+                       "the trace does not hold gets no answer. Takes no --address, --set or --drift."),
+        QStringLiteral("file"));
+    parser.addOptions({linkOption, addressOption, setOption, driftOption, instantOption, logOption, replayOption});
     parser.process(app);
 
     if (!parser.positionalArguments().isEmpty()) {
         complain(QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().constFirst()));
         return 1;
+    }
+
+    if (parser.isSet(replayOption)) {
+        for (const QCommandLineOption &option : {addressOption, setOption, driftOption}) {
+            if (parser.isSet(option)) {
+                complain(
+                    QStringLiteral("--replay answers as recorded and takes no --%1").arg(option.names().constFirst()));
+                return 1;
+            }
+        }
+    }
+    std::optional<vmod::ReplayScript> replay;
+    if (parser.isSet(replayOption)) {
+        const QString path = parser.value(replayOption);
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            complain(QStringLiteral("cannot read the trace %1: %2").arg(path, file.errorString()));
+            return 1;
+        }
+        const modlink::TraceReadResult trace = modlink::readTrace(file);
+        if (!trace.ok()) {
+            complain(QStringLiteral("%1: %2").arg(path, trace.error));
+            return 1;
+        }
+        replay.emplace(trace.records);
+        if (replay->exchangeCount() == 0) {
+            complain(QStringLiteral("%1: the trace holds no request").arg(path));
+            return 1;
+        }
     }
 
     // A drifting module starts from values of its own (a supply read 2 % low, VIN EN on); a plain
@@ -91,6 +129,8 @@ int main(int argc, char *argv[])
     }
     module.setAddress(static_cast<std::uint8_t>(*address));
     module.setPacing(parser.isSet(instantOption) ? vmod::Pacing::Instant : vmod::Pacing::LineRate);
+    if (replay)
+        module.setAnswerSource([&replay](const QByteArray &request) { return replay->answerTo(request); });
 
     for (const QString &assignment : parser.values(setOption)) {
         const qsizetype equals = assignment.indexOf(u'=');

@@ -195,6 +195,7 @@ struct VirtualModule::Private
     std::deque<FaultSpec> faults;
     std::chrono::milliseconds answerDelay {0};
     bool ignoreCalibrationBlock = false;
+    AnswerSource answerSource;
     Pacing pacing = Pacing::Instant;
     // The module's own measurement of its DC supply, before the coefficient scales it, in
     // hundredths of a volt: register 3 as it would read at the coefficient 1000.
@@ -315,6 +316,11 @@ void VirtualModule::Private::answer(const QByteArray &request, quint64 generatio
 {
     if (generation != lineGeneration)
         return;
+    if (answerSource) {
+        if (const QByteArray reply = answerSource(request); !reply.isEmpty())
+            transmit(reply);
+        return;
+    }
     const std::uint8_t to = byteAt(request, 0);
     if (to != address && to != 0)
         return;
@@ -699,6 +705,8 @@ void VirtualModule::setPacing(Pacing pacing)
 }
 
 Pacing VirtualModule::pacing() const { return d->pacing; }
+
+void VirtualModule::setAnswerSource(AnswerSource source) { d->answerSource = std::move(source); }
 
 void VirtualModule::sendRaw(const QByteArray &bytes) { d->transmit(bytes); }
 

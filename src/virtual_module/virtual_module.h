@@ -8,6 +8,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <ratio>
 
@@ -133,6 +134,12 @@ public:
     // still waits for the line.
     void setPacing(Pacing pacing);
     Pacing pacing() const;
+
+    // With a source, the module answers every request (whatever its address) with what the source
+    // gives for it, sent as it is, without faults or delay; nothing for silence. The replay of
+    // a trace answers so. An empty function gives the module its own answers back.
+    using AnswerSource = std::function<QByteArray(const QByteArray &request)>;
+    void setAnswerSource(AnswerSource source);
 
     // Puts bytes on the line without being asked (noise, bytes waiting before the tool opens).
     void sendRaw(const QByteArray &bytes);

@@ -425,8 +425,8 @@ void TestCli::read()
     QVERIFY2(parseError.error == QJsonParseError::NoError, qPrintable(parseError.errorString()));
     // Keys that jq reaches without quoting; the port given by its path has no COM name.
     QCOMPARE(keysOf(object),
-        QStringList(
-            {"address", "coefficient", "device", "first_register", "format", "inputs", "port", "registers", "texts"}));
+        QStringList({"address", "coefficient", "device", "first_register", "format", "inputs", "port", "registers",
+            "texts", "values"}));
     QCOMPARE(object.value("format").toInt(), 1);
     QVERIFY(object.value("port").isNull());
     QCOMPARE(object.value("device").toString(), ports.pathOf(kPort));
@@ -757,8 +757,8 @@ void TestCli::helpPerCommand()
     PortFixture ports;
     const CliRun read = CliRun::of(ports, {"read", "--help"});
     QCOMPARE(read.exitCode, 0);
-    QCOMPARE(
-        read.lines.first(), QStringLiteral("Usage: zemtar-cli read --port=PORT [--address=N] [--retries=N] [--json]"));
+    QCOMPARE(read.lines.first(),
+        QStringLiteral("Usage: zemtar-cli read --port=PORT [--address=N] [--retries=N] [--json] [--trace=FILE]"));
     const QString text = QString::fromUtf8(read.output);
     QVERIFY(text.contains(QStringLiteral("  --retries=N")));
     QVERIFY(!text.contains(QStringLiteral("--interval")));

@@ -36,10 +36,26 @@ constexpr auto kStopDeadline = 2 * modlink::kReadReplyTimeout + 2s;
 const QByteArray kFirstBlockRequest = QByteArray::fromHex("0103000000158405");
 
 const QStringList kHeader {"timestamp", "Vout", "Iout", "PWM", "DC", "Time", "Mult", "Preset", "Limit", "PWM set-point",
-    "Version", "UP", "DOWN", "PRESET", "VIN EN", "coefficient", "status"};
+    "Version", "UP", "DOWN", "PRESET", "VIN EN", "coefficient", "status", "vout_v", "iout_a", "pwm_pct", "dc_v",
+    "time_s", "mult", "time_total_s", "preset_pct", "preset_v", "limit_pct", "limit_low_v", "limit_high_v",
+    "pwm_setpoint_pct", "version", "round_trip_ms"};
+constexpr int kStatusColumn = 16;
 // The fields after the time stamp of a good cycle of the virtual module as it starts.
+// Then its numbers, and the round trip, which differs from cycle to cycle.
 const QStringList kModuleFields {"24.5V", "1.2A", "50.5%", "24.00", "2.5s(3.75s)", "1.5", "75%(2.5V)",
-    "20%((1.5)V-(3.5)V)", "35%", "V1.2", "1", "0", "1", "0", "1000", "ok"};
+    "20%((1.5)V-(3.5)V)", "35%", "V1.2", "1", "0", "1", "0", "1000", "ok", "24.5", "1.2", "50.5", "24", "2.5", "1.5",
+    "3.75", "75", "2.5", "20", "1.5", "3.5", "35", "1.2"};
+
+// A good cycle's fields after the time stamp, with its round trip checked and taken off: two reads
+// of a module that answers at the line's rate or at once, within their time-outs.
+QStringList goodCycleFields(const QStringList &fields)
+{
+    bool number = false;
+    const double roundTrip = fields.last().toDouble(&number);
+    if (!number || roundTrip <= 0 || roundTrip >= 2 * double(modlink::kReadReplyTimeout.count()))
+        return {QStringLiteral("round trip: ") + fields.last()};
+    return fields.mid(1, fields.size() - 2);
+}
 
 const FaultSpec kNoFault {Fault::Late, 0ms};
 
@@ -120,14 +136,24 @@ void TestCliWatch::cyclesAtTheInterval()
         {"watch", "--port=COM5", "--csv", QStringLiteral("--interval=%1").arg(kInterval.count()),
             QStringLiteral("--count=%1").arg(kCycles)});
     QCOMPARE(run.exitCode, 0);
-    QVERIFY2(run.error.isEmpty(), qPrintable(run.error));
+    // The line's health. The virtual module paces its replies but takes a request the moment it is
+    // written, so its reads run a little below the request's and the reply's time on the wire
+    // together: the figures are not checked here.
+    const QStringList summary = run.error.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(summary.size(), 3);
+    QCOMPARE(summary[0], QStringLiteral("zemtar-cli: watch: 5 cycles, 5 good, 0 failed"));
+    QVERIFY2(
+        summary[1].startsWith(QStringLiteral("zemtar-cli: round trip of 10 reads: minimum ")), qPrintable(summary[1]));
+    QVERIFY2(summary[2].endsWith(QStringLiteral(" the reads' time on the wire (median; 63.0 ms for registers 0 to "
+                                                "20, 60.7 ms for registers 21 to 40 at 9600 baud)")),
+        qPrintable(summary[2]));
     QCOMPARE(run.lines.size(), 1 + kCycles);
     QCOMPARE(csvFields(run.lines.first()), kHeader);
     QDateTime previous;
     for (int cycle = 1; cycle <= kCycles; ++cycle) {
         const QStringList fields = csvFields(run.lines.at(cycle));
         QCOMPARE(fields.size(), kHeader.size());
-        QCOMPARE(fields.mid(1), kModuleFields);
+        QCOMPARE(goodCycleFields(fields), kModuleFields);
         const QDateTime stamp = timestampOf(fields.first());
         QVERIFY2(stamp.isValid(), qPrintable(fields.first()));
         if (previous.isValid())
@@ -169,16 +195,20 @@ void TestCliWatch::failedCyclesGoOn()
         arguments.append(QStringLiteral("--csv"));
     const CliRun run = CliRun::of(ports, arguments);
     QCOMPARE(run.exitCode, 0);
-    QVERIFY2(run.error.isEmpty(), qPrintable(run.error));
+    QVERIFY2(
+        run.error.startsWith(QStringLiteral("zemtar-cli: watch: 4 cycles, 2 good, 2 failed (1 bad CRC, 1 time-out)\n")),
+        qPrintable(run.error));
     const QStringList cycles = csv ? run.lines.mid(1) : run.lines;
     QCOMPARE(cycles.size(), 4);
 
     if (csv) {
-        QStringList empty(kHeader.size() - 2);
-        QCOMPARE(csvFields(cycles[0]).mid(1), kModuleFields);
-        QCOMPARE(csvFields(cycles[1]).mid(1), empty + QStringList {"time-out"});
-        QCOMPARE(csvFields(cycles[2]).mid(1), empty + QStringList {"bad CRC"});
-        QCOMPARE(csvFields(cycles[3]).mid(1), kModuleFields);
+        // A failed cycle: the status alone, the texts' columns before it and the numbers' after it empty.
+        const QStringList before(kStatusColumn - 1);
+        const QStringList after(kHeader.size() - kStatusColumn - 1);
+        QCOMPARE(goodCycleFields(csvFields(cycles[0])), kModuleFields);
+        QCOMPARE(csvFields(cycles[1]).mid(1), before + QStringList {"time-out"} + after);
+        QCOMPARE(csvFields(cycles[2]).mid(1), before + QStringList {"bad CRC"} + after);
+        QCOMPARE(goodCycleFields(csvFields(cycles[3])), kModuleFields);
         return;
     }
     const QStringList good {"Vout 24.5V", "Iout 1.2A", "PWM 50.5%", "DC 24.00", "Time 2.5s(3.75s)", "Mult 1.5",
@@ -208,10 +238,14 @@ void TestCliWatch::noGoodCycleIsNoAnswer()
     const CliRun run = CliRun::of(ports, {"watch", "--port=COM5", "--interval=150", "--count=2", "--csv"});
     QCOMPARE(run.exitCode, int(cli::ExitStatus::NoAnswer));
     QCOMPARE(run.lines.size(), 3);
-    QCOMPARE(csvFields(run.lines[1]).last(), QStringLiteral("time-out"));
-    QCOMPARE(csvFields(run.lines[2]).last(), QStringLiteral("bad CRC"));
+    QCOMPARE(csvFields(run.lines[1]).at(kStatusColumn), QStringLiteral("time-out"));
+    QCOMPARE(csvFields(run.lines[2]).at(kStatusColumn), QStringLiteral("bad CRC"));
+    // After the watch's summary.
+    QVERIFY2(run.error.startsWith(QStringLiteral("zemtar-cli: watch: 2 cycles, 0 good, 2 failed (1 bad CRC, 1 "
+                                                 "time-out)\n")),
+        qPrintable(run.error));
     QVERIFY2(
-        run.error.startsWith(QStringLiteral("zemtar-cli: no cycle of 2 got a valid reply")), qPrintable(run.error));
+        run.error.contains(QStringLiteral("\nzemtar-cli: no cycle of 2 got a valid reply")), qPrintable(run.error));
 }
 
 void TestCliWatch::stopsCleanlyOnSignal_data()
@@ -239,13 +273,17 @@ void TestCliWatch::stopsCleanlyOnSignal()
     QVERIFY2(watch.exitedNormally(), "the signal killed the watch");
     QCOMPARE(watch.exitCode(), 0);
     QVERIFY(sinceSignal.elapsed() <= std::chrono::milliseconds(kStopDeadline).count());
-    QVERIFY2(watch.standardError().isEmpty(), qPrintable(watch.standardError()));
+    // Nothing on standard error but the summary.
+    QVERIFY2(watch.standardError().startsWith(
+                 QStringLiteral("zemtar-cli: watch: %1 cycles, %1 good, 0 failed\n").arg(watch.lines().size() - 1)),
+        qPrintable(watch.standardError()));
+    QCOMPARE(watch.standardError().count(u'\n'), 3);
     // Every line whole, every cycle that began printed.
     QVERIFY(watch.standardOutput().endsWith('\n'));
     const QStringList lines = watch.lines();
     QVERIFY(lines.size() >= 3);
     for (const QString &line : lines.mid(1))
-        QCOMPARE(csvFields(line).mid(1), kModuleFields);
+        QCOMPARE(goodCycleFields(csvFields(line)), kModuleFields);
     QCOMPARE(firstBlockRequestTimes(module).size(), lines.size() - 1);
 }
 
@@ -271,7 +309,7 @@ void TestCliWatch::reopensLostAdapter()
     // closed and cannot be opened), then good ones again.
     QStringList statuses;
     for (const QString &line : watch.lines().mid(1))
-        statuses.append(csvFields(line).last());
+        statuses.append(csvFields(line).at(kStatusColumn));
     qsizetype firstFailed = 0;
     while (firstFailed < statuses.size() && statuses.at(firstFailed) == QStringLiteral("ok"))
         ++firstFailed;

@@ -1,7 +1,11 @@
 #include "core/decoding.h"
 #include "core/failure.h"
 
+#include <QRandomGenerator>
 #include <QTest>
+
+#include <algorithm>
+#include <cmath>
 
 #include <functional>
 #include <map>
@@ -36,11 +40,15 @@ QByteArray replyWith(int startRegister, int registerCount, const std::map<int, i
     return reply;
 }
 
+// Register index to raw value (0 to 65535).
+using Registers = std::map<int, int>;
+
 enum class Field { Vout, Iout, PwmOut, Dc, Mult, Time, Preset, Limit, PwmSetPoint, Version };
 
 } // namespace
 
 Q_DECLARE_METATYPE(Field)
+Q_DECLARE_METATYPE(Registers)
 
 class TestDecoding : public QObject
 {
@@ -59,6 +67,8 @@ private Q_SLOTS:
     void calFactor();
     void decodeFirstBlock();
     void decodeFirstBlockRejectsShortReply();
+    void numbersMatchRegisters_data();
+    void numbersMatchRegisters();
 };
 
 void TestDecoding::registerTexts_data()
@@ -290,6 +300,67 @@ void TestDecoding::decodeFirstBlockRejectsShortReply()
     const QByteArray reply = replyWith(0, 21, {{20, 0x0014}});
     QCOMPARE(failureOf([&] { monitor::decodeFirstBlock(reply.first(44)); }), toolkit::kSubscriptOutOfRange);
     QCOMPARE(failureOf([&] { monitor::decodeFirstBlock(reply.first(45)); }), kNoFailure);
+}
+
+void TestDecoding::numbersMatchRegisters_data()
+{
+    QTest::addColumn<Registers>("registers");
+    // Vout, Iout, PWM, DC, Time, Mult, Preset, Limit, PWM set-point, version.
+    const auto set = [](int vout, int iout, int pwm, int dc, int time, int mult, int preset, int limit, int setPoint,
+                         int version) {
+        return Registers {{0, vout}, {1, iout}, {2, pwm}, {3, dc}, {5, time}, {7, mult}, {9, preset}, {11, limit},
+            {13, setPoint}, {19, version}};
+    };
+    QTest::newRow("the virtual module") << set(245, 12, 505, 2400, 25, 15, 75, 20, 35, 12);
+    QTest::newRow("negative outputs: -0.1 V, -3276.7 A, -0.5 %, -0.01 V")
+        << set(65535, 32769, 65531, 65535, 0, 0, 50, 0, 0, 0);
+    QTest::newRow("32768 stays positive") << set(32768, 32768, 32768, 32768, 65535, 65535, 33, 7, 100, 65535);
+    QTest::newRow("limit clamped below: preset 0 % (-5 V), band 15 V wide") << set(0, 0, 0, 0, 1, 1, 0, 300, 0, 1);
+    QTest::newRow("limit clamped above: preset 100 % (5 V), band 20 V wide") << set(0, 0, 0, 0, 1, 1, 100, 400, 0, 1);
+    QTest::newRow("limit clamped on both sides") << set(0, 0, 0, 0, 1, 1, 50, 65535, 0, 1);
+    // Random register sets; the seed is fixed so that a failure can be run again.
+    QRandomGenerator random(20261213);
+    for (int row = 0; row < 200; ++row) {
+        Registers registers;
+        for (const int r : {0, 1, 2, 3, 5, 7, 9, 11, 13, 19})
+            registers[r] = int(random.bounded(65536));
+        // Preset is a percentage; half the rows keep it in 0 to 100, as a module sends it.
+        if (row % 2 == 0)
+            registers[9] = int(random.bounded(101));
+        QTest::addRow("random %d", row) << registers;
+    }
+}
+
+// The numbers against the registers, worked out here on their own: signed registers 0 to 3,
+// tenths and hundredths, the preset voltage (percentage / 10 - 5), the Limit band around it (raw %
+// of 5 V each side), held within -10 V and 10 V.
+void TestDecoding::numbersMatchRegisters()
+{
+    QFETCH(Registers, registers);
+    const auto r = [&registers](int index) { return double(registers.at(index)); };
+    const auto signedR = [&r](int index) { return r(index) > 32768 ? r(index) - 65536 : r(index); };
+    const DecodedNumbers numbers = decodeNumbers(replyWith(0, 21, registers));
+
+    const auto near = [](double actual, double expected) {
+        return std::fabs(actual - expected) <= 1e-9 * std::max(1.0, std::fabs(expected));
+    };
+    QVERIFY(near(numbers.vout_v, signedR(0) / 10));
+    QVERIFY(near(numbers.iout_a, signedR(1) / 10));
+    QVERIFY(near(numbers.pwm_pct, signedR(2) / 10));
+    QVERIFY(near(numbers.dc_v, signedR(3) / 100));
+    QVERIFY(near(numbers.time_s, r(5) / 10));
+    QVERIFY(near(numbers.mult, r(7) / 10));
+    QVERIFY(near(numbers.time_total_s, r(7) / 10 * r(5) / 10));
+    QCOMPARE(numbers.preset_pct, r(9));
+    const double presetVolts = r(9) / 10 - 5;
+    QVERIFY2(near(numbers.preset_v, presetVolts), qPrintable(QString::number(numbers.preset_v)));
+    QCOMPARE(numbers.limit_pct, r(11));
+    const double halfBand = r(11) * 5 / 100;
+    QVERIFY(near(numbers.limit_low_v, std::max(presetVolts - halfBand, -10.0)));
+    QVERIFY(near(numbers.limit_high_v, std::min(presetVolts + halfBand, 10.0)));
+    QVERIFY(numbers.limit_low_v >= -10 && numbers.limit_high_v <= 10);
+    QCOMPARE(numbers.pwm_setpoint_pct, r(13));
+    QVERIFY(near(numbers.version, r(19) / 10));
 }
 
 QTEST_GUILESS_MAIN(TestDecoding)

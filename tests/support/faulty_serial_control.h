@@ -85,6 +85,7 @@ public:
         check(Access::Input);
         return real_.input();
     }
+    QByteArray peekInput() override { return real_.peekInput(); }
 
 private:
     void check(Access access)
