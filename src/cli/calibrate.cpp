@@ -176,10 +176,7 @@ ExitStatus runCalibrate(const Invocation &invocation)
 
     modlink::Session session(invocation.port.portMap);
     const TraceFile trace(session, invocation.trace);
-    openPort(session, invocation.port);
-    const monitor::PollResult reading = pollOnce(session, invocation.address, invocation.retries);
-    if (!reading.good())
-        throw CommandFailure(statusOf(reading), messageOf(reading, invocation.port.device));
+    const monitor::PollResult reading = openAndPoll(session, invocation.port, invocation.address, invocation.retries);
 
     // The window's arithmetic, from the DC text it would show and the coefficient it would hold.
     std::int16_t coefficient = 0;

@@ -21,11 +21,15 @@ void openPort(modlink::Session &session, const PortChoice &port)
     }
 }
 
-monitor::PollResult pollOnce(modlink::Session &session, std::uint8_t address, int retries)
+monitor::PollResult openAndPoll(modlink::Session &session, const PortChoice &port, std::uint8_t address, int retries)
 {
+    openPort(session, port);
     AddressedPoll view(address);
     monitor::PollCycle cycle(session, view, {.readRetries = retries});
-    return cycle.run();
+    const monitor::PollResult result = cycle.run();
+    if (!result.good())
+        throw CommandFailure(statusOf(result), messageOf(result, port.device));
+    return result;
 }
 
 QString portOpenFailureText(int failureNumber, const QString &failureText, const QString &device)

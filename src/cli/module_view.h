@@ -31,8 +31,10 @@ private:
 // program, or no access.
 void openPort(modlink::Session &session, const PortChoice &port);
 
-// One poll of the module at `address`, each read repeated up to `retries` times when it fails.
-monitor::PollResult pollOnce(modlink::Session &session, std::uint8_t address, int retries);
+// Opens the port of `port` and polls the module at `address` once, each read repeated up to
+// `retries` times when it fails: the start of read and calibrate. A port that cannot be opened or
+// a poll that fails throws CommandFailure with its status and line.
+monitor::PollResult openAndPoll(modlink::Session &session, const PortChoice &port, std::uint8_t address, int retries);
 
 // Why a port could not be opened, in one line that names the device and, for a user without
 // access, the group that may open it (or that only root may).

@@ -11,10 +11,7 @@ ExitStatus runRead(const Invocation &invocation)
 {
     modlink::Session session(invocation.port.portMap);
     const TraceFile trace(session, invocation.trace);
-    openPort(session, invocation.port);
-    const monitor::PollResult result = pollOnce(session, invocation.address, invocation.retries);
-    if (!result.good())
-        throw CommandFailure(statusOf(result), messageOf(result, invocation.port.device));
+    const monitor::PollResult result = openAndPoll(session, invocation.port, invocation.address, invocation.retries);
     if (invocation.json) {
         printLine(readingJson(result, invocation.port, invocation.address, numbersJson(result.numbers)));
     } else {
