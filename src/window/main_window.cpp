@@ -54,6 +54,15 @@ void setPaletteColour(QWidget &widget, QPalette::ColorRole role, QRgb rgb)
     widget.setPalette(palette);
 }
 
+// Every control stands where the layout table puts it, at a fixed size: no Qt layout sizes it.
+// Fixed, a control also tells Qt that a new text of its own cannot move anything, so a value
+// shown at each poll cycle asks its frame for no new layout (a posted event and a wake-up each).
+void place(QWidget &control, const QRect &box)
+{
+    control.setFixedSize(box.size());
+    control.move(box.topLeft());
+}
+
 QWidget *createControl(const ControlSpec &spec, QWidget &container)
 {
     const QString text = spec.text.toString();
@@ -212,7 +221,7 @@ void MainWindow::buildControls()
         if (auto *line = qobject_cast<toolkit::LineShape *>(widget))
             line->setLine(toPixels(spec.line));
         else
-            widget->setGeometry(toPixels(spec.box));
+            place(*widget, toPixels(spec.box));
         applyLook(spec, *widget);
         controls_.insert(widget->objectName(), widget);
     }
@@ -445,15 +454,14 @@ void MainWindow::fitControlsToText()
         if (auto *label = qobject_cast<QLabel *>(widget)) {
             // Label texts stand at the top of their box: it grows downwards.
             if (label != PCDate_Label)
-                label->setGeometry(
-                    grownToHeight(toPixels(spec.box), lineRoom(label->font(), label->text(), label), false));
+                place(*label, grownToHeight(toPixels(spec.box), lineRoom(label->font(), label->text(), label), false));
         } else if (auto *option = qobject_cast<QRadioButton *>(widget)) {
             // The circle and the caption are centred in the option's box: it grows evenly.
             QStyleOptionButton look;
             look.initFrom(option);
             const int circle = option->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, &look, option);
             const int needed = std::max(circle + 1, lineRoom(option->font(), option->text(), option));
-            option->setGeometry(grownToHeight(toPixels(spec.box), needed, true));
+            place(*option, grownToHeight(toPixels(spec.box), needed, true));
         }
     }
     sizeDateToText();
@@ -470,7 +478,7 @@ void MainWindow::sizeDateToText()
     }();
     QFrame *frame = Hint_Label.at(7);
     const int border = frame->frameWidth() + 1;
-    PCDate_Label->setGeometry(
+    place(*PCDate_Label,
         sizedToText(*PCDate_Label, design, frame->geometry().marginsRemoved({border, border, border, border})));
 }
 

@@ -124,10 +124,17 @@ QRect inkWithRoom(QWidget &control, QRect &own)
     const QRect box = control.geometry();
     const QString text = textOf(control);
     const QRect grown = withRoom(box, anchorOf(control));
+    // The window gives its controls fixed sizes; the rendering with room lifts them meanwhile.
+    const QSize minimum = control.minimumSize();
+    const QSize maximum = control.maximumSize();
+    control.setMinimumSize(0, 0);
+    control.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     const QImage withText = renderAt(control, grown);
     setTextOf(control, QString());
     const QImage withoutText = renderAt(control, grown);
     setTextOf(control, text);
+    control.setMinimumSize(minimum);
+    control.setMaximumSize(maximum);
     control.setGeometry(box);
     const qreal scale = control.devicePixelRatioF();
     own = QRectF(QPointF(box.topLeft() - grown.topLeft()) * scale, QSizeF(box.size()) * scale).toAlignedRect();

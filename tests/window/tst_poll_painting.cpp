@@ -2,6 +2,7 @@
 
 #include "widgets/filled_shape.h"
 #include "widgets/repaint_hold.h"
+#include "window/poll_view.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -62,6 +63,22 @@ void startPolling(WindowRig &rig)
     QTRY_COMPARE_WITH_TIMEOUT(main.Mains_ULN_label.at(16)->text(), QStringLiteral("24.5V"), 5000);
 }
 
+// Counts the requests for a new layout that reach any object while it is installed.
+class LayoutRequests : public QObject
+{
+public:
+    LayoutRequests() { QCoreApplication::instance()->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            ++count;
+        return false;
+    }
+};
+
 const QColor kWhite(toolkit::kWhite);
 const QColor kGreen(toolkit::kGreen);
 
@@ -106,6 +123,33 @@ private Q_SLOTS:
             QSKIP("no cycle ended within a frame on this machine");
         QCOMPARE(paints.txd, QList {kWhite});
         QCOMPARE(paints.rxd, QList {kWhite});
+    }
+
+    void newValuesRepaintAndAskForNoLayout()
+    {
+        // New values change no control's place: showing them costs their repaint alone, with no
+        // request for a new layout posted to the frames (an event and a wake-up each).
+        WindowRig rig {kModulePort};
+        startPolling(rig);
+        ui::MainWindow &main = rig.main();
+        main.Sample_Timer.setEnabled(false);
+        monitor::DecodedFirstBlock block;
+        block.dc = QStringLiteral("312.7V");
+        block.vout = QStringLiteral("12.25V");
+        block.iout = QStringLiteral("1.375A");
+        block.pwmOut = QStringLiteral("55.5%");
+        block.mult = QStringLiteral("x10");
+        block.time = QStringLiteral("120.0S");
+        block.preset = QStringLiteral("7.50V");
+        block.limit = QStringLiteral("±2.5V");
+        block.pwmSetPoint = QStringLiteral("50.0%");
+        block.version = QStringLiteral("V2.1");
+        block.inputs = {true, false, true, false};
+        LayoutRequests requests;
+        ui::showFirstBlock(main.pollControls(), block);
+        QCoreApplication::processEvents();
+        QCOMPARE(main.pollControls().shownTexts(), block.texts());
+        QCOMPARE(requests.count, 0);
     }
 
     void aSlowLineShowsEachLampLit()
