@@ -25,11 +25,11 @@ ZEMTAR_TEST_PACKAGES=(
 
 # What scripts/windows needs besides: the mingw-w64 cross compiler (the posix-threads one, which Qt
 # 6 needs), dpkg-dev for the source of Debian's qt6-base, Wine and an X server to run the programs,
-# xwd and netpbm for the window's screenshot, NSIS for the installer, and WenQuanYi Micro Hei for
-# the window's Chinese texts under Wine.
+# xwininfo to wait for the window, xwd and netpbm for its screenshot, NSIS for the installer, and
+# WenQuanYi Micro Hei for the window's Chinese texts under Wine.
 ZEMTAR_WINDOWS_PACKAGES=(
   g++-mingw-w64-x86-64-posix dpkg-dev
-  wine wine64 xvfb xauth x11-apps netpbm
+  wine wine64 xvfb xauth x11-apps x11-utils netpbm
   nsis fonts-wqy-microhei
 )
 

@@ -40,6 +40,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(program);
     QApplication::setDesktopFileName(QStringLiteral("zemtar"));
+    ui::addFontSubstitutes();
     // Qt has taken its own options: what is left is not the program's.
     if (!parser.parse(QCoreApplication::arguments()) || !parser.positionalArguments().isEmpty()) {
         complain(parser.errorText().isEmpty()

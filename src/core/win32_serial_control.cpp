@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QWinEventNotifier>
 
+#include <utility>
+
 #include <windows.h>
 
 namespace modlink {
@@ -430,6 +432,16 @@ QByteArray Win32SerialControl::input()
     takeAllReads();
     throwIfGone();
     return std::exchange(received_, {});
+}
+
+QByteArray Win32SerialControl::peekInput()
+{
+    // What the driver holds is taken into the control's own buffer first: there the bytes can be
+    // shown and still wait for input().
+    requireOpen();
+    takeAllReads();
+    throwIfGone();
+    return received_;
 }
 
 } // namespace modlink

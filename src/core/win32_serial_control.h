@@ -59,6 +59,7 @@ public:
     void setInBufferCount(int count) override;
     void setOutput(const QByteArray &bytes) override;
     QByteArray input() override;
+    QByteArray peekInput() override;
 
     QString devicePath(int port) const;
 

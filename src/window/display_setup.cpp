@@ -2,7 +2,6 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
-#include <QtGlobal>
 
 #include <cstdio>
 
@@ -28,12 +27,6 @@ const QCommandLineOption &versionOption()
     return option;
 }
 
-// Qt takes its own options with one dash or two.
-bool isPlatformOption(const QString &argument)
-{
-    return argument == QLatin1String("-platform") || argument == QLatin1String("--platform");
-}
-
 } // namespace
 
 QStringList commandLineOf(int argc, char *argv[])
@@ -42,18 +35,6 @@ QStringList commandLineOf(int argc, char *argv[])
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     return arguments;
-}
-
-bool displayAvailable(const QStringList &arguments)
-{
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
-        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        return true;
-    for (qsizetype i = 1; i + 1 < arguments.size(); ++i) {
-        if (isPlatformOption(arguments.at(i)))
-            return true;
-    }
-    return false;
 }
 
 QString noDisplayText(const QString &program)

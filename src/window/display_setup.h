@@ -14,11 +14,16 @@ inline constexpr int kNoDisplayStatus = 3; // no display to show the window on
 // The command line as text, for what a program decides before its QApplication exists.
 QStringList commandLineOf(int argc, char *argv[]);
 
-// Whether Qt has somewhere to show a window: a platform chosen with QT_QPA_PLATFORM or with Qt's
+// Whether Qt has somewhere to show a window. On Windows always (the session's desktop); on Linux
+// a platform chosen with QT_QPA_PLATFORM or with Qt's
 // own option -platform, an X server (DISPLAY) or a Wayland compositor (WAYLAND_DISPLAY). Without
 // one, QApplication's constructor ends the program with SIGABRT and advice that does not apply
 // ("Reinstalling the application may fix this problem"), so the programs ask first.
 bool displayAvailable(const QStringList &arguments);
+
+// Tells Qt the fonts that the system knows under another name than the window's layout gives
+// (宋体 on Windows outside China). Called once the QApplication exists.
+void addFontSubstitutes();
 
 // The one line a program with the window says when there is no display.
 QString noDisplayText(const QString &program);
