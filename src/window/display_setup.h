@@ -15,10 +15,10 @@ inline constexpr int kNoDisplayStatus = 3; // no display to show the window on
 QStringList commandLineOf(int argc, char *argv[]);
 
 // Whether Qt has somewhere to show a window. On Windows always (the session's desktop); on Linux
-// a platform chosen with QT_QPA_PLATFORM or with Qt's
-// own option -platform, an X server (DISPLAY) or a Wayland compositor (WAYLAND_DISPLAY). Without
-// one, QApplication's constructor ends the program with SIGABRT and advice that does not apply
-// ("Reinstalling the application may fix this problem"), so the programs ask first.
+// a platform chosen with QT_QPA_PLATFORM or with Qt's own option -platform, an X server
+// (DISPLAY) or a Wayland compositor (WAYLAND_DISPLAY). Without one, QApplication's constructor
+// ends the program with SIGABRT and advice that does not apply ("Reinstalling the application
+// may fix this problem"), so the programs ask first.
 bool displayAvailable(const QStringList &arguments);
 
 // Tells Qt the fonts that the system knows under another name than the window's layout gives
