@@ -45,6 +45,14 @@ set(FEATURE_doubleconversion ON CACHE BOOL "")
 set(FEATURE_system_doubleconversion OFF CACHE BOOL "")
 set(FEATURE_icu OFF CACHE BOOL "")
 
+# Widgets and parts of Qt Gui that the programs never use, left out to shorten Qt's build (the
+# CI run builds it on a fresh machine): views, dialogs and text formats the window has no use for.
+foreach(feature graphicsview mdiarea dockwidget toolbox calendarwidget datetimeedit dial lcdnumber
+    keysequenceedit fontcombobox fontdialog colordialog filedialog wizard undoview columnview
+    splashscreen systemtrayicon textodfwriter textmarkdownreader textmarkdownwriter pdf movie)
+  set(FEATURE_${feature} OFF CACHE BOOL "")
+endforeach()
+
 # The platform plugins: windows for the programs, offscreen and minimal for runs without a
 # desktop.
 set(QT_QPA_DEFAULT_PLATFORM windows CACHE STRING "")
