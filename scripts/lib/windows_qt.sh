@@ -100,7 +100,7 @@ zemtar_build_qt() {
     zemtar_fetch_qt_source
     rm -rf "$work" "$prefix"
     mkdir -p "$work"
-    echo "Qt for Windows: building into $prefix (about 35 minutes on 2 idle cores; log: $work/build.log)"
+    echo "Qt for Windows: building into $prefix (about 28 minutes on 2 idle cores; log: $work/build.log)"
     tar -xJf "$ZEMTAR_CACHE"/src/qt6-base_"$ZEMTAR_QT_VERSION"*.orig.tar.xz -C "$work"
     local source patch
     source=$(echo "$work"/qtbase-everywhere-src-*)
