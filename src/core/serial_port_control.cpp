@@ -29,53 +29,35 @@ bool isTerminal(const QByteArray &native)
     return terminal;
 }
 
-} // namespace
-
-// "baud,parity,data bits,stop bits", for example "9600,n,8,2".
-bool SerialPortControl::parseSettings(const QString &text, LineSettings &out)
+QSerialPort::Parity toQt(LineSettings::Parity parity)
 {
-    const QStringList parts = text.split(QLatin1Char(','));
-    if (parts.size() != 4)
-        return false;
-    bool ok = false;
-    out.baud = parts[0].trimmed().toInt(&ok);
-    if (!ok || out.baud <= 0)
-        return false;
-    const QString parity = parts[1].trimmed().toLower();
-    if (parity == QLatin1String("n"))
-        out.parity = QSerialPort::NoParity;
-    else if (parity == QLatin1String("e"))
-        out.parity = QSerialPort::EvenParity;
-    else if (parity == QLatin1String("o"))
-        out.parity = QSerialPort::OddParity;
-    else if (parity == QLatin1String("m"))
-        out.parity = QSerialPort::MarkParity;
-    else if (parity == QLatin1String("s"))
-        out.parity = QSerialPort::SpaceParity;
-    else
-        return false;
-    const int dataBits = parts[2].trimmed().toInt(&ok);
-    if (!ok || dataBits < 5 || dataBits > 8)
-        return false;
-    out.dataBits = static_cast<QSerialPort::DataBits>(dataBits);
-    const QString stop = parts[3].trimmed();
-    if (stop == QLatin1String("1"))
-        out.stopBits = QSerialPort::OneStop;
-    else if (stop == QLatin1String("1.5"))
-        out.stopBits = QSerialPort::OneAndHalfStop;
-    else if (stop == QLatin1String("2"))
-        out.stopBits = QSerialPort::TwoStop;
-    else
-        return false;
-    return true;
+    switch (parity) {
+    case LineSettings::Parity::None: return QSerialPort::NoParity;
+    case LineSettings::Parity::Even: return QSerialPort::EvenParity;
+    case LineSettings::Parity::Odd: return QSerialPort::OddParity;
+    case LineSettings::Parity::Mark: return QSerialPort::MarkParity;
+    case LineSettings::Parity::Space: return QSerialPort::SpaceParity;
+    }
+    return QSerialPort::NoParity;
 }
+
+QSerialPort::StopBits toQt(LineSettings::StopBits stopBits)
+{
+    switch (stopBits) {
+    case LineSettings::StopBits::One: return QSerialPort::OneStop;
+    case LineSettings::StopBits::OneAndHalf: return QSerialPort::OneAndHalfStop;
+    case LineSettings::StopBits::Two: return QSerialPort::TwoStop;
+    }
+    return QSerialPort::OneStop;
+}
+
+} // namespace
 
 SerialPortControl::SerialPortControl(PortMap portMap, QObject *parent) : QObject(parent), portMap_(std::move(portMap))
 {
     // Until the system sets them, the line has the module's settings.
     settings_ = kLineSettings;
-    [[maybe_unused]] const bool parsed = parseSettings(settings_, line_);
-    Q_ASSERT(parsed);
+    line_ = *parseLineSettings(settings_);
     connect(&port_, &QSerialPort::errorOccurred, this, &SerialPortControl::onErrorOccurred);
 }
 
@@ -198,8 +180,9 @@ void SerialPortControl::applySettings()
 {
     if (!port_.isOpen())
         return;
-    const bool ok = port_.setBaudRate(line_.baud) && port_.setParity(line_.parity) && port_.setDataBits(line_.dataBits)
-        && port_.setStopBits(line_.stopBits) && port_.setFlowControl(QSerialPort::NoFlowControl);
+    const bool ok = port_.setBaudRate(line_.baud) && port_.setParity(toQt(line_.parity))
+        && port_.setDataBits(static_cast<QSerialPort::DataBits>(line_.dataBits))
+        && port_.setStopBits(toQt(line_.stopBits)) && port_.setFlowControl(QSerialPort::NoFlowControl);
     if (!ok) {
         const QString text = port_.errorString();
         port_.clearError();
@@ -210,11 +193,11 @@ void SerialPortControl::applySettings()
 void SerialPortControl::setSettings(const QString &settings)
 {
     throwIfGone();
-    LineSettings line;
-    if (!parseSettings(settings, line))
+    const std::optional<LineSettings> line = parseLineSettings(settings);
+    if (!line)
         fail(kPortSettingsInvalid, QStringLiteral("Invalid line settings \"%1\"").arg(settings));
     settings_ = settings;
-    line_ = line;
+    line_ = *line;
     applySettings();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/line_settings.h"
 #include "core/port_map.h"
 #include "core/serial_control.h"
 
@@ -42,15 +43,6 @@ public:
     const QSerialPort &serialPort() const { return port_; }
 
 private:
-    struct LineSettings
-    {
-        qint32 baud = 0;
-        QSerialPort::Parity parity = QSerialPort::NoParity;
-        QSerialPort::DataBits dataBits = QSerialPort::Data8;
-        QSerialPort::StopBits stopBits = QSerialPort::OneStop;
-    };
-    static bool parseSettings(const QString &text, LineSettings &out);
-
     void onErrorOccurred(QSerialPort::SerialPortError error);
     void throwIfGone();
     void requireOpen();

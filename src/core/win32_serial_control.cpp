@@ -1,6 +1,7 @@
 #include "core/win32_serial_control.h"
 
 #include "core/failure.h"
+#include "core/line_settings.h"
 #include "core/protocol.h"
 
 #include <QStringList>
@@ -16,52 +17,26 @@ namespace {
 
 [[noreturn]] void fail(int number, const QString &text) { throw toolkit::Failure(number, text); }
 
-struct LineSettings
+BYTE toWin32(LineSettings::Parity parity)
 {
-    DWORD baud = 0;
-    BYTE parity = NOPARITY;
-    BYTE dataBits = 8;
-    BYTE stopBits = ONESTOPBIT;
-};
+    switch (parity) {
+    case LineSettings::Parity::None: return NOPARITY;
+    case LineSettings::Parity::Even: return EVENPARITY;
+    case LineSettings::Parity::Odd: return ODDPARITY;
+    case LineSettings::Parity::Mark: return MARKPARITY;
+    case LineSettings::Parity::Space: return SPACEPARITY;
+    }
+    return NOPARITY;
+}
 
-// "baud,parity,data bits,stop bits", for example "9600,n,8,2".
-bool parseSettings(const QString &text, LineSettings &out)
+BYTE toWin32(LineSettings::StopBits stopBits)
 {
-    const QStringList parts = text.split(QLatin1Char(','));
-    if (parts.size() != 4)
-        return false;
-    bool ok = false;
-    const int baud = parts[0].trimmed().toInt(&ok);
-    if (!ok || baud <= 0)
-        return false;
-    out.baud = DWORD(baud);
-    const QString parity = parts[1].trimmed().toLower();
-    if (parity == QLatin1String("n"))
-        out.parity = NOPARITY;
-    else if (parity == QLatin1String("e"))
-        out.parity = EVENPARITY;
-    else if (parity == QLatin1String("o"))
-        out.parity = ODDPARITY;
-    else if (parity == QLatin1String("m"))
-        out.parity = MARKPARITY;
-    else if (parity == QLatin1String("s"))
-        out.parity = SPACEPARITY;
-    else
-        return false;
-    const int dataBits = parts[2].trimmed().toInt(&ok);
-    if (!ok || dataBits < 5 || dataBits > 8)
-        return false;
-    out.dataBits = BYTE(dataBits);
-    const QString stop = parts[3].trimmed();
-    if (stop == QLatin1String("1"))
-        out.stopBits = ONESTOPBIT;
-    else if (stop == QLatin1String("1.5"))
-        out.stopBits = ONE5STOPBITS;
-    else if (stop == QLatin1String("2"))
-        out.stopBits = TWOSTOPBITS;
-    else
-        return false;
-    return true;
+    switch (stopBits) {
+    case LineSettings::StopBits::One: return ONESTOPBIT;
+    case LineSettings::StopBits::OneAndHalf: return ONE5STOPBITS;
+    case LineSettings::StopBits::Two: return TWOSTOPBITS;
+    }
+    return ONESTOPBIT;
 }
 
 QString systemText(DWORD error) { return qt_error_string(int(error)); }
@@ -113,8 +88,7 @@ Win32SerialControl::Win32SerialControl(PortMap portMap, QObject *parent)
 {
     // Until the system sets them, the line has the module's settings.
     settings_ = kLineSettings;
-    [[maybe_unused]] const bool parsed = parseSettings(settings_, native_->line);
-    Q_ASSERT(parsed);
+    native_->line = *parseLineSettings(settings_);
     // Manual-reset events, as overlapped I/O wants them: each ReadFile and WriteFile clears its
     // own when it starts.
     native_->read.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -276,12 +250,12 @@ void Win32SerialControl::applySettings()
     bool ok = ::GetCommState(native_->port, &dcb);
     if (ok) {
         const LineSettings &line = native_->line;
-        dcb.BaudRate = line.baud;
-        dcb.ByteSize = line.dataBits;
-        dcb.Parity = line.parity;
-        dcb.StopBits = line.stopBits;
+        dcb.BaudRate = DWORD(line.baud);
+        dcb.ByteSize = BYTE(line.dataBits);
+        dcb.Parity = toWin32(line.parity);
+        dcb.StopBits = toWin32(line.stopBits);
         dcb.fBinary = TRUE;
-        dcb.fParity = line.parity != NOPARITY;
+        dcb.fParity = line.parity != LineSettings::Parity::None;
         // No flow control, as the module has none; DTR and RTS held on, as an open port's are.
         dcb.fOutxCtsFlow = FALSE;
         dcb.fOutxDsrFlow = FALSE;
@@ -377,11 +351,11 @@ void Win32SerialControl::onReadDone() { takeAllReads(); }
 void Win32SerialControl::setSettings(const QString &settings)
 {
     throwIfGone();
-    LineSettings line;
-    if (!parseSettings(settings, line))
+    const std::optional<LineSettings> line = parseLineSettings(settings);
+    if (!line)
         fail(kPortSettingsInvalid, QStringLiteral("Invalid line settings \"%1\"").arg(settings));
     settings_ = settings;
-    native_->line = line;
+    native_->line = *line;
     applySettings();
 }
 
