@@ -97,7 +97,7 @@ private Q_SLOTS:
 
     // A value label in its frame looks exactly as a QLabel there: aligned left, centred (odd and
     // even widths) or right, too wide for the label, at every pixel ratio, on the window's
-    // background and on a container's own colour.
+    // background and on a container's own colour, and greyed as a QLabel is in a disabled window.
     void looksAsAQLabel_data()
     {
         QTest::addColumn<QString>("text");
@@ -117,13 +117,18 @@ private Q_SLOTS:
         QFETCH(qreal, ratio);
         for (const Container container : {Container::WindowBackground, Container::OwnColour}) {
             for (const int width : {81, 82}) {
-                const Framed expected = frameWith(false, text, alignment, width, container);
-                const Framed actual = frameWith(true, text, alignment, width, container);
-                QVERIFY2(picture(*actual.frame, ratio) == picture(*expected.frame, ratio),
-                    qPrintable(QStringLiteral("label %1 pixels wide, %2")
-                                   .arg(width)
-                                   .arg(container == Container::OwnColour ? "a container's own colour"
-                                                                          : "the window's background")));
+                for (const bool enabled : {true, false}) {
+                    const Framed expected = frameWith(false, text, alignment, width, container);
+                    const Framed actual = frameWith(true, text, alignment, width, container);
+                    expected.frame->setEnabled(enabled);
+                    actual.frame->setEnabled(enabled);
+                    QVERIFY2(picture(*actual.frame, ratio) == picture(*expected.frame, ratio),
+                        qPrintable(QStringLiteral("label %1 pixels wide, %2, %3")
+                                       .arg(width)
+                                       .arg(container == Container::OwnColour ? "a container's own colour"
+                                                                              : "the window's background")
+                                       .arg(enabled ? "enabled" : "disabled")));
+                }
             }
         }
     }
