@@ -1,17 +1,19 @@
 #pragma once
 
 #include <QLabel>
+#include <QPixmap>
 #include <QString>
 
 namespace toolkit {
 
-// A label whose text the program sets while it runs, several times a second: the poll's values
-// and the clock. It paints itself, its background in the colour its container shows (the
-// container's background role, taken when the label is made) and its text as any QLabel's is
-// drawn, by the style. Being opaque, it is repainted alone when its text changes: a QLabel that
-// lets its container show through has the container, and the caption under it (the window puts
-// a value label over the end of the caption beside it), painted again as well. The pixels are
-// the same, since a value label covers a plain stretch of its container.
+// A label whose text the program sets while it runs, several times a second: the poll's values.
+// It is opaque, so that a new text repaints the label alone: a QLabel that lets its container
+// show through has the container painted again under it at each new text, and a group box (the
+// window's captioned frames) repaints its caption each time, at twice the cost of all the
+// window's values. So the label paints what its container shows beneath it, taken from the
+// container once (the interior of a group box is a shade darker than the window under some
+// styles), and its text over it as QLabel has the style draw it. The pixels are those of a
+// QLabel in its place.
 class ValueLabel : public QLabel
 {
     Q_OBJECT
@@ -20,6 +22,16 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    // What the container shows where the label lies, without the label, at the given pixel ratio:
+    // made again after anything that can change it (size, place, palette, style, state).
+    const QPixmap &containerLook(qreal ratio);
+
+    QPixmap containerLook_;
 };
 
 } // namespace toolkit

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QBackingStore>
 #include <QFrame>
+#include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QPaintEvent>
@@ -23,34 +24,53 @@ constexpr int kLabelWidth = 120;
 // one label at the place and size of a value label.
 struct Framed
 {
-    std::unique_ptr<QFrame> frame = std::make_unique<QFrame>();
+    std::unique_ptr<QWidget> frame;
     QLabel *caption = nullptr;
     QLabel *label = nullptr;
 };
 
 // A container that fills itself in a colour of its own, as the window's status strip does, or
-// shows the window's background.
-enum class Container { WindowBackground, OwnColour };
+// shows the window's background, or a group box with a caption, as the window's frames are (whose
+// inside some styles shade).
+enum class Container { WindowBackground, OwnColour, GroupBox };
 
 Framed frameWith(bool valueLabel, const QString &text, Qt::Alignment alignment, int labelWidth = kLabelWidth,
     Container container = Container::WindowBackground)
 {
     Framed framed;
-    framed.frame->setFrameShape(QFrame::Box);
-    if (container == Container::OwnColour) {
-        framed.frame->setAutoFillBackground(true);
-        framed.frame->setBackgroundRole(QPalette::Mid);
+    if (container == Container::GroupBox) {
+        framed.frame = std::make_unique<QGroupBox>(QStringLiteral("输出值"));
+    } else {
+        auto frame = std::make_unique<QFrame>();
+        frame->setFrameShape(QFrame::Box);
+        if (container == Container::OwnColour) {
+            frame->setAutoFillBackground(true);
+            frame->setBackgroundRole(QPalette::Mid);
+        }
+        framed.frame = std::move(frame);
     }
-    framed.frame->resize(labelWidth + 80, 40);
+    // In a group box, below its caption, on the shaded inside.
+    const int top = container == Container::GroupBox ? 24 : 9;
+    framed.frame->resize(labelWidth + 80, top + 31);
     framed.frame->setFont(QFont(QStringLiteral("Arial"), 9));
     framed.caption = new QLabel(QStringLiteral("Vout:"), framed.frame.get());
-    framed.caption->setGeometry(7, 9, 60, 15);
+    framed.caption->setGeometry(7, top, 60, 15);
     framed.label =
         valueLabel ? new toolkit::ValueLabel(text, framed.frame.get()) : new QLabel(text, framed.frame.get());
     framed.label->setAlignment(alignment | Qt::AlignTop);
     framed.label->setTextFormat(Qt::PlainText);
-    framed.label->setGeometry(47, 9, labelWidth, 15);
+    framed.label->setGeometry(47, top, labelWidth, 15);
     return framed;
+}
+
+const char *containerName(Container container)
+{
+    switch (container) {
+    case Container::WindowBackground: return "the window's background";
+    case Container::OwnColour: return "a container's own colour";
+    case Container::GroupBox: return "a group box";
+    }
+    return "";
 }
 
 QImage picture(QWidget &widget, qreal ratio)
@@ -104,7 +124,9 @@ private Q_SLOTS:
         QTest::addColumn<Qt::Alignment>("alignment");
         QTest::addColumn<qreal>("ratio");
         const QStringList texts {QStringLiteral("24.12"), QStringLiteral("1.2A"), QStringLiteral("2.5s(3.75s)"),
-            QStringLiteral("6553.5s(26214000s)(26214000s)"), QStringLiteral("23:59:58"), QStringLiteral("通讯 1.5")};
+            QStringLiteral("6553.5s(26214000s)(26214000s)"), QStringLiteral("23:59:58"), QStringLiteral("通讯 1.5"),
+            QStringLiteral("11.1V"), QStringLiteral("V1.1"), QStringLiteral("71%(7.1V)"),
+            QStringLiteral("20%((1.5)V-(3.5)V)")};
         for (const QString &text : texts)
             for (const auto &[name, alignment] : kAlignments)
                 for (const qreal ratio : {1.0, 1.25, 1.5, 2.0})
@@ -115,7 +137,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(Qt::Alignment, alignment);
         QFETCH(qreal, ratio);
-        for (const Container container : {Container::WindowBackground, Container::OwnColour}) {
+        for (const Container container : {Container::WindowBackground, Container::OwnColour, Container::GroupBox}) {
             for (const int width : {81, 82}) {
                 for (const bool enabled : {true, false}) {
                     const Framed expected = frameWith(false, text, alignment, width, container);
@@ -123,14 +145,37 @@ private Q_SLOTS:
                     expected.frame->setEnabled(enabled);
                     actual.frame->setEnabled(enabled);
                     QVERIFY2(picture(*actual.frame, ratio) == picture(*expected.frame, ratio),
-                        qPrintable(QStringLiteral("label %1 pixels wide, %2, %3")
+                        qPrintable(QStringLiteral("label %1 pixels wide, on %2, %3")
                                        .arg(width)
-                                       .arg(container == Container::OwnColour ? "a container's own colour"
-                                                                              : "the window's background")
+                                       .arg(containerName(container))
                                        .arg(enabled ? "enabled" : "disabled")));
                 }
             }
         }
+    }
+
+    // A value label shows what its container shows under it now, not what it showed when the
+    // label was first painted: after a new colour of the container, and after the label moved
+    // over a group box's edge.
+    void followsItsContainer()
+    {
+        const QString text = QStringLiteral("24.12");
+        const Framed expected = frameWith(false, text, Qt::AlignLeft, kLabelWidth, Container::OwnColour);
+        const Framed actual = frameWith(true, text, Qt::AlignLeft, kLabelWidth, Container::OwnColour);
+        QVERIFY(picture(*actual.frame, 1.0) == picture(*expected.frame, 1.0));
+        for (const Framed *framed : {&expected, &actual}) {
+            QPalette palette = framed->frame->palette();
+            palette.setColor(QPalette::Mid, QColor(0x20, 0x80, 0x80));
+            framed->frame->setPalette(palette);
+        }
+        QVERIFY2(picture(*actual.frame, 1.0) == picture(*expected.frame, 1.0), "a new colour of the container");
+
+        const Framed expectedInBox = frameWith(false, text, Qt::AlignLeft, kLabelWidth, Container::GroupBox);
+        const Framed actualInBox = frameWith(true, text, Qt::AlignLeft, kLabelWidth, Container::GroupBox);
+        QVERIFY(picture(*actualInBox.frame, 1.0) == picture(*expectedInBox.frame, 1.0));
+        for (const Framed *framed : {&expectedInBox, &actualInBox})
+            framed->label->move(100, 30);
+        QVERIFY2(picture(*actualInBox.frame, 1.0) == picture(*expectedInBox.frame, 1.0), "moved over the box's edge");
     }
 
     // A new text repaints a region of the label that covers where the old text lay and the new

@@ -31,9 +31,10 @@
 // control that repaints only part of itself, or leaves the old text behind, shows too.
 //
 // The rendering is made repeatable: the Fusion style, a device pixel ratio of 1, a fixed clock and
-// a module with fixed registers. The fonts come from the machine (Liberation Sans for "Arial", WenQuanYi
-// Micro Hei for Chinese); a machine whose fonts or Qt differ from those the pictures were made with
-// skips the comparison and says why.
+// a module with fixed registers. The fonts come from the machine, but only those that the test's
+// font configuration (tests/data/fonts.conf) lets it see: Liberation Sans for "Arial", DejaVu Sans,
+// WenQuanYi Micro Hei for Chinese. A machine whose fonts or Qt differ from those the pictures were
+// made with skips the comparison and says why, and fails under scripts/test, which installs them.
 
 namespace {
 
@@ -219,9 +220,15 @@ private Q_SLOTS:
         QFile file(QDir(picturesDir()).filePath(QStringLiteral("environment.txt")));
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
         const QString madeWith = QString::fromUtf8(file.readAll());
-        if (madeWith != renderingEnvironment())
-            QSKIP(qPrintable(QStringLiteral("the pictures were made with\n%1and this machine has\n%2")
-                                 .arg(madeWith, renderingEnvironment())));
+        if (madeWith != renderingEnvironment()) {
+            const QString why = QStringLiteral("the pictures were made with\n%1and this machine has\n%2")
+                                    .arg(madeWith, renderingEnvironment());
+            // scripts/test installs what the pictures were made with: there a difference is a
+            // fault, not a reason to compare nothing.
+            if (qEnvironmentVariableIsSet("ZEMTAR_PICTURES_REQUIRED"))
+                QFAIL(qPrintable(why));
+            QSKIP(qPrintable(why));
+        }
     }
 
     void window_data()
@@ -283,24 +290,29 @@ private Q_SLOTS:
     // A new value, input state or lamp colour repaints that control alone: the frame, the
     // captions and the window under it are not painted again (they are what made a poll cycle
     // cost several times what it does now). The pictures above show that the look is the same.
+    // The clock alone is transparent, on the box and the strip under it, which repaint with it
+    // once a second.
     void aChangeRepaintsTheControlAlone_data()
     {
         QTest::addColumn<QString>("control");
         QTest::addColumn<Change>("change");
+        QTest::addColumn<QStringList>("painted");
         // clang-format off
-        QTest::newRow("Mult value") << "Mains_ULL_label(1)" << Change::Text;
-        QTest::newRow("DC value, centred") << "Mains_ULN_label(0)" << Change::Text;
-        QTest::newRow("Vout value") << "Mains_ULN_label(16)" << Change::Text;
-        QTest::newRow("module version, on the status strip") << "ModVer_Label" << Change::Text;
-        QTest::newRow("clock, in its box on the status strip") << "PCTime_Label" << Change::Text;
-        QTest::newRow("UP indicator, over its caption") << "OUT1_LED" << Change::IndicatorColour;
-        QTest::newRow("receive lamp") << "RXD_Lamp" << Change::LampColour;
+        QTest::newRow("Mult value") << "Mains_ULL_label(1)" << Change::Text << QStringList {};
+        QTest::newRow("DC value, centred") << "Mains_ULN_label(0)" << Change::Text << QStringList {};
+        QTest::newRow("Vout value") << "Mains_ULN_label(16)" << Change::Text << QStringList {};
+        QTest::newRow("module version, on the status strip") << "ModVer_Label" << Change::Text << QStringList {};
+        QTest::newRow("clock, in its box on the status strip")
+            << "PCTime_Label" << Change::Text << QStringList {"Hint_Frame", "Hint_Label(8)"};
+        QTest::newRow("UP indicator, over its caption") << "OUT1_LED" << Change::IndicatorColour << QStringList {};
+        QTest::newRow("receive lamp") << "RXD_Lamp" << Change::LampColour << QStringList {};
         // clang-format on
     }
     void aChangeRepaintsTheControlAlone()
     {
         QFETCH(QString, control);
         QFETCH(Change, change);
+        QFETCH(QStringList, painted);
         if (!writeDir().isEmpty())
             QSKIP("making pictures");
         WindowRig rig({kModulePort});
@@ -316,7 +328,8 @@ private Q_SLOTS:
         }
         repaintChanges();
         qApp->removeEventFilter(&recorder);
-        QCOMPARE(recorder.painted, QStringList {control});
+        painted << control;
+        QCOMPARE(recorder.painted, painted);
     }
 
     // Lamps and indicators fill their outline by hand where drawRect would stroke it: the same
