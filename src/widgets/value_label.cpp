@@ -19,12 +19,13 @@ const QPixmap &ValueLabel::containerLook(qreal ratio)
         return containerLook_;
     QPixmap look(size() * ratio);
     look.setDevicePixelRatio(ratio);
-    look.fill(palette().color(QPalette::Window));
     if (QWidget *container = parentWidget()) {
         // The container's own painting (its background, a group box's frame) under the label's
         // rectangle, without its children: the label itself and its neighbours.
         QPainter painter(&look);
         container->render(&painter, QPoint(), QRegion(geometry()), QWidget::DrawWindowBackground);
+    } else {
+        look.fill(palette().color(QPalette::Window));
     }
     containerLook_ = look;
     return containerLook_;

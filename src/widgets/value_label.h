@@ -7,10 +7,10 @@
 namespace toolkit {
 
 // A label whose text the program sets while it runs, several times a second: the poll's values.
-// It is opaque, so that a new text repaints the label alone: a QLabel that lets its container
-// show through has the container painted again under it at each new text, and a group box (the
-// window's captioned frames) repaints its caption each time, at twice the cost of all the
-// window's values. So the label paints what its container shows beneath it, taken from the
+// It is opaque, so that a new text repaints the label alone: under a QLabel that lets its
+// container show through, Qt paints the container again at each new text, and a group box (the
+// window's captioned frames) its caption with it, which doubles the work of a poll cycle. So the
+// label paints what its container shows beneath it, taken from the
 // container once (the interior of a group box is a shade darker than the window under some
 // styles), and its text over it as QLabel has the style draw it. The pixels are those of a
 // QLabel in its place.
