@@ -75,12 +75,13 @@ private:
         case CalibrationOutcome::Written: break;
         case CalibrationOutcome::Rejected: return; // not begun from the texts here
         case CalibrationOutcome::StepUnanswered:
-            message_ = result.step == kBlockWriteStep ? QStringLiteral("%1 (the block write) got no reply of %2 bytes")
-                                                            .arg(stepName(result.step))
-                                                            .arg(modlink::kCalibrationBlockReplyLength)
-                                                      : QStringLiteral("%1 (a command) got no reply of %2 bytes")
-                                                            .arg(stepName(result.step))
-                                                            .arg(modlink::kCommandReplyLength);
+            message_ = result.step == settings::kBlockWriteStep
+                ? QStringLiteral("%1 (the block write) got no reply of %2 bytes")
+                      .arg(stepName(result.step))
+                      .arg(modlink::kCalibrationBlockReplyLength)
+                : QStringLiteral("%1 (a command) got no reply of %2 bytes")
+                      .arg(stepName(result.step))
+                      .arg(modlink::kCommandReplyLength);
             return;
         case CalibrationOutcome::PortLost:
             status_ = ExitStatus::PortFailed;
@@ -112,9 +113,6 @@ private:
                            .arg(coefficient_);
         }
     }
-
-    // Step 2 writes the calibration block; the others are commands.
-    static constexpr std::uint8_t kBlockWriteStep = 2;
 
     const Invocation &invocation_;
     const std::int16_t coefficient_;

@@ -23,9 +23,7 @@ constexpr std::int16_t kStep3Command = 2;
 constexpr std::size_t kBlockHeadFirst = 0;
 constexpr std::size_t kBlockHeadSecond = 1;
 
-// Steps 0, 1 and 3 are commands; step 2 writes the calibration block. A read-back comes at the
-// tick after the last step.
-constexpr std::uint8_t kBlockWriteStep = 2;
+// A read-back comes at the tick after the last step.
 constexpr std::uint8_t kLastStep = 3;
 constexpr std::uint8_t kReadBackStep = 4;
 

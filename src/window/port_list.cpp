@@ -12,6 +12,7 @@
 #include "window/window_prompts.h"
 
 #include <QComboBox>
+#include <QEvent>
 
 namespace ui {
 
@@ -44,12 +45,15 @@ PortList::PortList(modlink::Session &session, WindowPrompts &prompts, const QStr
     // activated, not currentIndexChanged: choosing the entry that is already selected runs the
     // handler too, as a choice by the operator always does.
     connect(&combo_, &QComboBox::activated, this, [this](int) { onOperatorChoice(); });
-    // The choice runs once the exchange whose wait just ended has returned: on the next turn of the
-    // event loop. Nothing is queued when no choice waits, as after nearly every exchange.
+    // A held choice runs on the next turn of the event loop after the wait has ended, outside any
+    // wait; in a poll cycle that is often just before its second request, which then goes to the
+    // chosen port, as it would had the choice come between the two reads. Nothing is queued when
+    // no choice waits, as after nearly every exchange.
     connect(&session_.transactions(), &modlink::Transactions::waitEnded, this, [this] {
         if (choicePending_)
             QMetaObject::invokeMethod(this, &PortList::runPendingChoice, Qt::QueuedConnection);
     });
+    combo_.installEventFilter(this);
 }
 
 PortList::~PortList() = default;
@@ -68,10 +72,20 @@ void PortList::onOperatorChoice()
 
 void PortList::runPendingChoice()
 {
-    if (!choicePending_)
+    // A Set click inside the same wait may have started a calibration since, which disables the
+    // window and with it this list: the choice then waits for the calibration to end, or it would
+    // start the poll (and maybe the configuration read) while the calibration writes.
+    if (!choicePending_ || !combo_.isEnabled())
         return;
     choicePending_ = false;
     onOperatorChoice();
+}
+
+bool PortList::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == &combo_ && event->type() == QEvent::EnabledChange && choicePending_ && combo_.isEnabled())
+        QMetaObject::invokeMethod(this, &PortList::runPendingChoice, Qt::QueuedConnection);
+    return QObject::eventFilter(watched, event);
 }
 
 namespace {

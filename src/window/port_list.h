@@ -89,6 +89,10 @@ public:
     // The selection event of COM_Combo: the operator chose an entry, or the start-up selected one.
     void onPortListSelection();
 
+protected:
+    // Runs a held choice once the list is enabled again.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     // Sets the list's text; an entry equal to it without regard to case is selected, and the
     // selection event runs before this returns.

@@ -5,6 +5,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -90,6 +92,48 @@ private Q_SLOTS:
         const Check oneAtATime = oneRequestAtATime(module.requests());
         QVERIFY2(oneAtATime, oneAtATime.why());
         QCOMPARE(rig.boxes.shown.first().message.title, QStringLiteral("完成"));
+    }
+
+    // A port chosen inside a wait waits for the exchange; a Set click right after it, still inside
+    // that wait, starts the calibration at once. The choice must not then resume the poll, or
+    // start the configuration read, while the calibration runs with the window disabled.
+    void aPortChoiceThenASetClickWhileAPollWaits()
+    {
+        ToolRig rig;
+        auto &module = rig.ports.addModule(5);
+        rig.listPorts({5});
+        rig.portList.Select_Last_Port();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.dc.text(), QStringLiteral("24.00"), 2000);
+        rig.state.Port_Ready = false; // the choice starts the configuration read
+        rig.boxes.fallback = toolkit::MessageAnswer::Ok;
+        module.setAnswerDelay(kLateAnswer);
+        module.clearRequests();
+        rig.Txt_Update0.setText(QStringLiteral("24.5"));
+        bool acted = false;
+        connect(&module, &vmod::VirtualModule::requestReceived, this, [&] {
+            if (std::exchange(acted, true))
+                return;
+            QTimer::singleShot(kActAfter, &rig.main, [&] {
+                rig.choosePort(5);
+                rig.calibration.onCmdSetClick(0);
+            });
+        });
+
+        QTRY_VERIFY_WITH_TIMEOUT(
+            calibrationRequests(module.requests()) == 4 && rig.main.isEnabled() && rig.configurationReadsEnded() == 1,
+            15000);
+        const auto requests = module.requests();
+        const auto isCalibration = [](const vmod::ReceivedRequest &r) { return r.bytes.startsWith('\0'); };
+        const auto first = std::find_if(requests.begin(), requests.end(), isCalibration);
+        const auto last = std::find_if(requests.rbegin(), requests.rend(), isCalibration).base();
+        for (auto it = first; it != last; ++it)
+            QVERIFY2(isCalibration(*it),
+                qPrintable(QStringLiteral("%1 went out while the calibration ran")
+                               .arg(QString::fromLatin1(it->bytes.toHex(' ')))));
+        const Check oneAtATime = oneRequestAtATime(requests);
+        QVERIFY2(oneAtATime, oneAtATime.why());
+        QCOMPARE(module.registerValue(27), std::uint16_t(1021));
+        QTRY_VERIFY(rig.Sample_Timer.isEnabled());
     }
 };
 
