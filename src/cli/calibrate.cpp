@@ -37,11 +37,15 @@ public:
     // Writes the coefficient; returns when the module holds it, or throws CommandFailure.
     void exec()
     {
-        // Once the first step has gone out, a module left between its calibration steps is worse
-        // than a few more seconds: SIGINT, SIGTERM and SIGHUP are taken, said, and the steps and
-        // the read-back run to their end. SIGKILL is the way out.
+        // Until the first step goes out (a step's interval after the start), SIGINT, SIGTERM and
+        // SIGHUP end the program with nothing sent, as they end the other commands. Once it has,
+        // a module left between its calibration steps is worse than a few more seconds: they are
+        // taken, said, and the steps and the read-back run to their end. SIGKILL is the way out.
         toolkit::TerminationSignals termination;
-        QObject::connect(&termination, &toolkit::TerminationSignals::received, &loop_, [this](int) {
+        QObject::connect(&termination, &toolkit::TerminationSignals::received, &loop_, [this](int signalNumber) {
+            interruptedBy_ = signalNumber;
+            if (sequence_.cancelBeforeFirstStep())
+                return;
             if (std::exchange(signalTold_, true))
                 return;
             printError(QStringLiteral("the calibration is under way: finishing its steps and the read-back (a few "
@@ -74,6 +78,10 @@ private:
         switch (result.outcome) {
         case CalibrationOutcome::Written: break;
         case CalibrationOutcome::Rejected: return; // not begun from the texts here
+        case CalibrationOutcome::Cancelled:
+            status_ = interruptedBy(interruptedBy_);
+            message_ = QStringLiteral("interrupted before the first calibration step went out; nothing was sent");
+            return;
         case CalibrationOutcome::StepUnanswered:
             message_ = result.step == settings::kBlockWriteStep
                 ? QStringLiteral("%1 (the block write) got no reply of %2 bytes")
@@ -121,6 +129,7 @@ private:
     ExitStatus status_ = ExitStatus::Done;
     QString message_;
     bool signalTold_ = false;
+    int interruptedBy_ = 0;
 };
 
 // Why the arithmetic gave no coefficient, in words.

@@ -18,6 +18,10 @@ enum class ExitStatus : int {
     OutputFailed = 7, // standard output could not be written (a full disk, a closed output)
 };
 
+// A signal (SIGINT, SIGTERM, SIGHUP) ended the command before it had begun anything it must
+// finish: 128 + the signal's number, as a shell reports a program that the signal ended.
+inline ExitStatus interruptedBy(int signalNumber) { return static_cast<ExitStatus>(128 + signalNumber); }
+
 // Ends a command: its exit status and the one line that goes to standard error. main() is the one
 // place that catches it.
 class CommandFailure : public std::exception

@@ -125,8 +125,17 @@ void Calibration::start(std::int16_t coefficient)
     state.Set_Step = 0;
     retriesLeft_ = parameters_.stepRetries.value_or(0);
     running_ = true;
+    stepBegun_ = false;
     view_.calibrationStarted();
     Timer1.setEnabled(true);
+}
+
+bool Calibration::cancelBeforeFirstStep()
+{
+    if (!running_ || stepBegun_)
+        return false;
+    finish({.outcome = CalibrationOutcome::Cancelled});
+    return true;
 }
 
 bool Calibration::takeRetry()
@@ -155,6 +164,7 @@ void Calibration::onTimer1Tick()
     if (stepInProgress_)
         return;
     const toolkit::ScopedFlag step(stepInProgress_);
+    stepBegun_ = true;
     const std::uint8_t Set_Step = session_.state.Set_Step;
 
     try {

@@ -59,6 +59,7 @@ enum class CalibrationOutcome {
     StepUnanswered, // a step got no reply, and no further attempt was made
     PortLost, // the port could not be opened for a step, and no further attempt was made
     PortFailure, // the port failed inside a step
+    Cancelled, // stopped before its first step went out: nothing was sent
 };
 
 struct CalibrationResult
@@ -123,6 +124,9 @@ public:
     void start(std::int16_t coefficient);
     // One step of the write sequence, the one Set_Step names.
     void onTimer1Tick();
+    // Ends a started write whose first step has not gone out yet (Cancelled); false, and nothing
+    // changed, once it has: a module must not be left between its steps.
+    bool cancelBeforeFirstStep();
     // True while a tick's step (its exchange, a retry question or the port warning) is running.
     bool stepInProgress() const { return stepInProgress_; }
     bool running() const { return running_; }
@@ -146,6 +150,8 @@ private:
     const CalibrationParameters parameters_;
     int retriesLeft_ = 0;
     bool running_ = false;
+    // Whether a tick of this write has begun a step: from then on the module may hold part of it.
+    bool stepBegun_ = false;
     // A step's exchange, its retry question and the port warning all pump events, where another
     // tick of Timer1 can fall due. The steps share the link state and are never run twice at
     // once: such a tick does nothing.

@@ -110,6 +110,8 @@ private Q_SLOTS:
     void moduleKeepsItsCoefficient();
     void stepWithoutReply();
     void signalsDoNotCutTheSteps();
+    void signalBeforeTheFirstStep_data();
+    void signalBeforeTheFirstStep();
 };
 
 // Confirmed on a terminal; the first command and the block write each go unanswered once and
@@ -191,6 +193,40 @@ void TestCliCalibrate::signalsDoNotCutTheSteps()
     QCOMPARE(
         requestsWithFunction(module, 9), (QList<QByteArray> {frames::kCommand0, frames::kCommand1, frames::kCommand2}));
     QCOMPARE(module.registerValue(27), kNewCoefficient);
+}
+
+void TestCliCalibrate::signalBeforeTheFirstStep_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<int>("status");
+    QTest::newRow("SIGINT") << SIGINT << 130;
+    QTest::newRow("SIGTERM") << SIGTERM << 143;
+    QTest::newRow("SIGHUP") << SIGHUP << 129;
+}
+
+// The first step goes out a step's interval after the coefficient is shown: a signal before it
+// ends the program as it ends a read, and nothing reaches the module.
+void TestCliCalibrate::signalBeforeTheFirstStep()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(int, status);
+    PortFixture ports;
+    vmod::VirtualModule &module = moduleOnShow(ports);
+    CliProcess calibrate(ports);
+    calibrate.start({"calibrate", "--port=COM5", "--measured=" + kMeasured, "--yes"});
+    QVERIFY(calibrate.waitForLines(1));
+    QCOMPARE(calibrate.lines().first(), QStringLiteral("1000 -> 1021"));
+    // Halfway to the first step: half a step's interval either side for a busy machine.
+    QTest::qWait(std::chrono::duration_cast<std::chrono::milliseconds>(settings::kCalibrationStepInterval / 2).count());
+    calibrate.sendSignal(signalNumber);
+    QVERIFY(calibrate.waitForFinished());
+    QVERIFY(calibrate.exitedNormally());
+    QCOMPARE(calibrate.exitCode(), status);
+    QVERIFY2(calibrate.standardError().contains(
+                 QStringLiteral("interrupted before the first calibration step went out; nothing was sent")),
+        qPrintable(calibrate.standardError()));
+    QCOMPARE(framesOf(sentTo(module)), QList<QByteArray>({kFirstRead, kSecondRead}));
+    QCOMPARE(module.registerValue(27), kCoefficient);
 }
 
 void TestCliCalibrate::stepWithoutReply()
