@@ -182,7 +182,7 @@ ExitStatus runCalibrate(const Invocation &invocation)
                            "to write without asking"));
 
     modlink::Session session(invocation.port.portMap);
-    const TraceFile trace(session, invocation.trace);
+    TraceFile trace(session, invocation.trace);
     const monitor::PollResult reading = openAndPoll(session, invocation.port, invocation.address, invocation.retries);
 
     // The window's arithmetic, from the DC text it would show and the coefficient it would hold.
@@ -214,7 +214,7 @@ ExitStatus runCalibrate(const Invocation &invocation)
     CalibrationRun run(session, invocation, coefficient);
     run.exec();
     printLine(QStringLiteral("the module holds %1").arg(coefficient));
-    return ExitStatus::Done;
+    return trace.finish(ExitStatus::Done);
 }
 
 } // namespace cli

@@ -15,7 +15,7 @@ enum class ExitStatus : int {
     NoAnswer = 4, // no reply, or a wrong one (time-out, bad CRC, wrong length), after the retries
     PortFailed = 5, // the port cannot be opened: absent, in use by another program, no access
     NotHeld = 6, // the calibration was written, but the module does not hold the new coefficient
-    OutputFailed = 7, // standard output could not be written (a full disk, a closed output)
+    OutputFailed = 7, // standard output or the trace could not be written (a full disk, a closed output)
 };
 
 // A signal (SIGINT, SIGTERM, SIGHUP) ended the command before it had begun anything it must

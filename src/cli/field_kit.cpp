@@ -53,7 +53,7 @@ QString ms(double value) { return QString::number(value, 'f', 1) + QStringLitera
 
 } // namespace
 
-TraceFile::TraceFile(modlink::Session &session, const QString &name) : session_(session)
+TraceFile::TraceFile(modlink::Session &session, const QString &name) : session_(session), name_(name)
 {
     if (name.isEmpty())
         return;
@@ -68,17 +68,35 @@ TraceFile::TraceFile(modlink::Session &session, const QString &name) : session_(
         opened = file_->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
     }
     if (!opened)
-        throw CommandFailure(
-            ExitStatus::Usage, QStringLiteral("cannot write the trace to %1: %2").arg(name, file_->errorString()));
+        throw CommandFailure(ExitStatus::OutputFailed,
+            QStringLiteral("cannot write the trace to %1: %2; nothing was sent").arg(name, file_->errorString()));
     session_.traceTo(file_.get());
 }
 
 TraceFile::~TraceFile()
 {
-    if (file_) {
-        session_.traceTo(nullptr);
-        file_->flush();
-    }
+    if (!file_)
+        return;
+    session_.traceTo(nullptr);
+    file_->flush();
+    if (failed() && !told_)
+        printError(failureText());
+}
+
+bool TraceFile::failed() const { return file_ && file_->error() != QFileDevice::NoError; }
+
+QString TraceFile::failureText() const
+{
+    const QString where = name_ == u"-" ? QStringLiteral("standard error") : name_;
+    return QStringLiteral("cannot write the trace to %1: %2; the trace is cut short").arg(where, file_->errorString());
+}
+
+ExitStatus TraceFile::finish(ExitStatus status)
+{
+    if (!failed() || status != ExitStatus::Done)
+        return status;
+    told_ = true;
+    throw CommandFailure(ExitStatus::OutputFailed, failureText());
 }
 
 QStringList numberNames()

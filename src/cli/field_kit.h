@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/exit_status.h"
 #include "core/poll_cycle.h"
 #include "core/session.h"
 
@@ -26,9 +27,19 @@ public:
     TraceFile(const TraceFile &) = delete;
     TraceFile &operator=(const TraceFile &) = delete;
 
+    // The status of a command that has run with this trace: a trace that could not be written
+    // whole (a full disk) turns Done into OutputFailed. A command that fails otherwise keeps its
+    // status; the trace's failure is then said on standard error as the trace closes.
+    ExitStatus finish(ExitStatus status);
+
 private:
+    bool failed() const;
+    QString failureText() const;
+
     modlink::Session &session_;
+    QString name_;
     std::unique_ptr<QFile> file_;
+    bool told_ = false;
 };
 
 // The numbers of a first block in the order and with the names of `read --json`'s "values" and

@@ -232,8 +232,9 @@ QString helpText(std::optional<Command> only)
             "the group that may open it, usually dialout)"},
         {6, "the calibration was written, but the module does not hold the new coefficient afterwards"},
         {7,
-            "standard output could not be written (a full disk, a closed output); a reader that goes away "
-            "(a broken pipe) ends the program quietly instead"},
+            "standard output or the trace file could not be written (a full disk, a closed output, a trace in "
+            "a folder that does not exist); a reader that goes away (a broken pipe) ends the program quietly "
+            "instead"},
         {130,
             "SIGINT (Ctrl+C), SIGTERM or SIGHUP ended the program (128 + the signal's number: 129, 130, 143), "
             "except where they end it in order: watch ends after the cycle under way with the status above, "
@@ -346,6 +347,8 @@ CommandLine parseCommandLine(const QStringList &arguments, const modlink::PortMa
     invocation.csv = isSet("csv");
     invocation.yes = isSet("yes");
     invocation.trace = value("trace");
+    if (isSet("trace") && invocation.trace.isEmpty())
+        usage(QStringLiteral("--trace wants a file name, or - for standard error"));
     return line;
 }
 

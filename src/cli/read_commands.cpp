@@ -10,7 +10,7 @@ namespace cli {
 ExitStatus runRead(const Invocation &invocation)
 {
     modlink::Session session(invocation.port.portMap);
-    const TraceFile trace(session, invocation.trace);
+    TraceFile trace(session, invocation.trace);
     const monitor::PollResult result = openAndPoll(session, invocation.port, invocation.address, invocation.retries);
     if (invocation.json) {
         printLine(readingJson(result, invocation.port, invocation.address, numbersJson(result.numbers)));
@@ -18,7 +18,7 @@ ExitStatus runRead(const Invocation &invocation)
         for (const QString &line : readingLines(result))
             printLine(line);
     }
-    return ExitStatus::Done;
+    return trace.finish(ExitStatus::Done);
 }
 
 namespace {
@@ -46,7 +46,7 @@ private:
 ExitStatus runConfig(const Invocation &invocation)
 {
     modlink::Session session(invocation.port.portMap);
-    const TraceFile trace(session, invocation.trace);
+    TraceFile trace(session, invocation.trace);
     openPort(session, invocation.port);
     AddressedConfigurationRead view(invocation.address);
     settings::ConfigurationRead read(session, view);
@@ -93,7 +93,7 @@ ExitStatus runConfig(const Invocation &invocation)
         for (const QString &line : lines)
             printLine(line);
     }
-    return ExitStatus::Done;
+    return trace.finish(ExitStatus::Done);
 }
 
 } // namespace cli

@@ -108,12 +108,12 @@ private:
 ExitStatus runWatch(const Invocation &invocation)
 {
     modlink::Session session(invocation.port.portMap);
-    const TraceFile trace(session, invocation.trace);
+    TraceFile trace(session, invocation.trace);
     // A port that cannot be opened at the start is a mistake to report at once; once the watch
     // runs, a lost adapter only fails cycles until it is back.
     openPort(session, invocation.port);
     Watch watch(session, invocation);
-    return watch.exec();
+    return trace.finish(watch.exec());
 }
 
 } // namespace cli

@@ -105,7 +105,40 @@ private Q_SLOTS:
     void traceAndReplayWithFaults();
     void windowTraceReplaysToCli();
     void malformedTraceNamesItsLine();
+    void traceThatCannotBeWritten_data();
+    void traceThatCannotBeWritten();
 };
+
+void TestCliFieldKit::traceThatCannotBeWritten_data()
+{
+    QTest::addColumn<QString>("trace");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("sent");
+    QTest::addColumn<QString>("error");
+    // /dev/full opens and takes no byte: a trace on a full disk.
+    QTest::newRow("full disk") << QStringLiteral("/dev/full") << 7 << true
+                               << QStringLiteral("cannot write the trace to /dev/full: ");
+    QTest::newRow("no such folder") << QStringLiteral("no-such-folder/t.trace") << 7 << false
+                                    << QStringLiteral("cannot write the trace to no-such-folder/t.trace: ");
+    QTest::newRow("no name") << QString() << 2 << false << QStringLiteral("--trace wants a file name");
+}
+
+// The trace is part of what the command was asked to do: one that is cut short or never begun
+// is an output failure, said, not a success.
+void TestCliFieldKit::traceThatCannotBeWritten()
+{
+    QFETCH(QString, trace);
+    QFETCH(int, status);
+    QFETCH(bool, sent);
+    QFETCH(QString, error);
+    PortFixture ports;
+    vmod::VirtualModule &module = ports.addModule(kRecordedPort);
+    const CliRun run = CliRun::of(ports, {"read", "--port=COM5", "--trace=" + trace});
+    QCOMPARE(run.exitCode, status);
+    QVERIFY2(run.error.contains(error), qPrintable(run.error));
+    QCOMPARE(run.lines.isEmpty(), !sent);
+    QCOMPARE(module.requests().isEmpty(), !sent);
+}
 
 // A watch of five cycles: good; no answer to the first read; a short first reply; a bad CRC in
 // the second reply; good. The trace holds every frame byte for byte, and a replay of it gives a
