@@ -11,6 +11,7 @@
 #include <QEventLoop>
 #include <QFile>
 
+#include <csignal>
 #include <cstdio>
 #include <utility>
 
@@ -18,6 +19,22 @@
 
 namespace cli {
 namespace {
+
+// While a calibration's steps run, a reader that goes away (of standard output, or of a trace on
+// standard error) must not end the program between two steps: SIGPIPE is ignored meanwhile, the
+// write fails instead, and the failure is told once the module holds its coefficient.
+class PipeSignalHeld
+{
+public:
+#ifdef SIGPIPE
+    PipeSignalHeld() : previous_(std::signal(SIGPIPE, SIG_IGN)) { }
+    ~PipeSignalHeld() { std::signal(SIGPIPE, previous_); }
+
+private:
+    using Handler = void (*)(int);
+    Handler previous_;
+#endif
+};
 
 // The command line's view of the write sequence: the window's four steps a second apart, all to
 // module address 0 at 0xF000. Where the window asks the operator (a command without its reply, a
@@ -41,6 +58,7 @@ public:
         // SIGHUP end the program with nothing sent, as they end the other commands. Once it has,
         // a module left between its calibration steps is worse than a few more seconds: they are
         // taken, said, and the steps and the read-back run to their end. SIGKILL is the way out.
+        const PipeSignalHeld pipeSignal;
         toolkit::TerminationSignals termination;
         QObject::connect(&termination, &toolkit::TerminationSignals::received, &loop_, [this](int signalNumber) {
             interruptedBy_ = signalNumber;

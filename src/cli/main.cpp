@@ -9,8 +9,15 @@
 
 #include <QCoreApplication>
 
+#include <csignal>
+
 int main(int argc, char *argv[])
 {
+#ifdef SIGPIPE
+    // A reader that goes away (`zemtar-cli watch --csv | head`) ends the program quietly, even
+    // when whoever started it left SIGPIPE ignored; a calibration holds it off while its steps run.
+    std::signal(SIGPIPE, SIG_DFL);
+#endif
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zemtar-cli"));
 

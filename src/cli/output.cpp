@@ -164,8 +164,9 @@ QString watchLine(const QDateTime &time, const monitor::PollResult &result, cons
 
 namespace {
 
-// errno of the first write to standard output that failed; 0 while none has. A broken pipe never
-// gets here: SIGPIPE ends the program quietly, as a reader that went away expects.
+// errno of the first write to standard output that failed; 0 while none has. A broken pipe gets
+// here only while a calibration's steps hold SIGPIPE off; otherwise SIGPIPE ends the program
+// quietly, as a reader that went away expects.
 int outputErrno = 0;
 
 bool written(bool ok)

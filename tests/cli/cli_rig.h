@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -52,6 +53,32 @@ public:
             ::close(terminalMaster_);
         if (terminalSlave_ >= 0)
             ::close(terminalSlave_);
+        if (pipeWriteEnd_ >= 0)
+            ::close(pipeWriteEnd_);
+        readerGoesAway();
+    }
+
+    // Standard output or standard error (`stream`) goes into a pipe that the test reads nothing
+    // from, until readerGoesAway() closes its reading end. `callerIgnoresSigpipe`: the program
+    // starts with SIGPIPE ignored, as a service manager may start it.
+    bool writeToPipe(int stream, bool callerIgnoresSigpipe)
+    {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0)
+            return false;
+        pipeReadEnd_ = ends[0];
+        pipeWriteEnd_ = ends[1];
+        process_.setChildProcessModifier([end = pipeWriteEnd_, stream, callerIgnoresSigpipe] {
+            ::dup2(end, stream);
+            if (callerIgnoresSigpipe)
+                ::signal(SIGPIPE, SIG_IGN);
+        });
+        return true;
+    }
+    void readerGoesAway()
+    {
+        if (pipeReadEnd_ >= 0)
+            ::close(std::exchange(pipeReadEnd_, -1));
     }
 
     // Standard input becomes a pseudo-terminal, on which `typed` has been typed.
@@ -160,6 +187,8 @@ private:
     QByteArray err_;
     int terminalMaster_ = -1;
     int terminalSlave_ = -1;
+    int pipeReadEnd_ = -1;
+    int pipeWriteEnd_ = -1;
 };
 
 // Runs zemtar-cli to its end; fails the test when it does not end in time.

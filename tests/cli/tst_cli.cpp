@@ -119,6 +119,8 @@ private Q_SLOTS:
     void calibrationNotWritten();
     void outputErrorsEndTheRun_data();
     void outputErrorsEndTheRun();
+    void aReaderThatGoesAwayEndsItQuietly_data();
+    void aReaderThatGoesAwayEndsItQuietly();
     void notASerialPort_data();
     void notASerialPort();
     void helpPerCommand();
@@ -695,6 +697,39 @@ void TestCli::calibrationNotWritten()
 
 // Standard output on a full disk: the run ends with one line naming the error and status 7,
 // before anything reaches the module where it can (a calibration's "old -> new" comes first).
+void TestCli::aReaderThatGoesAwayEndsItQuietly_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("callerIgnoresSigpipe");
+    QTest::addColumn<int>("requests"); // what the module got before the first line went out
+    const QStringList readJson {"read", "--port=COM5", "--json"};
+    QTest::newRow("read --json") << readJson << false << 2;
+    QTest::newRow("read --json, SIGPIPE ignored by the caller") << readJson << true << 2;
+    QTest::newRow("watch --csv, SIGPIPE ignored by the caller")
+        << QStringList {"watch", "--port=COM5", "--csv", "--count=3"} << true << 0; // the header first
+}
+
+// `zemtar-cli read | head -1`: the reader has gone when the program writes. It ends by SIGPIPE,
+// without a word and with nothing more sent, whatever it inherited for SIGPIPE.
+void TestCli::aReaderThatGoesAwayEndsItQuietly()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, callerIgnoresSigpipe);
+    QFETCH(int, requests);
+    PortFixture ports;
+    vmod::VirtualModule &module = ports.addModule(kPort);
+    CliProcess process(ports);
+    QVERIFY(process.writeToPipe(STDOUT_FILENO, callerIgnoresSigpipe));
+    process.readerGoesAway();
+    process.start(arguments);
+    QVERIFY(process.waitForFinished());
+    QVERIFY2(!process.exitedNormally(),
+        qPrintable(QStringLiteral("ended with %1: %2").arg(process.exitCode()).arg(process.standardError())));
+    QCOMPARE(process.exitCode(), SIGPIPE);
+    QCOMPARE(process.standardError(), QString());
+    QCOMPARE(module.requests().size(), requests);
+}
+
 void TestCli::outputErrorsEndTheRun_data()
 {
     QTest::addColumn<QStringList>("arguments");

@@ -110,6 +110,7 @@ private Q_SLOTS:
     void moduleKeepsItsCoefficient();
     void stepWithoutReply();
     void signalsDoNotCutTheSteps();
+    void traceReaderGoneDoesNotCutTheSteps();
     void signalBeforeTheFirstStep_data();
     void signalBeforeTheFirstStep();
 };
@@ -193,6 +194,29 @@ void TestCliCalibrate::signalsDoNotCutTheSteps()
     QCOMPARE(
         requestsWithFunction(module, 9), (QList<QByteArray> {frames::kCommand0, frames::kCommand1, frames::kCommand2}));
     QCOMPARE(module.registerValue(27), kNewCoefficient);
+}
+
+// `calibrate --trace - 2>&1 | head`: the trace's reader goes away at the first step. The steps
+// and the read-back still run to their end; the program ends by SIGPIPE only when it tells of
+// the cut trace, after the module holds its coefficient.
+void TestCliCalibrate::traceReaderGoneDoesNotCutTheSteps()
+{
+    PortFixture ports;
+    vmod::VirtualModule &module = moduleOnShow(ports);
+    CliProcess calibrate(ports);
+    QVERIFY(calibrate.writeToPipe(STDERR_FILENO, false));
+    QObject::connect(&module, &vmod::VirtualModule::requestReceived, &module, [&](const QByteArray &request) {
+        if (request == kCommand0)
+            calibrate.readerGoesAway();
+    });
+    calibrate.start({"calibrate", "--port=COM5", "--measured=" + kMeasured, "--yes", "--trace=-"});
+    QVERIFY(calibrate.waitForFinished());
+    QCOMPARE(framesOf(sentTo(module)),
+        QList<QByteArray>({kFirstRead, kSecondRead, kCommand0, kCommand1, kBlock, kCommand2, kSecondRead}));
+    QCOMPARE(module.registerValue(27), kNewCoefficient);
+    QCOMPARE(calibrate.lines(), QStringList({QStringLiteral("1000 -> 1021"), QStringLiteral("the module holds 1021")}));
+    QVERIFY(!calibrate.exitedNormally());
+    QCOMPARE(calibrate.exitCode(), SIGPIPE);
 }
 
 void TestCliCalibrate::signalBeforeTheFirstStep_data()
