@@ -86,7 +86,7 @@ public:
 private:
     static QString stepName(std::uint8_t step)
     {
-        return QStringLiteral("calibration step %1 of %2").arg(step + 1).arg(settings::kCalibrationSteps);
+        return QStringLiteral("calibration step %1 of %2").arg(step + 1).arg(modlink::kCalibrationSteps);
     }
 
     void end(const settings::CalibrationResult &result)
@@ -115,6 +115,7 @@ private:
                            .arg(stepName(result.step), invocation_.port.device);
             return;
         case CalibrationOutcome::PortFailure:
+            status_ = ExitStatus::PortFailed;
             message_ = QStringLiteral("%1: the port failed: %2").arg(stepName(result.step), result.failureText);
             return;
         }

@@ -13,7 +13,7 @@ enum class ExitStatus : int {
     Usage = 2, // an unknown command or option, a value out of range
     Refused = 3, // the new coefficient is outside 701 to 1399 or cannot be computed; nothing was sent
     NoAnswer = 4, // no reply, or a wrong one (time-out, bad CRC, wrong length), after the retries
-    PortFailed = 5, // the port cannot be opened: absent, in use by another program, no access
+    PortFailed = 5, // the port cannot be opened (absent, in use, no access) or failed under an exchange
     NotHeld = 6, // the calibration was written, but the module does not hold the new coefficient
     OutputFailed = 7, // standard output or the trace could not be written (a full disk, a closed output)
 };

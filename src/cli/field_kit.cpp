@@ -37,8 +37,9 @@ constexpr std::array<NumberColumn, 14> kNumberColumns {{
     {"version", &monitor::DecodedNumbers::version},
 }};
 
-// The shortest text that reads back as the same double: no rounding, and plain JSON and CSV.
-QString numberText(double value) { return QString::number(value, 'g', QLocale::FloatingPointShortest); }
+// The shortest plain decimal that reads back as the same double: no rounding and no exponent
+// (a total time of 1,000,000 s is 1000000, not 1e+06).
+QString numberText(double value) { return QString::number(value, 'f', QLocale::FloatingPointShortest); }
 
 double msecs(std::chrono::microseconds time) { return double(time.count()) / 1000.0; }
 

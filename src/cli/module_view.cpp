@@ -108,7 +108,11 @@ ExitStatus statusOf(const modlink::BlockRead &read)
 {
     if (read.good())
         return ExitStatus::Done;
-    return read.fault == modlink::ReadFault::PortNotOpen ? ExitStatus::PortFailed : ExitStatus::NoAnswer;
+    // A port that failed under the read (an adapter unplugged) is the port's fault, as one that
+    // cannot be opened is: with retries the next attempt finds it so.
+    const bool portFault =
+        read.fault == modlink::ReadFault::PortNotOpen || read.fault == modlink::ReadFault::PortFailure;
+    return portFault ? ExitStatus::PortFailed : ExitStatus::NoAnswer;
 }
 
 QString causeOf(const monitor::PollResult &result)

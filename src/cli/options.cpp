@@ -58,7 +58,7 @@ struct CommandSpec
 constexpr std::array kCommands {
     CommandSpec {Command::Ports, "ports", {"json"},
         "List the serial ports COM1 to COM16 that exist, one a line: the port, its device node, its state "
-        "(free, in use, no access) and, where the system knows them, the adapter's description and serial "
+        "(free, in use, stale lock, no access) and, where the system knows them, the adapter's description and serial "
         "number."},
     CommandSpec {Command::Read, "read", {"port", "address", "retries", "json", "trace"},
         "Read the module once (registers 0 to 20, then 21 to 40) and print its values as the window shows "
@@ -215,33 +215,35 @@ QString helpText(std::optional<Command> only)
     text.append(wrapped(QStringLiteral("  -V, --version"), QStringLiteral("Show the version and exit."), 22));
     text.append(QString());
     text.append(QStringLiteral("Exit status:"));
-    const std::array<std::pair<int, const char *>, 9> statuses {{
-        {0, "done"},
-        {1, "calibrate: the new coefficient was not confirmed at the prompt; nothing was sent"},
-        {2,
+    const std::array<std::pair<const char *, const char *>, 9> statuses {{
+        {"0", "done"},
+        {"1", "calibrate: the new coefficient was not confirmed at the prompt; nothing was sent"},
+        {"2",
             "usage: no command, an unknown command or option, a missing --port, a value out of range; "
             "calibrate without --yes when standard input is no terminal"},
-        {3,
+        {"3",
             "calibration refused: the new coefficient is outside 701 to 1399, or cannot be computed; "
             "nothing was sent"},
-        {4,
-            "the module did not answer, or answered wrongly (time-out, bad CRC, wrong length), after the "
-            "retries; watch: no cycle got a valid reply"},
-        {5,
-            "the port cannot be opened: absent, in use by another program, or no access (the error names "
-            "the group that may open it, usually dialout)"},
-        {6, "the calibration was written, but the module does not hold the new coefficient afterwards"},
-        {7,
+        {"4",
+            "the module did not answer, or answered wrongly (time-out, bad CRC, wrong length, a coefficient "
+            "above 32767), after the retries; watch: no cycle got a valid reply"},
+        {"5",
+            "the port cannot be opened: absent, in use by another program (under any of its names), held by "
+            "a stale lock file (the error names it and the command that removes it), not a serial port, or no "
+            "access (the error names the group that may open it, usually dialout); or it failed during an "
+            "exchange (an adapter unplugged)"},
+        {"6", "the calibration was written, but the module does not hold the new coefficient afterwards"},
+        {"7",
             "standard output or the trace file could not be written (a full disk, a closed output, a trace in "
             "a folder that does not exist); a reader that goes away (a broken pipe) ends the program quietly "
             "instead"},
-        {130,
-            "SIGINT (Ctrl+C), SIGTERM or SIGHUP ended the program (128 + the signal's number: 129, 130, 143), "
+        {"129, 130, 143",
+            "SIGHUP, SIGINT (Ctrl+C) or SIGTERM ended the program (128 + the signal's number), "
             "except where they end it in order: watch ends after the cycle under way with the status above, "
             "and a calibration whose first step has gone out runs to its end"},
     }};
     for (const auto &[status, meaning] : statuses)
-        text.append(wrapped(QStringLiteral("  %1").arg(status), QLatin1String(meaning), 6));
+        text.append(wrapped(QStringLiteral("  %1").arg(QLatin1String(status)), QLatin1String(meaning), 6));
     text.append(QString());
     text.append(QStringLiteral("Environment:"));
     text.append(wrapped(QStringLiteral("  %1").arg(QLatin1String(kPortDirVariable)),

@@ -23,7 +23,6 @@ namespace settings {
 
 // One step of the write sequence a second: the module may rely on that pace.
 inline constexpr std::chrono::milliseconds kCalibrationStepInterval {1000};
-inline constexpr std::uint8_t kCalibrationSteps = 4;
 // Steps 0, 1 and 3 are commands; step 2 writes the calibration block.
 inline constexpr std::uint8_t kBlockWriteStep = 2;
 

@@ -93,13 +93,15 @@ QString describeRequest(const QByteArray &frame, std::uint8_t Set_Step)
             .arg(start + wordAt(frame, 4) - 1)
             .arg(address);
     case kCommand:
-        return QStringLiteral("calibration step %1, command %2 at address %3")
-            .arg(Set_Step)
+        return QStringLiteral("calibration step %1 of %2, command %3 at address %4")
+            .arg(Set_Step + 1)
+            .arg(kCalibrationSteps)
             .arg(wordAt(frame, 4))
             .arg(address);
     case kBlockWrite:
-        return QStringLiteral("calibration step %1, block write of %2 bytes at address %3")
-            .arg(Set_Step)
+        return QStringLiteral("calibration step %1 of %2, block write of %3 bytes at address %4")
+            .arg(Set_Step + 1)
+            .arg(kCalibrationSteps)
             .arg(static_cast<std::uint8_t>(frame[4]))
             .arg(address);
     default: return QStringLiteral("function %1 at address %2").arg(static_cast<std::uint8_t>(frame[1])).arg(address);

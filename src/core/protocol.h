@@ -60,6 +60,9 @@ inline constexpr std::int16_t kCalibrationStart = -4096;
 inline constexpr std::uint8_t kCalibrationBlockLength = 14;
 inline constexpr std::int16_t kCalibrationBlockFirstIndex = 0;
 inline constexpr std::uint8_t kCalibrationBlockReplyLength = kCalibrationBlockLength + 7;
+// It is written in four steps, Set_Step 0 to 3: a command, a command, the block, a command.
+// People count them from 1: "step 3 of 4" is the block write.
+inline constexpr std::uint8_t kCalibrationSteps = 4;
 
 // How long each exchange waits for its reply (the interval of Rxd_Timer). A 47-byte read reply
 // needs 54 ms on the line, so 400 ms leaves the module ample time to answer; the block write may

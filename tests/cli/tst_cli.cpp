@@ -109,6 +109,8 @@ private Q_SLOTS:
     void openFailureTexts();
     void portFailures_data();
     void portFailures();
+    void portLostDuringARead_data();
+    void portLostDuringARead();
     void read_data();
     void read();
     void readFailures_data();
@@ -368,6 +370,30 @@ void TestCli::portFailures()
     QVERIFY2(run.error.contains(error), qPrintable(run.error));
     QCOMPARE(run.output, QByteArray());
     QVERIFY(module.requests().isEmpty());
+}
+
+void TestCli::portLostDuringARead_data()
+{
+    QTest::addColumn<QString>("retries");
+    QTest::newRow("no retry") << QStringLiteral("--retries=0");
+    QTest::newRow("two retries") << QStringLiteral("--retries=2");
+}
+
+// The adapter goes away while the first read waits for its reply: a port fault (5), whether the
+// read ends there or its retries find the port gone.
+void TestCli::portLostDuringARead()
+{
+    QFETCH(QString, retries);
+    PortFixture ports;
+    vmod::VirtualModule &module = ports.addModule(kPort);
+    module.queueFault({vmod::Fault::NoAnswer});
+    QObject::connect(&module, &vmod::VirtualModule::requestReceived, &module,
+        [&module] { QTimer::singleShot(0, &module, [&module] { module.close(); }); });
+    const CliRun run = CliRun::of(ports, {"read", "--port=COM5", retries});
+    QCOMPARE(run.exitCode, int(cli::ExitStatus::PortFailed));
+    QVERIFY2(run.error.contains(ports.pathOf(kPort)) || run.error.contains(QStringLiteral("gone away")),
+        qPrintable(run.error));
+    QCOMPARE(run.output, QByteArray());
 }
 
 void TestCli::read_data()

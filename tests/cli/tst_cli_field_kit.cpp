@@ -105,9 +105,28 @@ private Q_SLOTS:
     void traceAndReplayWithFaults();
     void windowTraceReplaysToCli();
     void malformedTraceNamesItsLine();
+    void numbersArePlainDecimals();
     void traceThatCannotBeWritten_data();
     void traceThatCannotBeWritten();
 };
+
+// A million seconds in all (time 1000.0 s times 1000.0) is written out, as every number is,
+// where a shortest form would give 1e+06 in JSON and CSV alike.
+void TestCliFieldKit::numbersArePlainDecimals()
+{
+    PortFixture ports;
+    vmod::VirtualModule &module = ports.addModule(kRecordedPort);
+    module.setRegister(5, 10000);
+    module.setRegister(7, 10000);
+    const CliRun read = CliRun::of(ports, {"read", "--port=COM5", "--json"});
+    QCOMPARE(read.exitCode, 0);
+    QVERIFY2(read.output.contains("\"time_total_s\": 1000000,"), read.output.constData());
+    const CliRun watch = CliRun::of(ports, {"watch", "--port=COM5", "--csv", "--count=1"});
+    QCOMPARE(watch.exitCode, 0);
+    QCOMPARE(watch.lines.size(), 2);
+    QVERIFY2(watch.lines[1].contains(u",1000.0s(1000000s),1000.0,") && watch.lines[1].contains(u",1000,1000,1000000,"),
+        qPrintable(watch.lines[1]));
+}
 
 void TestCliFieldKit::traceThatCannotBeWritten_data()
 {
