@@ -42,6 +42,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zemtar-virtual-module"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZEMTAR_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -51,6 +52,7 @@ int main(int argc, char *argv[])
                        "go out at the line's rate, 11 bits a byte, as from a real module: the 47 bytes of a read of\n"
                        "21 registers take 54 ms and arrive in pieces."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption linkOption(QStringLiteral("link"),
         QStringLiteral("Make a symbolic link to the pty at <path>, replacing an "
                        "older link there; it is removed on exit."),

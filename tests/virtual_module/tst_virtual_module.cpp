@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSerialPort>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -240,6 +241,7 @@ private Q_SLOTS:
     void switchingToInstantSendsWhatWaits();
     void linkReplacesOnlyLinks();
     void program();
+    void programVersion();
     void programPacing_data();
     void programPacing();
     void programRefusesBadArguments_data();
@@ -1056,6 +1058,20 @@ void TestVirtualModule::programRefusesBadArguments()
     QCOMPARE(process.readAllStandardOutput(), QByteArray());
     QVERIFY(!process.readAllStandardError().isEmpty());
     QVERIFY(!QFileInfo(dir.filePath("com")).isSymLink());
+}
+
+// --version answers as the other programs' do: the program's name and version, status 0.
+void TestVirtualModule::programVersion()
+{
+    QProcess process;
+    process.start(QStringLiteral(ZEMTAR_VIRTUAL_MODULE_PROGRAM), {"--version"});
+    QVERIFY(process.waitForFinished(int(kAnswerWait.count())));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    const QString output = QString::fromUtf8(process.readAllStandardOutput());
+    QVERIFY2(
+        QRegularExpression(QStringLiteral("^zemtar-virtual-module \\d+\\.\\d+\\.\\d+\n$")).match(output).hasMatch(),
+        qPrintable(output));
 }
 
 void TestVirtualModule::programDcReadingAfterACalibration_data()
