@@ -41,6 +41,20 @@ int calibrationRequests(const QList<vmod::ReceivedRequest> &requests)
     return n;
 }
 
+// A module on COM5, polled until its values are on show, that from then on answers every request
+// late; its requests are counted from there. None when the values did not come.
+vmod::VirtualModule *lateModuleOnShow(ToolRig &rig)
+{
+    auto &module = rig.ports.addModule(5);
+    rig.listPorts({5});
+    rig.portList.Select_Last_Port();
+    if (!QTest::qWaitFor([&rig] { return rig.dc.text() == QStringLiteral("24.00"); }, 2000))
+        return nullptr;
+    module.setAnswerDelay(kLateAnswer);
+    module.clearRequests();
+    return &module;
+}
+
 } // namespace
 
 // What the operator does while a poll waits for a late module never puts a second request on
@@ -53,12 +67,9 @@ private Q_SLOTS:
     void aSetClickWhileAPollWaits()
     {
         ToolRig rig;
-        auto &module = rig.ports.addModule(5);
-        rig.listPorts({5});
-        rig.portList.Select_Last_Port();
-        QTRY_COMPARE_WITH_TIMEOUT(rig.dc.text(), QStringLiteral("24.00"), 2000);
-        module.setAnswerDelay(kLateAnswer);
-        module.clearRequests();
+        vmod::VirtualModule *late = lateModuleOnShow(rig);
+        QVERIFY(late);
+        auto &module = *late;
         rig.Txt_Update0.setText(QStringLiteral("24.5"));
         bool clicked = false;
         connect(&module, &vmod::VirtualModule::requestReceived, this, [&] {
@@ -100,14 +111,11 @@ private Q_SLOTS:
     void aPortChoiceThenASetClickWhileAPollWaits()
     {
         ToolRig rig;
-        auto &module = rig.ports.addModule(5);
-        rig.listPorts({5});
-        rig.portList.Select_Last_Port();
-        QTRY_COMPARE_WITH_TIMEOUT(rig.dc.text(), QStringLiteral("24.00"), 2000);
+        vmod::VirtualModule *late = lateModuleOnShow(rig);
+        QVERIFY(late);
+        auto &module = *late;
         rig.state.Port_Ready = false; // the choice starts the configuration read
         rig.boxes.fallback = toolkit::MessageAnswer::Ok;
-        module.setAnswerDelay(kLateAnswer);
-        module.clearRequests();
         rig.Txt_Update0.setText(QStringLiteral("24.5"));
         bool acted = false;
         connect(&module, &vmod::VirtualModule::requestReceived, this, [&] {
