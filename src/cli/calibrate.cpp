@@ -26,14 +26,23 @@ namespace {
 class PipeSignalHeld
 {
 public:
+    PipeSignalHeld()
+    {
 #ifdef SIGPIPE
-    PipeSignalHeld() : previous_(std::signal(SIGPIPE, SIG_IGN)) { }
-    ~PipeSignalHeld() { std::signal(SIGPIPE, previous_); }
+        previous_ = std::signal(SIGPIPE, SIG_IGN);
+#endif
+    }
+    ~PipeSignalHeld()
+    {
+#ifdef SIGPIPE
+        std::signal(SIGPIPE, previous_);
+#endif
+    }
+    PipeSignalHeld(const PipeSignalHeld &) = delete;
+    PipeSignalHeld &operator=(const PipeSignalHeld &) = delete;
 
 private:
-    using Handler = void (*)(int);
-    Handler previous_;
-#endif
+    void (*previous_)(int) = SIG_DFL; // Windows has no SIGPIPE: a write to a closed pipe fails there
 };
 
 // The command line's view of the write sequence: the window's four steps a second apart, all to

@@ -58,8 +58,8 @@ struct CommandSpec
 constexpr std::array kCommands {
     CommandSpec {Command::Ports, "ports", {"json"},
         "List the serial ports COM1 to COM16 that exist, one a line: the port, its device node, its state "
-        "(free, in use, stale lock, no access) and, where the system knows them, the adapter's description and serial "
-        "number."},
+        "(free, in use, stale lock, no access) and, where the system knows them, the adapter's description "
+        "and serial number."},
     CommandSpec {Command::Read, "read", {"port", "address", "retries", "json", "trace"},
         "Read the module once (registers 0 to 20, then 21 to 40) and print its values as the window shows "
         "them, its four inputs and its calibration coefficient."},
