@@ -74,7 +74,14 @@ Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg"
     apt-get update -qq
   fi
   mkdir -p "$src"
-  (cd "$src" && apt-get source --download-only "qt6-base=$ZEMTAR_QT_VERSION*" 2>&1 | grep -v '^W: Download is performed unsandboxed' || true)
+  # apt-get source takes an exact version only ("6.4.2+dfsg-10"), never a pattern: the version is
+  # looked up among the sources apt knows.
+  local version
+  version=$(apt-cache showsrc qt6-base 2>/dev/null | awk -v want="$ZEMTAR_QT_VERSION" \
+    '$1 == "Version:" && index($2, want) == 1 { print $2; exit }')
+  if [ -n "$version" ]; then
+    (cd "$src" && apt-get source --download-only "qt6-base=$version" 2>&1 | grep -v '^W: Download is performed unsandboxed' || true)
+  fi
   compgen -G "$src/qt6-base_$ZEMTAR_QT_VERSION*.orig.tar.xz" >/dev/null || {
     echo "The source of qt6-base $ZEMTAR_QT_VERSION could not be downloaded." >&2
     exit 1
