@@ -36,7 +36,7 @@ zemtar_debian_uri() {
     awk 'BEGIN { RS = ""; FS = "\n" }
          /(^|\n)Types:[^\n]*deb([ \n]|$)/ && /(^|\n)Suites:[^\n]* bookworm([ \n]|$)/ {
            for (i = 1; i <= NF; i++) if ($i ~ /^URIs:/) { split($i, a, " "); print a[2]; exit } }' "$f"
-  done | head -n 1
+  done | sed -n 1p # reads to the end: head would leave the loop to SIGPIPE under pipefail
 }
 
 zemtar_qt_source_entry_present() {
