@@ -75,10 +75,11 @@ Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg"
   fi
   mkdir -p "$src"
   # apt-get source takes an exact version only ("6.4.2+dfsg-10"), never a pattern: the version is
-  # looked up among the sources apt knows.
+  # looked up among the sources apt knows (awk reads to the end: under pipefail an early exit
+  # would leave apt-cache to SIGPIPE).
   local version
   version=$(apt-cache showsrc qt6-base 2>/dev/null | awk -v want="$ZEMTAR_QT_VERSION" \
-    '$1 == "Version:" && index($2, want) == 1 { print $2; exit }')
+    '$1 == "Version:" && index($2, want) == 1 && !found { found = $2 } END { print found }')
   if [ -n "$version" ]; then
     (cd "$src" && apt-get source --download-only "qt6-base=$version" 2>&1 | grep -v '^W: Download is performed unsandboxed' || true)
   fi

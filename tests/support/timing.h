@@ -44,6 +44,15 @@ inline Window around(std::chrono::milliseconds expected, std::chrono::millisecon
     return {(expected - kEarly).count(), (expected + late).count()};
 }
 
+// The gap between two ticks of a periodic timer. The tool's timers keep their beat: a tick that
+// came late does not delay the next one, so a gap falls short of the interval by as much as its
+// first tick came late. `jitter` is how late a tick is allowed to come for that; it stays below
+// the difference to the nearest other interval the test must tell apart.
+inline Window beat(std::chrono::milliseconds interval, std::chrono::milliseconds jitter)
+{
+    return {(interval - jitter).count(), (interval + kLate).count()};
+}
+
 // A duration that must end before a timer of `interval` could have ended it: a wait that a
 // complete reply ends, not its time-out.
 inline Window before(std::chrono::milliseconds interval) { return {0, (interval - kEarly).count()}; }

@@ -33,6 +33,10 @@ namespace {
 // generous for a loaded machine.
 constexpr auto kAnswerWait = 1000ms;
 constexpr auto kQuietPeriod = 100ms;
+// How long a test waits for the program to serve its pty or to end. It is a process of its own,
+// started under the sanitizers in one of the builds, beside the fuzzer: its start and its exit
+// (with the leak check) can take seconds. Nothing is measured by this wait.
+constexpr std::chrono::milliseconds kProgramWait = 30s;
 // Timers may fire a little before their nominal time on a coarse clock.
 constexpr qint64 kEarlyToleranceMs = 5;
 // How much later than its line time a reply at the line rate may end on a busy machine (two
@@ -951,7 +955,7 @@ QList<QByteArray> startProgram(QProcess &process, const QStringList &arguments)
     if (!process.waitForStarted())
         return {};
     QByteArray output;
-    while (output.count('\n') < 2 && process.waitForReadyRead(int(kAnswerWait.count())))
+    while (output.count('\n') < 2 && process.waitForReadyRead(int(kProgramWait.count())))
         output += process.readAllStandardOutput();
     return output.split('\n');
 }
@@ -980,7 +984,7 @@ void TestVirtualModule::program()
     }
 
     process.terminate();
-    QVERIFY(process.waitForFinished(int(kAnswerWait.count())));
+    QVERIFY(process.waitForFinished(int(kProgramWait.count())));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
     QVERIFY(!QFileInfo(link).isSymLink());
@@ -1025,7 +1029,7 @@ void TestVirtualModule::programPacing()
     }
 
     process.terminate();
-    QVERIFY(process.waitForFinished(int(kAnswerWait.count())));
+    QVERIFY(process.waitForFinished(int(kProgramWait.count())));
     QCOMPARE(process.exitCode(), 0);
 }
 
@@ -1052,7 +1056,7 @@ void TestVirtualModule::programRefusesBadArguments()
     QTemporaryDir dir;
     QProcess process;
     process.start(QStringLiteral(ZEMTAR_VIRTUAL_MODULE_PROGRAM), arguments << "--link" << dir.filePath("com"));
-    QVERIFY(process.waitForFinished(int(kAnswerWait.count())));
+    QVERIFY(process.waitForFinished(int(kProgramWait.count())));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QVERIFY(process.exitCode() != 0);
     QCOMPARE(process.readAllStandardOutput(), QByteArray());
@@ -1065,7 +1069,7 @@ void TestVirtualModule::programVersion()
 {
     QProcess process;
     process.start(QStringLiteral(ZEMTAR_VIRTUAL_MODULE_PROGRAM), {"--version"});
-    QVERIFY(process.waitForFinished(int(kAnswerWait.count())));
+    QVERIFY(process.waitForFinished(int(kProgramWait.count())));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
     const QString output = QString::fromUtf8(process.readAllStandardOutput());
@@ -1120,7 +1124,7 @@ void TestVirtualModule::programDcReadingAfterACalibration()
         QCOMPARE(tenths, 100);
 
     process.terminate();
-    QVERIFY(process.waitForFinished(int(kAnswerWait.count())));
+    QVERIFY(process.waitForFinished(int(kProgramWait.count())));
     QCOMPARE(process.exitCode(), 0);
 }
 
@@ -1157,7 +1161,7 @@ void TestVirtualModule::programLinkErrors()
     }
     QProcess process;
     process.start(QStringLiteral(ZEMTAR_VIRTUAL_MODULE_PROGRAM), {"--link", link});
-    QVERIFY(process.waitForFinished(int(kAnswerWait.count())));
+    QVERIFY(process.waitForFinished(int(kProgramWait.count())));
     QCOMPARE(process.exitCode(), 1);
     QCOMPARE(QString::fromLocal8Bit(process.readAllStandardError()), error.arg(link, folderPath));
     QCOMPARE(process.readAllStandardOutput(), QByteArray());

@@ -14,11 +14,8 @@ namespace {
 
 constexpr int kModulePort = 5;
 
-// Timer1 keeps its beat: a tick that came late does not delay the next one, so the gap between
-// two steps can fall short of the interval by as much as the first tick was late.
-constexpr auto kBeatJitter = 100ms;
-const timing::Window kStepBeat {(settings::kCalibrationStepInterval - kBeatJitter).count(),
-    (settings::kCalibrationStepInterval + timing::kLate).count()};
+// Timer1 keeps its beat; 100 ms of jitter still tells a second's steps from half a second's.
+const timing::Window kStepBeat = timing::beat(settings::kCalibrationStepInterval, 100ms);
 
 // The four requests of a calibration to 1021 (0x03FD), bytes as sent.
 const QByteArray kStep0 = frames::kCommand0.toHex(' ');

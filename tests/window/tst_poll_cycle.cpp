@@ -147,9 +147,12 @@ private Q_SLOTS:
         rig.portList.Select_Last_Port(); // opens COM5 and starts the timers at 500 ms
         QVERIFY(rig.Sample_Timer.isEnabled());
         QCOMPARE(rig.Sample_Timer.interval(), 500ms);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.module.requests().size() >= 8, 3000);
+        // Four cycles, each of which may come late.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            rig.module.requests().size() >= 8, int((4 * (ui::kSampleInterval + timing::kLate)).count()));
         const auto &requests = rig.module.requests();
-        const timing::Window interval = timing::around(ui::kSampleInterval);
+        // Sample_Timer keeps its beat; 80 ms of jitter still tells a 500 ms beat from a 400 ms one.
+        const timing::Window interval = timing::beat(ui::kSampleInterval, 80ms);
         for (int i = 2; i + 2 < 8; i += 2) {
             const qint64 gap = requests[i + 2].msecsSinceEpoch - requests[i].msecsSinceEpoch;
             QVERIFY2(interval.holds(gap), interval.describe(gap));
