@@ -5,41 +5,12 @@
 #include "cli/output.h"
 #include "core/protocol.h"
 
-#include <QLocale>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 namespace cli {
 namespace {
-
-using Number = double monitor::DecodedNumbers::*;
-struct NumberColumn
-{
-    const char *name;
-    Number member;
-};
-constexpr std::array<NumberColumn, 14> kNumberColumns {{
-    {"vout_v", &monitor::DecodedNumbers::vout_v},
-    {"iout_a", &monitor::DecodedNumbers::iout_a},
-    {"pwm_pct", &monitor::DecodedNumbers::pwm_pct},
-    {"dc_v", &monitor::DecodedNumbers::dc_v},
-    {"time_s", &monitor::DecodedNumbers::time_s},
-    {"mult", &monitor::DecodedNumbers::mult},
-    {"time_total_s", &monitor::DecodedNumbers::time_total_s},
-    {"preset_pct", &monitor::DecodedNumbers::preset_pct},
-    {"preset_v", &monitor::DecodedNumbers::preset_v},
-    {"limit_pct", &monitor::DecodedNumbers::limit_pct},
-    {"limit_low_v", &monitor::DecodedNumbers::limit_low_v},
-    {"limit_high_v", &monitor::DecodedNumbers::limit_high_v},
-    {"pwm_setpoint_pct", &monitor::DecodedNumbers::pwm_setpoint_pct},
-    {"version", &monitor::DecodedNumbers::version},
-}};
-
-// The shortest plain decimal that reads back as the same double: no rounding and no exponent
-// (a total time of 1,000,000 s is 1000000, not 1e+06).
-QString numberText(double value) { return QString::number(value, 'f', QLocale::FloatingPointShortest); }
 
 double msecs(std::chrono::microseconds time) { return double(time.count()) / 1000.0; }
 
@@ -100,22 +71,6 @@ ExitStatus TraceFile::finish(ExitStatus status)
     throw CommandFailure(ExitStatus::OutputFailed, failureText());
 }
 
-QStringList numberNames()
-{
-    QStringList names;
-    for (const NumberColumn &column : kNumberColumns)
-        names.append(QString::fromLatin1(column.name));
-    return names;
-}
-
-QStringList numberTexts(const monitor::DecodedNumbers &numbers)
-{
-    QStringList texts;
-    for (const NumberColumn &column : kNumberColumns)
-        texts.append(numberText(numbers.*column.member));
-    return texts;
-}
-
 QString numbersJson(const monitor::DecodedNumbers &numbers)
 {
     QList<std::pair<QString, QString>> members;
@@ -126,23 +81,17 @@ QString numbersJson(const monitor::DecodedNumbers &numbers)
     return jsonObject(members);
 }
 
-QStringList watchCsvExtraHeader() { return numberNames() << QStringLiteral("round_trip_ms"); }
-
-QStringList watchCsvExtraFields(const monitor::PollResult &result)
-{
-    if (!result.good())
-        return QStringList(kNumberColumns.size() + 1, QString());
-    return numberTexts(result.numbers) << (result.roundTrip ? QString::number(msecs(*result.roundTrip), 'f', 3)
-                                                            : QString());
-}
-
 void LineHealth::add(const monitor::PollResult &result)
 {
     ++cycles_;
-    if (result.good())
+    if (result.good()) {
         ++good_;
-    else
+    } else if (records::firstBlockKept(result)) {
+        ++firstBlockOnly_;
+        ++firstBlockOnlyByCause_[causeOf(result)];
+    } else {
         ++failedByCause_[causeOf(result)];
+    }
     const struct
     {
         const std::optional<std::chrono::microseconds> &roundTrip;
@@ -159,13 +108,19 @@ void LineHealth::add(const monitor::PollResult &result)
 
 QStringList LineHealth::summary() const
 {
-    QStringList failed;
-    for (auto cause = failedByCause_.cbegin(); cause != failedByCause_.cend(); ++cause)
-        failed.append(QStringLiteral("%1 %2").arg(cause.value()).arg(cause.key()));
-    QString counts =
-        QStringLiteral("watch: %1 cycles, %2 good, %3 failed").arg(cycles_).arg(good_).arg(cycles_ - good_);
-    if (!failed.isEmpty())
-        counts += QStringLiteral(" (%1)").arg(failed.join(QStringLiteral(", ")));
+    const auto byCause = [](const QMap<QString, int> &counts) {
+        QStringList causes;
+        for (auto cause = counts.cbegin(); cause != counts.cend(); ++cause)
+            causes.append(QStringLiteral("%1 %2").arg(cause.value()).arg(cause.key()));
+        return causes.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(causes.join(QStringLiteral(", ")));
+    };
+    QString counts = QStringLiteral("watch: %1 cycles, %2 good").arg(cycles_).arg(good_);
+    if (firstBlockOnly_ > 0)
+        counts += QStringLiteral(", %1 with %2 only%3")
+                      .arg(firstBlockOnly_)
+                      .arg(modlink::kFirstBlock.name(), byCause(firstBlockOnlyByCause_));
+    const int failed = cycles_ - good_ - firstBlockOnly_;
+    counts += QStringLiteral(", %1 failed%2").arg(failed).arg(byCause(failedByCause_));
     QStringList lines {counts};
     if (roundTripsMs_.isEmpty()) {
         lines.append(QStringLiteral("round trip: no read was answered"));

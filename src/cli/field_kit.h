@@ -2,6 +2,7 @@
 
 #include "cli/exit_status.h"
 #include "core/poll_cycle.h"
+#include "core/sample_csv.h"
 #include "core/session.h"
 
 #include <QFile>
@@ -43,28 +44,28 @@ private:
 };
 
 // The numbers of a first block in the order and with the names of `read --json`'s "values" and
-// of the columns that `watch --csv` adds: vout_v, iout_a, ..., version.
-QStringList numberNames();
-QStringList numberTexts(const monitor::DecodedNumbers &numbers);
+// of the CSV's columns after the status: vout_v, iout_a, ..., version.
+using records::numberNames;
+using records::numberTexts;
 QString numbersJson(const monitor::DecodedNumbers &numbers);
-
-// The columns `watch --csv` adds after the texts' columns, and their fields for one cycle (empty
-// for a failed one): the numbers, then round_trip_ms.
-QStringList watchCsvExtraHeader();
-QStringList watchCsvExtraFields(const monitor::PollResult &result);
 
 // Counts a watch's cycles and the reads' round trips, and says at the end how the line fared.
 class LineHealth
 {
 public:
     void add(const monitor::PollResult &result);
-    // The summary's lines: cycles, good and failed by cause; the reads' round trips (minimum,
-    // median, 95th percentile, maximum); how far above the reads' time on the wire they run.
+    // Cycles that read both blocks, and those that kept their first block only.
+    int goodCycles() const { return good_; }
+    int firstBlockOnlyCycles() const { return firstBlockOnly_; }
+    // The summary's lines: cycles, good (both blocks), first block only and failed, by cause; the reads' round trips
+    // (minimum, median, 95th percentile, maximum); how far above the reads' time on the wire they run.
     QStringList summary() const;
 
 private:
     int cycles_ = 0;
     int good_ = 0;
+    int firstBlockOnly_ = 0;
+    QMap<QString, int> firstBlockOnlyByCause_;
     QMap<QString, int> failedByCause_;
     QList<double> roundTripsMs_;
     QList<double> aboveWireMs_;

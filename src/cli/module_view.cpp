@@ -4,6 +4,7 @@
 #include "core/node_access.h"
 #include "core/port_locks.h"
 #include "core/ports.h"
+#include "core/sample_csv.h"
 #include "core/serial_control.h"
 
 #include <QFileInfo>
@@ -65,18 +66,7 @@ QString portOpenFailureText(int failureNumber, const QString &failureText, const
     return QStringLiteral("cannot open %1: %2").arg(device, reason);
 }
 
-QString causeOf(const modlink::BlockRead &read)
-{
-    switch (read.fault) {
-    case modlink::ReadFault::None: return QStringLiteral("ok");
-    case modlink::ReadFault::PortNotOpen: return QStringLiteral("port not open");
-    case modlink::ReadFault::PortFailure: return QStringLiteral("port failure");
-    case modlink::ReadFault::NoReply: return QStringLiteral("time-out");
-    case modlink::ReadFault::WrongLength: return QStringLiteral("wrong length");
-    case modlink::ReadFault::BadCrc: return QStringLiteral("bad CRC");
-    }
-    return {};
-}
+QString causeOf(const modlink::BlockRead &read) { return records::readCause(read); }
 
 QString messageOf(const modlink::BlockRead &read, const modlink::Block &block, const QString &device)
 {
@@ -115,19 +105,7 @@ ExitStatus statusOf(const modlink::BlockRead &read)
     return portFault ? ExitStatus::PortFailed : ExitStatus::NoAnswer;
 }
 
-QString causeOf(const monitor::PollResult &result)
-{
-    switch (result.outcome) {
-    case monitor::CycleOutcome::Good: return QStringLiteral("ok");
-    case monitor::CycleOutcome::PortNotOpen: return QStringLiteral("port not open");
-    case monitor::CycleOutcome::Failure: return QStringLiteral("bad reply");
-    case monitor::CycleOutcome::FirstReadFailed:
-    case monitor::CycleOutcome::SecondReadFailed: return causeOf(result.failedRead);
-    case monitor::CycleOutcome::CalFactorInvalid: return QStringLiteral("bad coefficient");
-    case monitor::CycleOutcome::Skipped: break;
-    }
-    return QStringLiteral("skipped");
-}
+QString causeOf(const monitor::PollResult &result) { return records::cycleStatus(result); }
 
 QString messageOf(const monitor::PollResult &result, const QString &device)
 {

@@ -27,51 +27,6 @@ QString inputsText(const monitor::InputStates &inputs)
 
 } // namespace
 
-QString jsonValue(const QJsonValue &value)
-{
-    // Qt writes the value inside an array; its escaping is what JSON readers expect.
-    const QByteArray text = QJsonDocument(QJsonArray {value}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(text.mid(1, text.size() - 2));
-}
-
-QString jsonObject(const QList<std::pair<QString, QString>> &members)
-{
-    QStringList parts;
-    for (const auto &[key, value] : members)
-        parts.append(jsonValue(key) + QStringLiteral(": ") + value);
-    return u'{' + parts.join(QStringLiteral(", ")) + u'}';
-}
-
-QString jsonArray(const QStringList &items) { return u'[' + items.join(QStringLiteral(", ")) + u']'; }
-
-QString csvField(const QString &text)
-{
-    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
-        return text;
-    QString quoted = text;
-    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
-}
-
-QString csvLine(const QStringList &fields)
-{
-    QStringList quoted;
-    for (const QString &field : fields)
-        quoted.append(csvField(field));
-    return quoted.join(u',');
-}
-
-QString isoTimestamp(const QDateTime &time)
-{
-    const int offsetSeconds = time.offsetFromUtc();
-    const int offsetMinutes = std::abs(offsetSeconds) / 60;
-    return time.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"))
-        + QStringLiteral("%1%2:%3")
-              .arg(offsetSeconds < 0 ? QStringLiteral("-") : QStringLiteral("+"))
-              .arg(offsetMinutes / 60, 2, 10, QLatin1Char('0'))
-              .arg(offsetMinutes % 60, 2, 10, QLatin1Char('0'));
-}
-
 QList<std::pair<QString, QString>> portJson(const PortChoice &port)
 {
     return {{QStringLiteral("port"), port.name.isEmpty() ? QStringLiteral("null") : jsonValue(port.name)},
@@ -117,48 +72,20 @@ QStringList readingLines(const monitor::PollResult &reading)
     return lines;
 }
 
-QString watchCsvHeader()
-{
-    QStringList fields {QStringLiteral("timestamp")};
-    for (const ValueColumn &column : kValueColumns)
-        fields.append(QString::fromLatin1(column.name));
-    for (const char *input : kInputNames)
-        fields.append(QString::fromLatin1(input));
-    fields.append({QStringLiteral("coefficient"), QStringLiteral("status")});
-    return csvLine(fields);
-}
-
-QString watchCsvLine(const QDateTime &time, const monitor::PollResult &result)
-{
-    QStringList fields {isoTimestamp(time)};
-    if (result.good()) {
-        const monitor::PollResult &reading = result;
-        for (const ValueColumn &column : kValueColumns)
-            fields.append(reading.values.*column.text);
-        for (const bool active : reading.values.inputs)
-            fields.append(active ? QStringLiteral("1") : QStringLiteral("0"));
-        fields.append(QString::number(reading.coefficient));
-    } else {
-        // A failed cycle leaves the value columns empty.
-        for (qsizetype i = 0; i < qsizetype(kValueColumns.size() + kInputNames.size()) + 1; ++i)
-            fields.append(QString());
-    }
-    fields.append(causeOf(result));
-    return csvLine(fields);
-}
-
 QString watchLine(const QDateTime &time, const monitor::PollResult &result, const QString &device)
 {
     QStringList parts {isoTimestamp(time)};
-    if (!result.good()) {
-        parts.append(QStringLiteral("failed: %1").arg(messageOf(result, device)));
-        return parts.join(QStringLiteral("  "));
+    // A cycle whose second read failed still shows its first block, as the window does.
+    if (result.good() || records::firstBlockKept(result)) {
+        const monitor::PollResult &reading = result;
+        for (const ValueColumn &column : kValueColumns)
+            parts.append(QString::fromLatin1(column.name) + u' ' + reading.values.*column.text);
+        parts.append(QStringLiteral("inputs ") + inputsText(reading.values.inputs));
     }
-    const monitor::PollResult &reading = result;
-    for (const ValueColumn &column : kValueColumns)
-        parts.append(QString::fromLatin1(column.name) + u' ' + reading.values.*column.text);
-    parts.append(QStringLiteral("inputs ") + inputsText(reading.values.inputs));
-    parts.append(QStringLiteral("coefficient %1").arg(reading.coefficient));
+    if (result.good())
+        parts.append(QStringLiteral("coefficient %1").arg(result.coefficient));
+    else
+        parts.append(QStringLiteral("failed: %1").arg(messageOf(result, device)));
     return parts.join(QStringLiteral("  "));
 }
 

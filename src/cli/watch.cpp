@@ -2,6 +2,7 @@
 #include "cli/field_kit.h"
 #include "cli/module_view.h"
 #include "cli/output.h"
+#include "core/sample_csv.h"
 #include "core/termination_signals.h"
 #include "core/timer.h"
 
@@ -30,7 +31,7 @@ public:
         if (!stopSignals_.isWatching())
             throw CommandFailure(ExitStatus::Usage, QStringLiteral("cannot catch SIGINT and SIGTERM"));
         if (invocation_.csv)
-            printLine(watchCsvHeader() + u',' + csvLine(watchCsvExtraHeader()), true);
+            printLine(records::sampleCsvHeader(), true);
         // The first cycle at once, the others at the interval from it.
         Sample_Timer.setEnabled(true);
         QTimer::singleShot(0, this, &Watch::runCycle);
@@ -39,10 +40,18 @@ public:
             printError(line);
         if (outputFailed_)
             throw outputFailure();
-        // A watch in which no cycle got a valid reply has watched nothing.
-        if (goodCycles_ == 0)
+        // A watch in which no cycle read both blocks has not watched the module whole: 4, as a read
+        // whose second block failed. The cycles that kept their first block are said apart.
+        if (health_.goodCycles() == 0) {
+            if (health_.firstBlockOnlyCycles() > 0)
+                throw CommandFailure(ExitStatus::NoAnswer,
+                    QStringLiteral("no cycle of %1 read both blocks; %2 read %3 only (the last failure: %4)")
+                        .arg(cycles_)
+                        .arg(health_.firstBlockOnlyCycles())
+                        .arg(modlink::kFirstBlock.name(), lastFailure_));
             throw CommandFailure(ExitStatus::NoAnswer,
                 QStringLiteral("no cycle of %1 got a valid reply (the last: %2)").arg(cycles_).arg(lastFailure_));
+        }
         return ExitStatus::Done;
     }
 
@@ -57,13 +66,11 @@ private:
         const monitor::PollResult result = poll_.run();
         ++cycles_;
         health_.add(result);
-        if (result.good())
-            ++goodCycles_;
-        else
+        if (!result.good())
             lastFailure_ = messageOf(result, invocation_.port.device);
         // A line that cannot be written ends the watch: a log that silently stays empty is worse
         // than none.
-        if (!tryPrintLine(invocation_.csv ? watchCsvLine(started, result) + u',' + csvLine(watchCsvExtraFields(result))
+        if (!tryPrintLine(invocation_.csv ? records::sampleCsvRow(started, result)
                                           : watchLine(started, result, invocation_.port.device),
                 true)) {
             outputFailed_ = true;
@@ -98,7 +105,6 @@ private:
     bool stopRequested_ = false;
     bool finished_ = false;
     int cycles_ = 0;
-    int goodCycles_ = 0;
     QString lastFailure_;
     bool outputFailed_ = false;
 };

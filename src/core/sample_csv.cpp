@@ -1,0 +1,115 @@
+#include "core/sample_csv.h"
+
+#include "core/record_text.h"
+
+#include <chrono>
+
+namespace records {
+namespace {
+
+using Number = double monitor::DecodedNumbers::*;
+struct NumberColumn
+{
+    const char *name;
+    Number member;
+};
+constexpr std::array<NumberColumn, 14> kNumberColumns {{
+    {"vout_v", &monitor::DecodedNumbers::vout_v},
+    {"iout_a", &monitor::DecodedNumbers::iout_a},
+    {"pwm_pct", &monitor::DecodedNumbers::pwm_pct},
+    {"dc_v", &monitor::DecodedNumbers::dc_v},
+    {"time_s", &monitor::DecodedNumbers::time_s},
+    {"mult", &monitor::DecodedNumbers::mult},
+    {"time_total_s", &monitor::DecodedNumbers::time_total_s},
+    {"preset_pct", &monitor::DecodedNumbers::preset_pct},
+    {"preset_v", &monitor::DecodedNumbers::preset_v},
+    {"limit_pct", &monitor::DecodedNumbers::limit_pct},
+    {"limit_low_v", &monitor::DecodedNumbers::limit_low_v},
+    {"limit_high_v", &monitor::DecodedNumbers::limit_high_v},
+    {"pwm_setpoint_pct", &monitor::DecodedNumbers::pwm_setpoint_pct},
+    {"version", &monitor::DecodedNumbers::version},
+}};
+
+} // namespace
+
+QStringList numberNames()
+{
+    QStringList names;
+    for (const NumberColumn &column : kNumberColumns)
+        names.append(QString::fromLatin1(column.name));
+    return names;
+}
+
+QStringList numberTexts(const monitor::DecodedNumbers &numbers)
+{
+    QStringList texts;
+    for (const NumberColumn &column : kNumberColumns)
+        texts.append(decimalText(numbers.*column.member));
+    return texts;
+}
+
+QString readCause(const modlink::BlockRead &read)
+{
+    switch (read.fault) {
+    case modlink::ReadFault::None: return QStringLiteral("ok");
+    case modlink::ReadFault::PortNotOpen: return QStringLiteral("port not open");
+    case modlink::ReadFault::PortFailure: return QStringLiteral("port failure");
+    case modlink::ReadFault::NoReply: return QStringLiteral("time-out");
+    case modlink::ReadFault::WrongLength: return QStringLiteral("wrong length");
+    case modlink::ReadFault::BadCrc: return QStringLiteral("bad CRC");
+    }
+    return {};
+}
+
+bool firstBlockKept(const monitor::PollResult &result)
+{
+    return result.outcome == monitor::CycleOutcome::SecondReadFailed
+        || result.outcome == monitor::CycleOutcome::CalFactorInvalid;
+}
+
+QString cycleStatus(const monitor::PollResult &result)
+{
+    switch (result.outcome) {
+    case monitor::CycleOutcome::Good: return QStringLiteral("ok");
+    case monitor::CycleOutcome::PortNotOpen: return QStringLiteral("port not open");
+    case monitor::CycleOutcome::Failure: return QStringLiteral("bad reply");
+    case monitor::CycleOutcome::FirstReadFailed: return readCause(result.failedRead);
+    case monitor::CycleOutcome::SecondReadFailed:
+        return QStringLiteral("%1 (%2)").arg(readCause(result.failedRead), modlink::kSecondBlock.name());
+    case monitor::CycleOutcome::CalFactorInvalid: return QStringLiteral("bad coefficient");
+    case monitor::CycleOutcome::Skipped: break;
+    }
+    return QStringLiteral("skipped");
+}
+
+QString sampleCsvHeader()
+{
+    QStringList fields {QStringLiteral("timestamp")};
+    for (const ValueColumn &column : kValueColumns)
+        fields.append(QString::fromLatin1(column.name));
+    for (const char *input : kInputNames)
+        fields.append(QString::fromLatin1(input));
+    fields.append({QStringLiteral("coefficient"), QStringLiteral("status")});
+    fields.append(numberNames());
+    fields.append(QStringLiteral("round_trip_ms"));
+    return csvLine(fields);
+}
+
+QString sampleCsvRow(const QDateTime &time, const monitor::PollResult &result)
+{
+    QStringList fields {isoTimestamp(time)};
+    const bool firstBlock = result.good() || firstBlockKept(result);
+    for (const ValueColumn &column : kValueColumns)
+        fields.append(firstBlock ? result.values.*column.text : QString());
+    for (const bool active : result.values.inputs)
+        fields.append(firstBlock ? (active ? QStringLiteral("1") : QStringLiteral("0")) : QString());
+    fields.append(result.good() ? QString::number(result.coefficient) : QString());
+    fields.append(cycleStatus(result));
+    fields.append(firstBlock ? numberTexts(result.numbers) : QStringList(kNumberColumns.size(), QString()));
+    const auto roundTripMs = [](std::chrono::microseconds time) { return double(time.count()) / 1000.0; };
+    fields.append(
+        result.good() && result.roundTrip ? QString::number(roundTripMs(*result.roundTrip), 'f', 3) : QString());
+    return csvLine(fields);
+}
+
+} // namespace records
