@@ -6,10 +6,28 @@
 #include "core/ports.h"
 #include "core/sample_csv.h"
 #include "core/serial_control.h"
+#include "core/termination_signals.h"
 
 #include <QFileInfo>
 
 namespace cli {
+
+TerminationStop::TerminationStop(modlink::Session &) : signals_(std::make_unique<toolkit::TerminationSignals>())
+{
+    QObject::connect(signals_.get(), &toolkit::TerminationSignals::received, signals_.get(), [this](int signalNumber) {
+        if (signalNumber_ == 0)
+            signalNumber_ = signalNumber;
+    });
+}
+
+TerminationStop::~TerminationStop() = default;
+
+void TerminationStop::check() const
+{
+    if (signalNumber_ != 0)
+        throw CommandFailure(interruptedBy(signalNumber_),
+            QStringLiteral("interrupted by signal %1; the port is closed and its lock removed").arg(signalNumber_));
+}
 
 void openPort(modlink::Session &session, const PortChoice &port)
 {

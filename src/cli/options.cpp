@@ -301,7 +301,7 @@ CommandLine parseCommandLine(const QStringList &arguments, const modlink::PortMa
 
     const QStringList positional = parser.positionalArguments();
     if (positional.isEmpty())
-        usage(QStringLiteral("no command given\n%1").arg(usageHint()));
+        usage(QStringLiteral("no command given; %1").arg(usageHint()));
     const CommandSpec *command = findCommand(positional.first());
     if (!command)
         usage(QStringLiteral("unknown command '%1' (ports, read, watch, calibrate or config)").arg(positional.first()));
