@@ -17,6 +17,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -109,6 +110,17 @@ public:
         for (ssize_t n; (n = ::read(terminalMaster_, buffer, sizeof buffer)) > 0;)
             shown.append(buffer, n);
         return shown;
+    }
+
+    // Files the program writes end at `bytes`: a write past it fails (EFBIG), as on a disk that
+    // fills up during the run.
+    void limitFileSize(rlim_t bytes)
+    {
+        process_.setChildProcessModifier([bytes] {
+            const rlimit limit {bytes, bytes};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::signal(SIGXFSZ, SIG_IGN);
+        });
     }
 
     // Standard output goes to this file instead of the test (/dev/full: a full disk).
