@@ -134,8 +134,9 @@ void TestCliFieldKit::traceThatCannotBeWritten_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<bool>("sent");
     QTest::addColumn<QString>("error");
-    // /dev/full opens and takes no byte: a trace on a full disk.
-    QTest::newRow("full disk") << QStringLiteral("/dev/full") << 7 << true
+    // /dev/full opens and takes no byte, not even the trace's first line: a trace on a full disk
+    // is refused before anything is sent.
+    QTest::newRow("full disk") << QStringLiteral("/dev/full") << 7 << false
                                << QStringLiteral("cannot write the trace to /dev/full: ");
     QTest::newRow("no such folder") << QStringLiteral("no-such-folder/t.trace") << 7 << false
                                     << QStringLiteral("cannot write the trace to no-such-folder/t.trace: ");
@@ -179,8 +180,8 @@ void TestCliFieldKit::traceAndReplayWithFaults()
     const CliRun first = CliRun::of(ports, watch + QStringList {"--port=COM5", "--trace=" + recorded});
     QCOMPARE(first.exitCode, 0);
     QCOMPARE(first.lines.size(), 6);
-    QVERIFY2(first.error.startsWith(
-                 "zemtar-cli: watch: 5 cycles, 2 good, 3 failed (1 bad CRC, 1 time-out, 1 wrong length)\n"),
+    QVERIFY2(first.error.startsWith("zemtar-cli: watch: 5 cycles, 2 good, 1 with registers 0 to 20 only (1 bad CRC "
+                                    "(registers 21 to 40)), 2 failed (1 time-out, 1 wrong length)\n"),
         qPrintable(first.error));
 
     const modlink::TraceReadResult trace = traceOf(recorded);
