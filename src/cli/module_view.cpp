@@ -61,7 +61,15 @@ QString portOpenFailureText(int failureNumber, const QString &failureText, const
                                   "remove the file as root (sudo rm %2) and try again")
                 .arg(device, lock->lockFile)
                 .arg(lock->pid);
-        return QStringLiteral("cannot open %1: it is in use by another program").arg(device);
+        {
+            // The serial control names the process that holds the device when it can see one:
+            // "Port already open (/dev/ttyUSB0 is in use by cat (pid 1234))".
+            const QLatin1StringView inUseBy(" is in use by ");
+            const qsizetype at = failureText.indexOf(inUseBy);
+            const QString who = at < 0 || !failureText.endsWith(u')') ? QStringLiteral("another program")
+                                                                      : failureText.mid(at + inUseBy.size()).chopped(1);
+            return QStringLiteral("cannot open %1: it is in use by %2").arg(device, who);
+        }
     case modlink::kPortNotSerial:
         return QStringLiteral("cannot open %1: it is not a serial port (%2)")
             .arg(device, failureText.section(u'(', 1).chopped(1));

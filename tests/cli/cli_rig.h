@@ -147,6 +147,7 @@ public:
     }
 
     void sendSignal(int signalNumber) { ::kill(static_cast<pid_t>(process_.processId()), signalNumber); }
+    qint64 processId() const { return process_.processId(); }
 
     bool exitedNormally() const
     {

@@ -871,7 +871,9 @@ void TestCli::onePortUnderTwoNames()
     QVERIFY(watch.waitForLines(2)); // the header and a cycle: the port is open
     const CliRun read = CliRun::of(ports, {"read", watchByLink ? device : link});
     QCOMPARE(read.exitCode, int(cli::ExitStatus::PortFailed));
-    QVERIFY2(read.error.contains(QStringLiteral("in use by another program")), qPrintable(read.error));
+    // The status 5 line names the program that holds the port.
+    QVERIFY2(read.error.contains(QStringLiteral("it is in use by zemtar-cli (pid %1)").arg(watch.processId())),
+        qPrintable(read.error));
     watch.sendSignal(SIGTERM);
     QVERIFY(watch.waitForFinished());
     QCOMPARE(watch.exitCode(), 0);
