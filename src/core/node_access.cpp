@@ -56,8 +56,8 @@ bool isMasterOf(const QString &fdinfo, int index)
     QFile file(fdinfo);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine(256).trimmed();
+    // A file of the process table has no size: read it whole, not up to its size.
+    for (const QByteArray &line : file.readAll().split('\n')) {
         if (line.startsWith("tty-index:"))
             return line.mid(10).trimmed().toInt() == index;
     }
@@ -116,7 +116,11 @@ std::optional<NodeHolder> otherHolderOf(const QString &node, const QString &proc
             QFile comm(process + QStringLiteral("/comm"));
             QString name;
             if (comm.open(QIODevice::ReadOnly))
-                name = QString::fromLocal8Bit(comm.readLine(64)).trimmed();
+                name = QString::fromLocal8Bit(comm.readAll()).trimmed();
+            // The table keeps 15 bytes of a name ("zemtar-virtual-"); the program's file has it whole.
+            const QString program = QFileInfo(process + QStringLiteral("/exe")).symLinkTarget().section(u'/', -1);
+            if (name.size() >= 15 && program.startsWith(name))
+                name = program;
             return NodeHolder {pid, name.isEmpty() ? QStringLiteral("a program") : name};
         }
     }
