@@ -233,7 +233,8 @@ QString helpText(std::optional<Command> only)
             "the module did not answer, or answered wrongly (time-out, bad CRC, wrong length, a coefficient "
             "above 32767), after the retries; watch: no cycle got a valid reply"},
         {"5",
-            "the port cannot be opened: absent, in use by another program (under any of its names), held by "
+            "the port cannot be opened: absent, in use by another program (under any of its names; the error "
+            "names the program and its pid where it can be seen), held by "
             "a stale lock file (the error names it and the command that removes it), not a serial port, or no "
             "access (the error names the group that may open it, usually dialout); or it failed during an "
             "exchange (an adapter unplugged)"},
@@ -247,8 +248,12 @@ QString helpText(std::optional<Command> only)
             "except where they end it in order: watch ends after the cycle under way with the status above, "
             "and a calibration whose first step has gone out runs to its end"},
     }};
-    for (const auto &[status, meaning] : statuses)
-        text.append(wrapped(QStringLiteral("  %1").arg(QLatin1String(status)), QLatin1String(meaning), 6));
+    // Each status and the start of its meaning on one line, two blanks or more apart: the manual
+    // page's maker takes such a line for a tagged paragraph.
+    for (const auto &[status, meaning] : statuses) {
+        const QString head = QStringLiteral("  %1").arg(QLatin1String(status));
+        text.append(wrapped(head, QLatin1String(meaning), std::max(6, int(head.size()) + 2)));
+    }
     text.append(QString());
     text.append(QStringLiteral("Environment:"));
     text.append(wrapped(QStringLiteral("  %1").arg(QLatin1String(kPortDirVariable)),

@@ -206,8 +206,14 @@ void TestCli::helpAndVersion()
     QVERIFY(text.indexOf(QStringLiteral("\nOptions:\n")) > 0);
     QVERIFY(statuses > 0 && environment > statuses);
     const QString statusSection = text.mid(statuses, environment - statuses);
-    for (int status = 0; status <= 6; ++status)
-        QVERIFY2(statusSection.contains(QStringLiteral("\n  %1   ").arg(status)), qPrintable(statusSection));
+    // Each status with the start of its meaning on its own line, two blanks or more apart, as the
+    // manual page's maker needs it to tag the paragraph.
+    for (const char *status : {"0", "1", "2", "3", "4", "5", "6", "7", "129, 130, 143"})
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("\n  %1  +\\S").arg(QRegularExpression::escape(QLatin1String(status))))
+                .match(statusSection)
+                .hasMatch(),
+            status);
     for (const char *command : {"ports", "read", "watch", "calibrate", "config"})
         QVERIFY2(text.contains(QStringLiteral("\n  %1 ").arg(QLatin1String(command))), command);
     QVERIFY(help.error.isEmpty());

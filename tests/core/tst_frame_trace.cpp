@@ -185,8 +185,7 @@ void TestFrameTrace::readerRefusesMalformed_data()
     const QByteArray good = "zemtar.frames: 0.412 21:10:02.123 TX 01 03 00 00 00 15 84 05 | read\n";
     QTest::addColumn<QByteArray>("trace");
     QTest::addColumn<QString>("error");
-    QTest::newRow("empty") << QByteArray()
-                           << QStringLiteral("line 0: end of file and no line \"zemtar frame trace 1\": not a trace");
+    QTest::newRow("empty") << QByteArray() << QStringLiteral("the file is empty: not a trace");
     QTest::newRow("no trace in it") << QByteArray(
         "hello\nworld\n") << QStringLiteral("line 2: end of file and no line \"zemtar frame trace 1\": not a trace");
     QTest::newRow("record before the format line")
