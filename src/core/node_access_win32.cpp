@@ -7,10 +7,6 @@ namespace modlink {
 
 QString accessGroupOf(const QString &) { return {}; }
 
-} // namespace modlink
-
-namespace modlink {
-
 // Windows opens a serial port for one program only: no other program holds it while this one does.
 std::optional<NodeHolder> otherHolderOf(const QString &, const QString &) { return std::nullopt; }
 
