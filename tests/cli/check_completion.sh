@@ -7,7 +7,12 @@ set -euo pipefail
 source "$1"
 # What the completion asks of readline: -o filenames makes readline quote the names it inserts
 # and end a folder with "/" and no blank.
-compopt() { COMPOPT+=" $*"; }
+compopt() {
+    local IFS=' '
+    COMPOPT+=" $*"
+}
+# The replies, one string with "|" between them, and after a "#" what was asked of readline (the
+# completion runs in this shell, as bash runs it: an option asked for in a subshell is lost).
 offered() {
     COMP_WORDS=("$@")
     COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
@@ -15,7 +20,7 @@ offered() {
     COMPOPT=
     _zemtar_cli
     local IFS='|'
-    echo "${COMPREPLY[*]}"
+    echo "${COMPREPLY[*]}${COMPOPT:+#$COMPOPT}"
 }
 expect() {
     if [ "$1" != "$2" ]; then
@@ -48,10 +53,10 @@ expect "$(offered zemtar-cli read --port = COM5)" "COM5"
 expect "$(offered zemtar-cli read --port=COM1)" "--port=COM1|--port=COM12"
 expect "$(offered zemtar-cli read --address = 3 --port = CO)" "COM1|COM5|COM12"
 # File names: one a reply however many blanks they hold, typed with a backslash or a quote.
-expect "$(offered zemtar-cli read --trace "$folder/my")" "$folder/my trace.txt|$folder/my traces"
-expect "$COMPOPT" " -o filenames"
-expect "$(offered zemtar-cli read --trace "$folder/my\\ trace.")" "$folder/my trace.txt"
-expect "$(offered zemtar-cli read --trace "'$folder/my trace.")" "$folder/my trace.txt"
-expect "$(offered zemtar-cli watch --trace = "$folder/ot")" "$folder/other.txt"
-expect "$(offered zemtar-cli read --port "$folder/ports/COM1")" "$folder/ports/COM1|$folder/ports/COM12"
+# -o filenames: readline quotes the names it inserts and ends a folder with "/" and no blank.
+expect "$(offered zemtar-cli read --trace "$folder/my")" "$folder/my trace.txt|$folder/my traces# -o filenames"
+expect "$(offered zemtar-cli read --trace "$folder/my\\ trace.")" "$folder/my trace.txt# -o filenames"
+expect "$(offered zemtar-cli read --trace "'$folder/my trace.")" "$folder/my trace.txt# -o filenames"
+expect "$(offered zemtar-cli watch --trace = "$folder/ot")" "$folder/other.txt# -o filenames"
+expect "$(offered zemtar-cli read --port "$folder/ports/COM1")" "$folder/ports/COM1|$folder/ports/COM12# -o filenames"
 echo "completion: ok"
