@@ -89,6 +89,10 @@ public:
     // The selection event of COM_Combo: the operator chose an entry, or the start-up selected one.
     void onPortListSelection();
 
+    // The start-up selection opened a port, or a later choice has started the configuration read
+    // that a failed start-up leaves for the first choice of a port other than 1.
+    bool Port_Ready = false;
+
 protected:
     // Runs a held choice once the list is enabled again.
     bool eventFilter(QObject *watched, QEvent *event) override;
