@@ -228,7 +228,8 @@ void Calibration::performStep()
         return;
     }
     case kLastStep:
-        // The last command ends the sequence, answered or not; a read-back waits one more tick.
+        // An unanswered last command (no further attempt wanted) fails the sequence at this step;
+        // an answered one ends it, or leaves the read-back for the next tick.
         if (!exchange(Set_Step))
             finish({.outcome = CalibrationOutcome::StepUnanswered, .step = Set_Step});
         else if (parameters_.readBackAddress)
