@@ -98,24 +98,25 @@ ReadReply Transactions::exchangeRead(const RegisterRead &request)
 ReadReply Transactions::Read(const RegisterRead &request)
 {
     ReadReply reply;
-    try {
-        reply = exchangeRead(request);
-    } catch (const toolkit::Failure &failure) {
+    // The first failure of the port is the one the read reports.
+    const auto portFailed = [&reply](const toolkit::Failure &failure) {
+        if (reply.outcome == ReadOutcome::PortFailure)
+            return;
         reply.outcome = ReadOutcome::PortFailure;
         reply.failureNumber = failure.number();
         reply.failureText = failure.text();
         reply.Rx_Data.clear();
+    };
+    try {
+        reply = exchangeRead(request);
+    } catch (const toolkit::Failure &failure) {
+        portFailed(failure);
     }
     try {
         discardInput();
     } catch (const toolkit::Failure &failure) {
         reply.discardFailure = failure;
-        if (reply.outcome != ReadOutcome::PortFailure) {
-            reply.outcome = ReadOutcome::PortFailure;
-            reply.failureNumber = failure.number();
-            reply.failureText = failure.text();
-            reply.Rx_Data.clear();
-        }
+        portFailed(failure);
     }
     return reply;
 }

@@ -18,7 +18,7 @@ namespace ui {
 
 void Polling::stop()
 {
-    sampleTimer_.setEnabled(false);
+    stopPoll();
     clockTimer_.setEnabled(false);
 }
 
@@ -28,6 +28,14 @@ void Polling::resume()
     clockTimer_.setInterval(kClockInterval);
     sampleTimer_.setEnabled(true);
     clockTimer_.setEnabled(true);
+}
+
+void Polling::stopPoll() { sampleTimer_.setEnabled(false); }
+
+void Polling::resumePoll()
+{
+    sampleTimer_.setInterval(kSampleInterval);
+    sampleTimer_.setEnabled(true);
 }
 
 bool Polling::running() const

@@ -40,6 +40,9 @@ public:
     void stop();
     // Both timers enabled again at their intervals (500 ms and 1000 ms).
     void resume();
+    // The poll alone, as the calibration stops and resumes it; the clock ticks on.
+    void stopPoll();
+    void resumePoll();
     // Both timers run at their intervals.
     bool running() const;
 
