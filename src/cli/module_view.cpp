@@ -31,9 +31,8 @@ void TerminationStop::check() const
 
 void openPort(modlink::Session &session, const PortChoice &port)
 {
-    session.state.Com_Port = port.Com_Port;
     try {
-        session.ports().reopen();
+        session.ports().reopen(port.Com_Port);
     } catch (const toolkit::Failure &failure) {
         throw CommandFailure(
             ExitStatus::PortFailed, portOpenFailureText(failure.number(), failure.text(), port.device));

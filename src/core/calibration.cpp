@@ -66,25 +66,35 @@ void storeCoefficient(modlink::ModuleState &state, std::int16_t coefficient)
     state.Tx_Data[kCoefficientHigh] = static_cast<std::uint8_t>(coefficient / 256);
 }
 
-bool calibrationExchange(
-    modlink::Transactions &link, std::uint8_t Set_Step, const std::function<bool()> &retryUnansweredCommand)
+bool calibrationExchange(modlink::Transactions &link, const modlink::TxData &Tx_Data, std::uint8_t Set_Step,
+    const std::function<bool()> &retryUnansweredCommand)
 {
+    // The trace names each request after its step.
+    const QString purpose =
+        QStringLiteral("calibration step %1 of %2").arg(Set_Step + 1).arg(modlink::kCalibrationSteps);
+    const auto command = [&](std::int16_t value) {
+        return link.WriteConfig_Value({.Ats_Addr = modlink::kBroadcastAddress,
+                                          .Ats_Func = modlink::kCommand,
+                                          .Ats_Start_Addr = modlink::kCalibrationStart,
+                                          .value = value,
+                                          .purpose = purpose},
+            retryUnansweredCommand);
+    };
     // Commands carry the start address as a 16-bit value, the block write as a 32-bit one; both
     // travel as F0 00.
     switch (Set_Step) {
-    case 0:
-        return link.WriteConfig_Value(modlink::kBroadcastAddress, modlink::kCommand, modlink::kCalibrationStart,
-            kStep0Command, retryUnansweredCommand);
-    case 1:
-        return link.WriteConfig_Value(modlink::kBroadcastAddress, modlink::kCommand, modlink::kCalibrationStart,
-            kStep1Command, retryUnansweredCommand);
+    case 0: return command(kStep0Command);
+    case 1: return command(kStep1Command);
     case 2:
-        return link.Write_Str_Proess(modlink::kBroadcastAddress, modlink::kBlockWrite,
-            std::int32_t {modlink::kCalibrationStart}, modlink::kCalibrationBlockLength,
-            modlink::kCalibrationBlockFirstIndex, modlink::kCalibrationBlockReplyLength);
-    case 3:
-        return link.WriteConfig_Value(modlink::kBroadcastAddress, modlink::kCommand, modlink::kCalibrationStart,
-            kStep3Command, retryUnansweredCommand);
+        return link.Write_Str_Proess({.Ats_Addr = modlink::kBroadcastAddress,
+            .Ats_Func = modlink::kBlockWrite,
+            .Ats_Start_Addr = std::int32_t {modlink::kCalibrationStart},
+            .Tx_Data = Tx_Data,
+            .Byte_Count = modlink::kCalibrationBlockLength,
+            .Byte_Data_Num = modlink::kCalibrationBlockFirstIndex,
+            .ComCount = modlink::kCalibrationBlockReplyLength,
+            .purpose = purpose});
+    case 3: return command(kStep3Command);
     default: return false;
     }
 }
@@ -99,17 +109,17 @@ Calibration::Calibration(
 bool Calibration::begin(const QString &dcText, const QString &entryText)
 {
     modlink::ModuleState &state = session_.state;
-    const std::int16_t moduleCoefficient = state.Cal_Factor;
     try {
-        state.Cal_Factor = newCoefficient(dcText, state.Cal_Factor, entryText);
-        if (coefficientAccepted(state.Cal_Factor)) {
-            start(state.Cal_Factor);
+        const std::int16_t coefficient = newCoefficient(dcText, state.Cal_Factor, entryText);
+        // Only an accepted coefficient replaces the module's in Cal_Factor: a second click before
+        // the next poll computes from it. A rejected one kept there could lead to a wrong
+        // coefficient that passes the range test (14 V typed against 10.00 gives 1400; 9 V typed
+        // next would give 1260 instead of 900).
+        if (coefficientAccepted(coefficient)) {
+            state.Cal_Factor = coefficient;
+            start(coefficient);
             return true;
         }
-        // A rejected coefficient is not the module's: a second click before the next poll would
-        // compute from it and could write a wrong coefficient that passes the range test (14 V
-        // typed against 10.00 leaves 1400; 9 V typed next would give 1260 instead of 900).
-        state.Cal_Factor = moduleCoefficient;
     } catch (const toolkit::Failure &) {
         // No number on show, a zero divisor or a coefficient beyond 16 bits: Cal_Factor keeps
         // its value. Neither this nor a rejection is reported.
@@ -155,8 +165,10 @@ void Calibration::nextStep()
 bool Calibration::exchange(std::uint8_t step)
 {
     if (parameters_.stepRetries)
-        return calibrationExchange(session_.transactions(), step, [this] { return takeRetry(); });
-    return calibrationExchange(session_.transactions(), step, [this] { return view_.retryUnansweredCommand(); });
+        return calibrationExchange(
+            session_.transactions(), session_.state.Tx_Data, step, [this] { return takeRetry(); });
+    return calibrationExchange(
+        session_.transactions(), session_.state.Tx_Data, step, [this] { return view_.retryUnansweredCommand(); });
 }
 
 void Calibration::onTimer1Tick()
@@ -216,7 +228,8 @@ void Calibration::performStep()
         return;
     }
     case kLastStep:
-        // The last command ends the sequence, answered or not; a read-back waits one more tick.
+        // An unanswered last command (no further attempt wanted) fails the sequence at this step;
+        // an answered one ends it, or leaves the read-back for the next tick.
         if (!exchange(Set_Step))
             finish({.outcome = CalibrationOutcome::StepUnanswered, .step = Set_Step});
         else if (parameters_.readBackAddress)

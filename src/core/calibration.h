@@ -48,8 +48,8 @@ void storeCoefficient(modlink::ModuleState &state, std::int16_t coefficient);
 // Tx_Data(13), step 3 the command 2. True when the step's exchange succeeded; a command that is
 // not answered first asks `retryUnansweredCommand` whether to send it again. Failures the
 // exchanges pass on are thrown (toolkit::Failure).
-bool calibrationExchange(
-    modlink::Transactions &link, std::uint8_t Set_Step, const std::function<bool()> &retryUnansweredCommand);
+bool calibrationExchange(modlink::Transactions &link, const modlink::TxData &Tx_Data, std::uint8_t Set_Step,
+    const std::function<bool()> &retryUnansweredCommand);
 
 // How a calibration ended.
 enum class CalibrationOutcome {

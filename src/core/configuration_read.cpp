@@ -18,7 +18,6 @@ ConfigurationRead::ConfigurationRead(modlink::Session &session, ConfigurationVie
 
 ConfigurationResult ConfigurationRead::run()
 {
-    modlink::ModuleState &state = session_.state;
     // One automatic repeat follows the first attempt, even a successful one, unless that
     // attempt found register 27 unreadable. It is never given back.
     std::uint8_t Retry_Count = 1;
@@ -26,8 +25,8 @@ ConfigurationResult ConfigurationRead::run()
     result.configBlock = QByteArray(modlink::kConfigurationBlockLength, '\0');
     for (;;) {
         bool Read_Fail = true;
-        runAttempt(Read_Fail, result);
-        if (state.Err_Flag)
+        const bool coefficientUnreadable = runAttempt(Read_Fail, result);
+        if (coefficientUnreadable)
             Retry_Count = 0;
         if (Retry_Count > 0) {
             --Retry_Count;
@@ -37,7 +36,7 @@ ConfigurationResult ConfigurationRead::run()
         // communication failure, though Cal_Factor holds the first attempt's coefficient.
         if (Read_Fail)
             result.outcome = ConfigurationOutcome::CommunicationFailure;
-        else if (state.Err_Flag)
+        else if (coefficientUnreadable)
             result.outcome = ConfigurationOutcome::ReadError;
         else
             result.outcome = ConfigurationOutcome::Complete;
@@ -46,21 +45,20 @@ ConfigurationResult ConfigurationRead::run()
     }
 }
 
-void ConfigurationRead::runAttempt(bool &Read_Fail, ConfigurationResult &result)
+bool ConfigurationRead::runAttempt(bool &Read_Fail, ConfigurationResult &result)
 {
     modlink::ModuleState &state = session_.state;
-    state.Err_Flag = false;
+    bool coefficientUnreadable = false;
     Read_Fail = true;
     ++result.attempts;
     result.last = {};
     try {
         // The wait does not end when the reply is complete: only the time-out ends it.
         result.last = session_.readBlock(modlink::kSecondBlock,
-            [this, &state] {
-                state.Module_Addr = view_.moduleAddress();
-                state.Func_Code = modlink::kReadRegisters;
+            [this] {
+                const std::uint8_t Module_Addr = view_.moduleAddress();
                 view_.attemptStarted();
-                return state.Module_Addr;
+                return Module_Addr;
             },
             {.timeout = modlink::kConfigurationReplyTimeout,
                 .wait = modlink::ReplyWait::WholeTimeout,
@@ -74,7 +72,7 @@ void ConfigurationRead::runAttempt(bool &Read_Fail, ConfigurationResult &result)
         if (result.last.good()) {
             result.configBlock.replace(0, kKeptBytes, result.last.reply.first(kKeptBytes));
             state.Rx_Data = result.configBlock;
-            EditConfig_Value();
+            coefficientUnreadable = !EditConfig_Value();
             Read_Fail = false;
         }
     } catch (const toolkit::Failure &failure) {
@@ -83,18 +81,20 @@ void ConfigurationRead::runAttempt(bool &Read_Fail, ConfigurationResult &result)
         result.last.failureNumber = failure.number();
         result.last.failureText = failure.text();
     }
+    return coefficientUnreadable;
 }
 
-void ConfigurationRead::EditConfig_Value()
+bool ConfigurationRead::EditConfig_Value()
 {
-    // Err_Flag stays true when register 27 is 0x8000 or more: 256 x a high byte of 128 or more
-    // overflows 16 bits, and Cal_Factor keeps its value.
+    // Register 27 of 0x8000 or more cannot be taken: 256 x a high byte of 128 or more overflows
+    // 16 bits, and Cal_Factor keeps its value.
     modlink::ModuleState &state = session_.state;
-    state.Err_Flag = true;
     try {
         state.Cal_Factor = monitor::calFactorFromReply(state.Rx_Data);
-        state.Err_Flag = false;
-    } catch (const toolkit::Failure &) { }
+        return true;
+    } catch (const toolkit::Failure &) {
+        return false;
+    }
 }
 
 } // namespace settings

@@ -54,13 +54,14 @@ public:
 
     // Runs the read until its view asks for no further one; the last result.
     ConfigurationResult run();
-    // Takes the coefficient (register 27) out of Rx_Data into Cal_Factor; Err_Flag tells whether
-    // it could not.
-    void EditConfig_Value();
+    // Takes the coefficient (register 27) out of Rx_Data into Cal_Factor; false when it cannot
+    // (the module's register 27 unreadable).
+    bool EditConfig_Value();
 
 private:
     // One request and its full wait; Read_Fail ends false once a valid reply has been taken.
-    void runAttempt(bool &Read_Fail, ConfigurationResult &result);
+    // True when that reply's coefficient could not be taken.
+    bool runAttempt(bool &Read_Fail, ConfigurationResult &result);
 
     modlink::Session &session_;
     ConfigurationView &view_;

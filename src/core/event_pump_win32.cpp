@@ -47,7 +47,4 @@ void waitForNextEvent()
     app->removeEventFilter(&firstEvent);
 }
 
-// Windows has one event loop: there is nothing to choose.
-void chooseEventLoop() { }
-
 } // namespace toolkit

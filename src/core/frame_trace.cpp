@@ -1,5 +1,6 @@
 #include "core/frame_trace.h"
 
+#include "core/frames.h"
 #include "core/protocol.h"
 
 #include <QBuffer>
@@ -80,7 +81,7 @@ std::optional<QString> parseRecord(QStringView text, TraceRecord &record)
 
 } // namespace
 
-QString describeRequest(const QByteArray &frame, std::uint8_t Set_Step)
+QString describeRequest(const QByteArray &frame, const QString &purpose)
 {
     if (frame.size() < 6)
         return QStringLiteral("frame of %1 bytes").arg(frame.size());
@@ -93,15 +94,10 @@ QString describeRequest(const QByteArray &frame, std::uint8_t Set_Step)
             .arg(start + wordAt(frame, 4) - 1)
             .arg(address);
     case kCommand:
-        return QStringLiteral("calibration step %1 of %2, command %3 at address %4")
-            .arg(Set_Step + 1)
-            .arg(kCalibrationSteps)
-            .arg(wordAt(frame, 4))
-            .arg(address);
+        return QStringLiteral("%1, command %2 at address %3").arg(purpose).arg(wordAt(frame, 4)).arg(address);
     case kBlockWrite:
-        return QStringLiteral("calibration step %1 of %2, block write of %3 bytes at address %4")
-            .arg(Set_Step + 1)
-            .arg(kCalibrationSteps)
+        return QStringLiteral("%1, block write of %2 bytes at address %3")
+            .arg(purpose)
             .arg(static_cast<std::uint8_t>(frame[4]))
             .arg(address);
     default: return QStringLiteral("function %1 at address %2").arg(static_cast<std::uint8_t>(frame[1])).arg(address);
@@ -143,6 +139,13 @@ void FrameTrace::setDevice(QIODevice *device)
 QString FrameTrace::formatLine() const
 {
     return kFormatName + QString::number(kTraceFormatVersion) + QStringLiteral(", began ") + beganAt_;
+}
+
+void FrameTrace::recordReply(
+    const QByteArray &waiting, int expectedLength, ReplyKind kind, std::chrono::milliseconds timeout)
+{
+    const bool crcMatches = waiting.size() == expectedLength && replyCrcMatches(waiting, expectedLength);
+    record(TraceDirection::Taken, waiting, describeReply(waiting, expectedLength, kind, timeout, crcMatches));
 }
 
 void FrameTrace::record(TraceDirection direction, const QByteArray &bytes, const QString &words)

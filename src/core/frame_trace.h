@@ -41,8 +41,9 @@ enum class TraceDirection {
 enum class ReplyKind { Read, Command, BlockWrite };
 
 // The words of a request line, from the frame itself: "read of registers 0 to 20 at address 1".
-// A command or block write goes only to the calibration, whose step `Set_Step` names.
-QString describeRequest(const QByteArray &frame, std::uint8_t Set_Step);
+// A command or block write is worded after what its sender says it is for ("calibration step 1
+// of 4, command 0 at address 0").
+QString describeRequest(const QByteArray &frame, const QString &purpose);
 // The words of a reply line: "reply with 21 registers", "bad CRC, 47 bytes", "wrong length, 12
 // bytes of 47, time-out after 400 ms", "time-out after 400 ms".
 QString describeReply(
@@ -59,6 +60,8 @@ public:
     bool active() const { return device_ != nullptr || lcFrames().isDebugEnabled(); }
 
     void record(TraceDirection direction, const QByteArray &bytes, const QString &words);
+    // What waits at the end of a reply's wait, before anything takes it.
+    void recordReply(const QByteArray &waiting, int expectedLength, ReplyKind kind, std::chrono::milliseconds timeout);
 
 private:
     void write(const QString &message);

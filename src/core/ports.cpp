@@ -23,8 +23,10 @@ void Ports::openSequence()
     com_.setSettings(kLineSettings);
 }
 
-void Ports::reopen()
+void Ports::reopen(std::uint8_t port)
 {
+    // Kept for the opening that follows a port found closed.
+    state_.Com_Port = port;
     if (com_.portOpen())
         com_.setPortOpen(false);
     openSequence();

@@ -30,8 +30,9 @@ public:
     // A port that the port list shows: one that opens, or one in use elsewhere.
     static bool listed(PortProbe probe) { return probe == PortProbe::Free || probe == PortProbe::InUse; }
 
-    // Closes the port if it is open, then the open sequence on Com_Port. Throws toolkit::Failure.
-    void reopen();
+    // Com_Port = port, then closes the port if it is open and runs the open sequence on it.
+    // Throws toolkit::Failure.
+    void reopen(std::uint8_t port);
     // Makes sure a port is open on Com_Port; keeps whatever port is open. No message.
     bool Open_Port();
     // The same, with the reason when it cannot: throws toolkit::Failure.

@@ -16,8 +16,6 @@
 namespace modlink {
 namespace {
 
-[[noreturn]] void fail(int number, const QString &text) { throw toolkit::Failure(number, text); }
-
 // Whether a path that the serial library could not open is a terminal at all: a regular file,
 // /dev/null and the like are not. Asked only after the open failed.
 bool isTerminal(const QByteArray &native)
@@ -54,17 +52,13 @@ QSerialPort::StopBits toQt(LineSettings::StopBits stopBits)
 
 } // namespace
 
-SerialPortControl::SerialPortControl(PortMap portMap, QObject *parent) : QObject(parent), portMap_(std::move(portMap))
+SerialPortControl::SerialPortControl(PortMap portMap, QObject *parent)
+    : QObject(parent), SerialContract(std::move(portMap))
 {
-    // Until the system sets them, the line has the module's settings.
-    settings_ = kLineSettings;
-    line_ = *parseLineSettings(settings_);
     connect(&port_, &QSerialPort::errorOccurred, this, &SerialPortControl::onErrorOccurred);
 }
 
 SerialPortControl::~SerialPortControl() = default;
-
-QString SerialPortControl::devicePath(int port) const { return portMap_ ? portMap_(port) : QString(); }
 
 void SerialPortControl::onErrorOccurred(QSerialPort::SerialPortError error)
 {
@@ -76,12 +70,12 @@ void SerialPortControl::onErrorOccurred(QSerialPort::SerialPortError error)
     case QSerialPort::WriteError:
         // The device has gone away. Closing here, inside QSerialPort's own notifier, would free
         // that notifier under its feet: close on the very next turn of the event loop instead.
-        if (!gone_) {
-            gone_ = true;
+        if (!gone()) {
+            markGone();
             QMetaObject::invokeMethod(
                 this,
                 [this, generation = openGeneration_] {
-                    if (gone_ && generation == openGeneration_)
+                    if (gone() && generation == openGeneration_)
                         port_.close();
                 },
                 Qt::QueuedConnection);
@@ -91,58 +85,8 @@ void SerialPortControl::onErrorOccurred(QSerialPort::SerialPortError error)
     }
 }
 
-void SerialPortControl::throwIfGone()
+void SerialPortControl::openDevice(const QString &path)
 {
-    if (!gone_)
-        return;
-    gone_ = false;
-    port_.close();
-    fail(kPortGone, QStringLiteral("The serial device has gone away"));
-}
-
-void SerialPortControl::requireOpen()
-{
-    throwIfGone();
-    if (!port_.isOpen())
-        fail(kPortNotOpen, QStringLiteral("Operation valid only when the port is open"));
-}
-
-void SerialPortControl::setCommPort(int port)
-{
-    throwIfGone();
-    if (port_.isOpen())
-        fail(kPortAlreadyOpen, QStringLiteral("Port already open"));
-    if (port < kFirstPort || port > kLastPort)
-        fail(kPortNumberInvalid, QStringLiteral("Invalid port number %1").arg(port));
-    commPort_ = port;
-}
-
-int SerialPortControl::commPort() const { return commPort_; }
-
-bool SerialPortControl::portOpen()
-{
-    throwIfGone();
-    return port_.isOpen();
-}
-
-void SerialPortControl::setPortOpen(bool open)
-{
-    throwIfGone();
-    if (!open) {
-        port_.close();
-        return;
-    }
-    if (port_.isOpen())
-        fail(kPortAlreadyOpen, QStringLiteral("Port already open"));
-    this->open();
-}
-
-void SerialPortControl::open()
-{
-    const QString path = devicePath(commPort_);
-    if (path.isEmpty())
-        fail(kPortNumberInvalid, QStringLiteral("Invalid port number %1").arg(commPort_));
-
     // QSerialPort reports a held lock file, a busy device and a device the user may not open all
     // as a permission error. Ask the system about access first, so that a user who lacks access
     // is told so, and a permission error from the open itself means "in use".
@@ -185,73 +129,37 @@ void SerialPortControl::open()
         port_.close();
         fail(kPortAlreadyOpen, QStringLiteral("Port already open (%1 is in use by %2)").arg(path, holder));
     }
-    gone_ = false;
     ++openGeneration_;
-    applySettings();
+    applyLine();
 }
 
-void SerialPortControl::applySettings()
+void SerialPortControl::applyLine()
 {
-    if (!port_.isOpen())
-        return;
-    const bool ok = port_.setBaudRate(line_.baud) && port_.setParity(toQt(line_.parity))
-        && port_.setDataBits(static_cast<QSerialPort::DataBits>(line_.dataBits))
-        && port_.setStopBits(toQt(line_.stopBits)) && port_.setFlowControl(QSerialPort::NoFlowControl);
+    const LineSettings &line = this->line();
+    const bool ok = port_.setBaudRate(line.baud) && port_.setParity(toQt(line.parity))
+        && port_.setDataBits(static_cast<QSerialPort::DataBits>(line.dataBits))
+        && port_.setStopBits(toQt(line.stopBits)) && port_.setFlowControl(QSerialPort::NoFlowControl);
     if (!ok) {
         const QString text = port_.errorString();
         port_.clearError();
-        fail(kPortSettingsInvalid, QStringLiteral("Cannot apply the line settings \"%1\": %2").arg(settings_, text));
+        fail(kPortSettingsInvalid,
+            QStringLiteral("Cannot apply the line settings \"%1\": %2").arg(settingsText(), text));
     }
 }
 
-void SerialPortControl::setSettings(const QString &settings)
+void SerialPortControl::discardWaiting()
 {
-    throwIfGone();
-    const std::optional<LineSettings> line = parseLineSettings(settings);
-    if (!line)
-        fail(kPortSettingsInvalid, QStringLiteral("Invalid line settings \"%1\"").arg(settings));
-    settings_ = settings;
-    line_ = *line;
-    applySettings();
-}
-
-void SerialPortControl::setInputLen(int) { throwIfGone(); }
-
-void SerialPortControl::setRThreshold(int) { throwIfGone(); }
-
-int SerialPortControl::inBufferCount()
-{
-    requireOpen();
-    return int(port_.bytesAvailable());
-}
-
-void SerialPortControl::setInBufferCount(int)
-{
-    requireOpen();
     // Drops what QSerialPort has already read, and what still waits in the driver: Qt does not
     // flush the driver's input when it opens a port.
     port_.clear(QSerialPort::Input);
     port_.readAll();
 }
 
-void SerialPortControl::setOutput(const QByteArray &bytes)
+void SerialPortControl::write(const QByteArray &bytes)
 {
-    requireOpen();
     if (port_.write(bytes) != bytes.size())
         fail(kPortGone, QStringLiteral("Cannot write to the port: %1").arg(port_.errorString()));
     port_.flush();
-}
-
-QByteArray SerialPortControl::input()
-{
-    requireOpen();
-    return port_.readAll();
-}
-
-QByteArray SerialPortControl::peekInput()
-{
-    requireOpen();
-    return port_.peek(port_.bytesAvailable());
 }
 
 } // namespace modlink

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "core/line_settings.h"
 #include "core/port_map.h"
-#include "core/serial_control.h"
+#include "core/serial_contract.h"
 
 #include <QObject>
 #include <QSerialPort>
@@ -16,46 +15,33 @@ namespace modlink {
 //
 // A device that goes away (an adapter unplugged, a pty whose other side closed) makes QSerialPort
 // report read errors without end while it still calls the port open. The control closes the port
-// on the first such error; the next property access then fails once with kPortGone, and after
-// that the control reads as closed, so that a later open succeeds when the device is back.
-class SerialPortControl : public QObject, public SerialControl
+// on the first such error and marks it gone.
+class SerialPortControl : public QObject, public SerialContract
 {
     Q_OBJECT
 public:
     explicit SerialPortControl(PortMap portMap = linuxDeviceForPort, QObject *parent = nullptr);
     ~SerialPortControl() override;
 
-    void setCommPort(int port) override;
-    int commPort() const override;
-    bool portOpen() override;
-    void setPortOpen(bool open) override;
-    void setSettings(const QString &settings) override;
-    void setInputLen(int length) override;
-    void setRThreshold(int threshold) override;
-    int inBufferCount() override;
-    void setInBufferCount(int count) override;
-    void setOutput(const QByteArray &bytes) override;
-    QByteArray input() override;
-    QByteArray peekInput() override;
-
-    QString devicePath(int port) const;
     // The open QSerialPort, for the line-settings checks of the tests.
     const QSerialPort &serialPort() const { return port_; }
 
+protected:
+    bool deviceOpen() const override { return port_.isOpen(); }
+    void openDevice(const QString &path) override;
+    void closeDevice() override { port_.close(); }
+    void applyLine() override;
+    int waitingCount() override { return int(port_.bytesAvailable()); }
+    void discardWaiting() override;
+    void write(const QByteArray &bytes) override;
+    QByteArray takeWaiting() override { return port_.readAll(); }
+    QByteArray peekWaiting() override { return port_.peek(port_.bytesAvailable()); }
+
 private:
     void onErrorOccurred(QSerialPort::SerialPortError error);
-    void throwIfGone();
-    void requireOpen();
-    void open();
-    void applySettings();
 
-    PortMap portMap_;
     QSerialPort port_;
-    int commPort_ = 1;
-    bool gone_ = false;
     int openGeneration_ = 0;
-    QString settings_; // as the system gave them, for the failure texts
-    LineSettings line_;
 };
 
 } // namespace modlink

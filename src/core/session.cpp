@@ -17,13 +17,40 @@ Session::Session(PortMap portMap, SerialControl *serialControl)
         ownedCom1_ = makeSystemSerialControl(std::move(portMap));
         Com1_ = ownedCom1_.get();
     }
-    transactions_ = std::make_unique<Transactions>(state, *Com1_, Rxd_Timer);
+    transactions_ = std::make_unique<Transactions>(state, *Com1_);
     ports_ = std::make_unique<Ports>(state, *Com1_);
+    listenToExchanges();
 }
 
 Session::~Session() = default;
 
-void Session::traceTo(QIODevice *device) { transactions_->trace().setDevice(device); }
+void Session::listenToExchanges()
+{
+    // The trace builds no text while nothing listens to it.
+    Transactions *link = transactions_.get();
+    QObject::connect(link, &Transactions::frameSending, link, [this](const QByteArray &frame, const QString &purpose) {
+        if (trace_.active())
+            trace_.record(TraceDirection::Sent, frame, describeRequest(frame, purpose));
+    });
+    QObject::connect(link, &Transactions::replyWaiting, link,
+        [this](int expectedLength, ReplyKind kind, std::chrono::milliseconds timeout) {
+            if (trace_.active())
+                trace_.recordReply(Com1_->peekInput(), expectedLength, kind, timeout);
+        });
+    QObject::connect(link, &Transactions::inputDiscarding, link, [this] {
+        if (!trace_.active())
+            return;
+        if (const int waiting = Com1_->inBufferCount(); waiting > 0)
+            trace_.record(TraceDirection::Event, {}, QStringLiteral("input discarded, %1 bytes").arg(waiting));
+    });
+    // Without this line a port that fails under an exchange leaves a request with no reply after it.
+    QObject::connect(link, &Transactions::portFailed, link, [this](const QString &text) {
+        if (trace_.active())
+            trace_.record(TraceDirection::Event, {}, QStringLiteral("port failed, %1").arg(text));
+    });
+}
+
+void Session::traceTo(QIODevice *device) { trace_.setDevice(device); }
 
 BlockRead Session::readBlock(
     const Block &block, const std::function<std::uint8_t()> &address, const ReadOptions &options)
@@ -67,43 +94,36 @@ BlockRead Session::readOnce(
     if (options.replyTaken)
         taken.connection =
             QObject::connect(transactions_.get(), &Transactions::replyTaken, transactions_.get(), options.replyTaken);
-    try {
-        const ReadOutcome outcome = transactions_->exchangeRead({.Ats_Addr = moduleAddress,
-            .Ats_Func = kReadRegisters,
-            .Ats_Start_Addr = block.start,
-            .Byte_Count = block.count,
-            .ComCount = block.replyLength,
-            .timeout = options.timeout,
-            .wait = options.wait,
-            .afterSend = options.afterSend});
-        read.requestWritten = transactions_->lastRequestWritten();
-        read.replyTaken = transactions_->lastReplyTaken();
-        if (read.replyTaken) {
-            read.roundTrip = std::chrono::duration_cast<std::chrono::microseconds>(
-                *read.replyTaken - transactions_->lastRequestWritten());
-        }
-        switch (outcome) {
-        case ReadOutcome::Good:
-            read.fault = ReadFault::None;
-            read.reply = state.Rx_Data;
-            break;
-        case ReadOutcome::BadCrc: read.fault = ReadFault::BadCrc; break;
-        case ReadOutcome::NoReply:
-            read.bytesReceived = Com1_->inBufferCount();
-            read.fault = read.bytesReceived == 0 ? ReadFault::NoReply : ReadFault::WrongLength;
-            break;
-        }
-        transactions_->discardInput();
-    } catch (const toolkit::Failure &failure) {
+    const ReadReply reply = transactions_->Read({.Ats_Addr = moduleAddress,
+        .Ats_Func = kReadRegisters,
+        .Ats_Start_Addr = block.start,
+        .Byte_Count = block.count,
+        .ComCount = block.replyLength,
+        .timeout = options.timeout,
+        .wait = options.wait,
+        .afterSend = options.afterSend});
+    read.requestWritten = reply.requestWritten;
+    read.replyTaken = reply.replyTaken;
+    if (read.replyTaken)
+        read.roundTrip = std::chrono::duration_cast<std::chrono::microseconds>(*read.replyTaken - read.requestWritten);
+    if (!read.replyTaken)
+        read.bytesReceived = reply.bytesWaiting;
+    switch (reply.outcome) {
+    case ReadOutcome::Good:
+        read.fault = ReadFault::None;
+        read.reply = reply.Rx_Data;
+        break;
+    case ReadOutcome::BadCrc: read.fault = ReadFault::BadCrc; break;
+    case ReadOutcome::NoReply:
+        read.fault = read.bytesReceived == 0 ? ReadFault::NoReply : ReadFault::WrongLength;
+        break;
+    case ReadOutcome::PortFailure:
+        // The port is gone, in the exchange or in the discard after it; the next attempt opens
+        // it again.
         read.fault = ReadFault::PortFailure;
-        read.failureNumber = failure.number();
-        read.failureText = failure.text();
-        read.reply.clear();
-        try {
-            transactions_->discardInput();
-        } catch (const toolkit::Failure &) {
-            // The port is gone; the next attempt opens it again.
-        }
+        read.failureNumber = reply.failureNumber;
+        read.failureText = reply.failureText;
+        break;
     }
     return read;
 }

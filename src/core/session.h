@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/frame_trace.h"
 #include "core/module_state.h"
 #include "core/port_map.h"
 #include "core/protocol.h"
-#include "core/timer.h"
 #include "core/transactions.h"
 
 #include <QByteArray>
@@ -74,7 +74,8 @@ struct ReadOptions
 };
 
 // One module on one serial line, for the whole run of a program: the serial control Com1, the
-// reply time-out Rxd_Timer, the exchanges, the opening of the port and the state they share.
+// exchanges with their reply time-out Rxd_Timer, the opening of the port, the state they share
+// and the wire trace that listens to the exchanges.
 // The window and the command line each make one; the sequences run on it.
 class Session
 {
@@ -87,8 +88,6 @@ public:
     Session &operator=(const Session &) = delete;
 
     ModuleState state;
-    // Made running with its design interval; its first tick only ends a wait that never began.
-    toolkit::Timer Rxd_Timer {kRxdTimerDesignInterval, true};
 
     SerialControl &com1() const { return *Com1_; }
     Transactions &transactions() const { return *transactions_; }
@@ -107,12 +106,16 @@ public:
     void traceTo(QIODevice *device);
 
 private:
+    // The wire trace hears what the exchanges send, what waits at the end of their waits and
+    // what they discard.
+    void listenToExchanges();
     BlockRead readOnce(const Block &block, const std::function<std::uint8_t()> &address, const ReadOptions &options);
 
     std::unique_ptr<SerialControl> ownedCom1_;
     SerialControl *Com1_ = nullptr;
     std::unique_ptr<Transactions> transactions_;
     std::unique_ptr<Ports> ports_;
+    FrameTrace trace_;
 };
 
 } // namespace modlink

@@ -3,54 +3,37 @@
 #include "core/event_pump.h"
 #include "core/failure.h"
 #include "core/frames.h"
-#include "core/timer.h"
 
 namespace modlink {
 
-Transactions::Transactions(ModuleState &state, SerialControl &Com1, toolkit::Timer &Rxd_Timer, QObject *parent)
-    : QObject(parent), state_(state), com_(Com1), rxdTimer_(Rxd_Timer)
+Transactions::Transactions(ModuleState &state, SerialControl &Com1, QObject *parent)
+    : QObject(parent), state_(state), com_(Com1)
 {
-    connect(&rxdTimer_, &toolkit::Timer::tick, this, &Transactions::onRxdTimerTick);
+    connect(&Rxd_Timer, &toolkit::Timer::tick, this, &Transactions::onRxdTimerTick);
 }
 
 void Transactions::onRxdTimerTick()
 {
-    state_.Rx_Timeout = true;
-    rxdTimer_.setEnabled(false);
+    Rx_Timeout_ = true;
+    Rxd_Timer.setEnabled(false);
 }
 
-void Transactions::send(const QByteArray &frame)
+std::chrono::steady_clock::time_point Transactions::send(const QByteArray &frame, const QString &purpose)
 {
-    rxdTimer_.setEnabled(false);
+    Rxd_Timer.setEnabled(false);
     discardInput();
     toolkit::pumpPending();
-    if (trace_.active())
-        trace_.record(TraceDirection::Sent, frame, describeRequest(frame, state_.Set_Step));
-    requestWritten_ = std::chrono::steady_clock::now();
+    Q_EMIT frameSending(frame, purpose);
+    const auto written = std::chrono::steady_clock::now();
     com_.setOutput(frame);
-}
-
-void Transactions::traceReply(int expectedLength, ReplyKind kind, std::chrono::milliseconds timeout)
-{
-    if (!trace_.active())
-        return;
-    const QByteArray waiting = com_.peekInput();
-    const bool crcMatches = waiting.size() == expectedLength && replyCrcMatches(waiting, expectedLength);
-    trace_.record(TraceDirection::Taken, waiting, describeReply(waiting, expectedLength, kind, timeout, crcMatches));
-}
-
-void Transactions::tracePortFailure(const toolkit::Failure &failure)
-{
-    // Without this line a port that fails under an exchange leaves a request with no reply after it.
-    if (trace_.active())
-        trace_.record(TraceDirection::Event, {}, QStringLiteral("port failed, %1").arg(failure.text()));
+    return written;
 }
 
 void Transactions::startTimeout(std::chrono::milliseconds interval)
 {
-    rxdTimer_.setInterval(interval);
-    rxdTimer_.setEnabled(true);
-    state_.Rx_Timeout = false;
+    Rxd_Timer.setInterval(interval);
+    Rxd_Timer.setEnabled(true);
+    Rx_Timeout_ = false;
 }
 
 void Transactions::waitForReply(int expectedBytes)
@@ -68,12 +51,12 @@ void Transactions::waitForReply(int expectedBytes)
 
     // A count already above the expected length does not end the wait: such a reply runs into
     // the time-out and fails.
-    while (!state_.Rx_Timeout) {
+    while (!Rx_Timeout_) {
         if (expectedBytes >= 0 && com_.inBufferCount() == expectedBytes) {
             // The reply is in: Rxd_Timer runs on until its interval ends and then sets
             // Rx_Timeout, which nothing reads before the next exchange clears it. It need not
             // wake the program for that, between two poll cycles or ever.
-            rxdTimer_.letRunOutQuietly();
+            Rxd_Timer.letRunOutQuietly();
             return;
         }
         toolkit::waitForNextEvent();
@@ -83,86 +66,106 @@ void Transactions::waitForReply(int expectedBytes)
 void Transactions::discardInput()
 {
     // Bytes that wait here came after their reply was taken or judged, or before a request.
-    if (trace_.active()) {
-        if (const int waiting = com_.inBufferCount(); waiting > 0)
-            trace_.record(TraceDirection::Event, {}, QStringLiteral("input discarded, %1 bytes").arg(waiting));
-    }
+    Q_EMIT inputDiscarding();
     com_.setInBufferCount(0);
 }
 
-ReadOutcome Transactions::exchangeRead(const ReadExchange &exchange)
+ReadReply Transactions::exchangeRead(const RegisterRead &request)
 {
-    if (exchange.ComCount < 3)
+    if (request.ComCount < 3)
         throw toolkit::Failure(toolkit::kSubscriptOutOfRange, QStringLiteral("Reply length below 3"));
+    ReadReply reply;
     try {
-        send(buildReadRequest(exchange.Ats_Addr, exchange.Ats_Func, exchange.Ats_Start_Addr, exchange.Byte_Count));
-        if (exchange.afterSend)
-            exchange.afterSend();
-        replyTaken_.reset();
-        startTimeout(exchange.timeout);
-        waitForReply(exchange.wait == ReplyWait::UntilComplete ? exchange.ComCount : -1);
+        reply.requestWritten =
+            send(buildReadRequest(request.Ats_Addr, request.Ats_Func, request.Ats_Start_Addr, request.Byte_Count));
+        if (request.afterSend)
+            request.afterSend();
+        startTimeout(request.timeout);
+        waitForReply(request.wait == ReplyWait::UntilComplete ? request.ComCount : -1);
         const auto waitEnded = std::chrono::steady_clock::now();
-        traceReply(exchange.ComCount, ReplyKind::Read, exchange.timeout);
-        if (com_.inBufferCount() != exchange.ComCount)
-            return ReadOutcome::NoReply;
-        replyTaken_ = waitEnded;
+        Q_EMIT replyWaiting(request.ComCount, ReplyKind::Read, request.timeout);
+        reply.bytesWaiting = com_.inBufferCount();
+        if (reply.bytesWaiting != request.ComCount)
+            return reply;
+        reply.replyTaken = waitEnded;
         Q_EMIT replyTaken();
-        state_.Rx_Data = com_.input();
+        reply.Rx_Data = com_.input();
     } catch (const toolkit::Failure &failure) {
-        tracePortFailure(failure);
+        Q_EMIT portFailed(failure.text());
         throw;
     }
-    return replyCrcMatches(state_.Rx_Data, exchange.ComCount) ? ReadOutcome::Good : ReadOutcome::BadCrc;
+    state_.Rx_Data = reply.Rx_Data;
+    reply.outcome = replyCrcMatches(reply.Rx_Data, request.ComCount) ? ReadOutcome::Good : ReadOutcome::BadCrc;
+    return reply;
+}
+
+ReadReply Transactions::Read(const RegisterRead &request)
+{
+    ReadReply reply;
+    // The first failure of the port is the one the read reports.
+    const auto portFailed = [&reply](const toolkit::Failure &failure) {
+        if (reply.outcome == ReadOutcome::PortFailure)
+            return;
+        reply.outcome = ReadOutcome::PortFailure;
+        reply.failureNumber = failure.number();
+        reply.failureText = failure.text();
+        reply.Rx_Data.clear();
+    };
+    try {
+        reply = exchangeRead(request);
+    } catch (const toolkit::Failure &failure) {
+        portFailed(failure);
+    }
+    try {
+        discardInput();
+    } catch (const toolkit::Failure &failure) {
+        reply.discardFailure = failure;
+        portFailed(failure);
+    }
+    return reply;
 }
 
 bool Transactions::Read(std::uint8_t Ats_Addr, std::uint8_t Ats_Func, std::int16_t Ats_Start_Addr,
     std::int16_t Byte_Count, std::uint8_t ComCount)
 {
-    bool result = false;
-    try {
-        result = exchangeRead({.Ats_Addr = Ats_Addr,
-                     .Ats_Func = Ats_Func,
-                     .Ats_Start_Addr = Ats_Start_Addr,
-                     .Byte_Count = Byte_Count,
-                     .ComCount = ComCount})
-            == ReadOutcome::Good;
-    } catch (const toolkit::Failure &) {
-        result = false;
-    }
-    // A failure of this last discard passes on to the caller.
-    discardInput();
-    return result;
+    const ReadReply reply = Read(RegisterRead {.Ats_Addr = Ats_Addr,
+        .Ats_Func = Ats_Func,
+        .Ats_Start_Addr = Ats_Start_Addr,
+        .Byte_Count = Byte_Count,
+        .ComCount = ComCount});
+    if (reply.discardFailure)
+        throw *reply.discardFailure;
+    return reply.good();
 }
 
-void Transactions::runCommandAttempt(
-    std::uint8_t Ats_Addr, std::uint8_t Ats_Func, std::int16_t Ats_Start_Addr, std::int16_t Byte_Count)
+bool Transactions::runCommandAttempt(const Command &command)
 {
     try {
-        send(buildCommandRequest(Ats_Addr, Ats_Func, Ats_Start_Addr, Byte_Count));
+        send(buildCommandRequest(command.Ats_Addr, command.Ats_Func, command.Ats_Start_Addr, command.value),
+            command.purpose);
         startTimeout(kCommandReplyTimeout);
         waitForReply(kCommandReplyLength);
-        traceReply(kCommandReplyLength, ReplyKind::Command, kCommandReplyTimeout);
+        Q_EMIT replyWaiting(kCommandReplyLength, ReplyKind::Command, kCommandReplyTimeout);
         // The module answers a command with 8 bytes; their content is not checked.
-        if (com_.inBufferCount() == kCommandReplyLength) {
-            rxdTimer_.setEnabled(false);
-            state_.Err_Flag = false;
-        }
+        if (com_.inBufferCount() != kCommandReplyLength)
+            return false;
     } catch (const toolkit::Failure &failure) {
-        tracePortFailure(failure);
+        Q_EMIT portFailed(failure.text());
         throw;
     }
+    Rxd_Timer.setEnabled(false);
+    return true;
 }
 
-bool Transactions::WriteConfig_Value(std::uint8_t Ats_Addr, std::uint8_t Ats_Func, std::int16_t Ats_Start_Addr,
-    std::int16_t Byte_Count, const std::function<bool()> &retryUnansweredCommand)
+bool Transactions::WriteConfig_Value(const Command &command, const std::function<bool()> &retryUnansweredCommand)
 {
     // One failure of the port or of a conversion in a call is handled like a missing reply;
     // any further one, even in the discard that handles the first, passes to the caller.
     bool failureHandled = false;
     for (;;) {
-        state_.Err_Flag = true;
+        bool answered = false;
         try {
-            runCommandAttempt(Ats_Addr, Ats_Func, Ats_Start_Addr, Byte_Count);
+            answered = runCommandAttempt(command);
             discardInput();
         } catch (const toolkit::Failure &) {
             if (failureHandled)
@@ -170,26 +173,27 @@ bool Transactions::WriteConfig_Value(std::uint8_t Ats_Addr, std::uint8_t Ats_Fun
             failureHandled = true;
             discardInput();
         }
-        if (!state_.Err_Flag)
+        if (answered)
             return true;
         if (!retryUnansweredCommand())
             return false;
     }
 }
 
-bool Transactions::Write_Str_Proess(std::uint8_t Ats_Addr, std::uint8_t Ats_Func, std::int32_t Ats_Start_Addr,
-    std::uint8_t Byte_Count, std::int16_t Byte_Data_Num, std::uint8_t ComCount)
+bool Transactions::Write_Str_Proess(const BlockWrite &write)
 {
     try {
-        send(buildBlockWrite(state_.Tx_Data, Ats_Addr, Ats_Func, Ats_Start_Addr, Byte_Count, Byte_Data_Num));
+        send(buildBlockWrite(write.Tx_Data, write.Ats_Addr, write.Ats_Func, write.Ats_Start_Addr, write.Byte_Count,
+                 write.Byte_Data_Num),
+            write.purpose);
         startTimeout(kBlockWriteReplyTimeout);
-        waitForReply(ComCount);
-        traceReply(ComCount, ReplyKind::BlockWrite, kBlockWriteReplyTimeout);
+        waitForReply(write.ComCount);
+        Q_EMIT replyWaiting(write.ComCount, ReplyKind::BlockWrite, kBlockWriteReplyTimeout);
         // The reply is only counted, and stays in the input; the time-out keeps running.
-        if (com_.inBufferCount() == ComCount)
+        if (com_.inBufferCount() == write.ComCount)
             return true;
     } catch (const toolkit::Failure &failure) {
-        tracePortFailure(failure);
+        Q_EMIT portFailed(failure.text());
     }
     discardInput();
     return false;

@@ -1,21 +1,19 @@
 #pragma once
 
+#include "core/failure.h"
 #include "core/frame_trace.h"
 #include "core/module_state.h"
 #include "core/protocol.h"
 #include "core/serial_control.h"
+#include "core/timer.h"
 
 #include <QObject>
+#include <QString>
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
-
-namespace toolkit {
-class Failure;
-class Timer;
-} // namespace toolkit
 
 namespace modlink {
 
@@ -23,23 +21,69 @@ namespace modlink {
 // time-out has ended it, or always for the whole time-out (the configuration read).
 enum class ReplyWait { UntilComplete, WholeTimeout };
 
-// One read of registers (function 3).
-struct ReadExchange
+// A read of Byte_Count registers from Ats_Start_Addr (function 3), whose reply is exactly
+// ComCount bytes.
+struct RegisterRead
 {
     std::uint8_t Ats_Addr = 0;
     std::uint8_t Ats_Func = kReadRegisters;
     std::int16_t Ats_Start_Addr = 0;
-    std::int16_t Byte_Count = 0;
+    std::int16_t Byte_Count = 0; // registers
     std::uint8_t ComCount = 0; // exact length of the expected reply
     std::chrono::milliseconds timeout = kReadReplyTimeout;
     ReplyWait wait = ReplyWait::UntilComplete;
     std::function<void()> afterSend = {}; // what the caller shows once the request is out
 };
 
+// A command with its value (sent where a read has its register count); the module answers with
+// 8 bytes.
+struct Command
+{
+    std::uint8_t Ats_Addr = 0;
+    std::uint8_t Ats_Func = kCommand;
+    std::int16_t Ats_Start_Addr = 0;
+    std::int16_t value = 0;
+    QString purpose = {}; // what the command is for, in the trace ("calibration step 1 of 4")
+};
+
+// The block write: Byte_Count bytes of Tx_Data from Byte_Data_Num on; the module echoes ComCount
+// bytes.
+struct BlockWrite
+{
+    std::uint8_t Ats_Addr = 0;
+    std::uint8_t Ats_Func = kBlockWrite;
+    std::int32_t Ats_Start_Addr = 0;
+    const TxData &Tx_Data;
+    std::uint8_t Byte_Count = 0;
+    std::int16_t Byte_Data_Num = 0;
+    std::uint8_t ComCount = 0;
+    QString purpose = {}; // what the write is for, in the trace
+};
+
 enum class ReadOutcome {
     NoReply, // not exactly ComCount bytes waiting at the end of the wait
     BadCrc, // ComCount bytes, taken into Rx_Data, whose CRC does not match
     Good, // ComCount bytes with a matching CRC, in Rx_Data
+    PortFailure, // the port failed during the exchange; nothing was taken
+};
+
+// How one read ended.
+struct ReadReply
+{
+    ReadOutcome outcome = ReadOutcome::NoReply;
+    QByteArray Rx_Data {}; // the reply taken, with Good and BadCrc
+    int bytesWaiting = 0; // with NoReply: how many bytes waited at the end of the wait
+    int failureNumber = 0; // with PortFailure
+    QString failureText {};
+    // When the request went to the port, and when the last byte of a reply of the expected
+    // length was taken (none when no such reply came).
+    std::chrono::steady_clock::time_point requestWritten {};
+    std::optional<std::chrono::steady_clock::time_point> replyTaken {};
+    // The final discard failed: PortFailure with this failure, unless the exchange had failed
+    // already (then PortFailure keeps the exchange's).
+    std::optional<toolkit::Failure> discardFailure {};
+
+    bool good() const { return outcome == ReadOutcome::Good; }
 };
 
 // The request-reply exchanges with the module. Each sends one frame, then waits for the reply by
@@ -47,46 +91,54 @@ enum class ReadOutcome {
 // Handlers of other events (timers, clicks, the close request) can run inside that wait; the
 // exchanges themselves are not re-entrant, and exchangeWaiting() tells whether one waits now.
 //
+// Each exchange tells what goes out and what waits at the end of its wait through its signals;
+// the wire trace listens to them.
+//
 // A failure that an exchange does not handle itself passes to its caller as toolkit::Failure:
 // then the exchange returns no result.
 class Transactions : public QObject
 {
     Q_OBJECT
 public:
-    Transactions(ModuleState &state, SerialControl &Com1, toolkit::Timer &Rxd_Timer, QObject *parent = nullptr);
+    Transactions(ModuleState &state, SerialControl &Com1, QObject *parent = nullptr);
 
-    // Reads Byte_Count registers from Ats_Start_Addr; true when exactly ComCount bytes came and
-    // their CRC matched. The reply lands in Rx_Data (a reply of the right length whose CRC is
-    // wrong lands there too). The port's input is discarded at the end; a failure of that
-    // discard passes to the caller.
+    // Reads the registers the request names; Good when exactly ComCount bytes came and their CRC
+    // matched. A reply of that length lands in Rx_Data, the reply's and the state's (one whose
+    // CRC is wrong too). A failure of the port ends the read as PortFailure. The port's input is
+    // discarded at the end, whatever came before.
+    ReadReply Read(const RegisterRead &request);
+    // The same read as a yes or no: exactly ComCount bytes came and their CRC matched. A failure
+    // of the final discard passes to the caller.
     bool Read(std::uint8_t Ats_Addr, std::uint8_t Ats_Func, std::int16_t Ats_Start_Addr, std::int16_t Byte_Count,
         std::uint8_t ComCount);
     // Sends a command; when no 8-byte reply comes, asks `retryUnansweredCommand` whether to try
     // again. False only when it says no.
-    bool WriteConfig_Value(std::uint8_t Ats_Addr, std::uint8_t Ats_Func, std::int16_t Ats_Start_Addr,
-        std::int16_t Byte_Count, const std::function<bool()> &retryUnansweredCommand);
-    // Sends Byte_Count bytes of Tx_Data from Byte_Data_Num on; true when exactly ComCount bytes
-    // came. The reply is left in the port's input; the next exchange discards it.
-    bool Write_Str_Proess(std::uint8_t Ats_Addr, std::uint8_t Ats_Func, std::int32_t Ats_Start_Addr,
-        std::uint8_t Byte_Count, std::int16_t Byte_Data_Num, std::uint8_t ComCount);
+    bool WriteConfig_Value(const Command &command, const std::function<bool()> &retryUnansweredCommand);
+    // Sends the block; true when exactly ComCount bytes came. The reply is left in the port's
+    // input; the next exchange discards it.
+    bool Write_Str_Proess(const BlockWrite &write);
 
-    // The read exchange that Read and the sequences share: sends the request, waits as asked, and
-    // takes a reply of exactly ComCount bytes into Rx_Data. The port's input is left as it is;
-    // every failure passes to the caller.
-    ReadOutcome exchangeRead(const ReadExchange &exchange);
     // Discards the port's input (the last step of every read).
     void discardInput();
 
     bool exchangeWaiting() const { return waitDepth_ > 0; }
 
-    // The wire trace of every frame sent and every reply taken here.
-    FrameTrace &trace() { return trace_; }
-    // The last exchangeRead's times: when its request went to the port, and when the last byte
-    // of a reply of the expected length was taken (none when no such reply came).
-    std::chrono::steady_clock::time_point lastRequestWritten() const { return requestWritten_; }
-    std::optional<std::chrono::steady_clock::time_point> lastReplyTaken() const { return replyTaken_; }
+    // The reply time-out: it ticks once at the end of each exchange's wait and sets Rx_Timeout.
+    // Made running with its design interval; its first tick only ends a wait that never began.
+    toolkit::Timer Rxd_Timer {kRxdTimerDesignInterval, true};
+    // Rxd_Timer has ticked since the last exchange started its time-out.
+    bool Rx_Timeout() const { return Rx_Timeout_; }
 
 Q_SIGNALS:
+    // A frame is about to be written to the port; `purpose` words a command or a block write.
+    void frameSending(const QByteArray &frame, const QString &purpose);
+    // A wait for a reply of `expectedLength` bytes has ended; what waits has not been taken yet.
+    void replyWaiting(int expectedLength, modlink::ReplyKind kind, std::chrono::milliseconds timeout);
+    // The port's input is about to be discarded.
+    void inputDiscarding();
+    // The port failed under an exchange (an adapter pulled out); the failure passes on to the
+    // exchange's caller after this.
+    void portFailed(const QString &text);
     // A reply of the expected length has arrived and is being taken, before its CRC is checked
     // (the window turns the receive lamp green).
     void replyTaken();
@@ -95,27 +147,24 @@ Q_SIGNALS:
 
 private:
     void onRxdTimerTick();
-    // Stops the time-out, discards the input, pumps once and sends the frame.
-    void send(const QByteArray &frame);
+    // The read exchange: sends the request, waits as asked, and takes a reply of exactly
+    // ComCount bytes. The port's input is left as it is; every failure passes to the caller.
+    ReadReply exchangeRead(const RegisterRead &request);
+    // Stops the time-out, discards the input, pumps once and sends the frame; when it went to
+    // the port.
+    std::chrono::steady_clock::time_point send(const QByteArray &frame, const QString &purpose = {});
     // Starts the reply time-out for the frame just sent.
     void startTimeout(std::chrono::milliseconds interval);
     // Pumps events until Rx_Timeout, or (when expectedBytes >= 0) until exactly that many bytes
     // wait. Never spins: each turn waits for the next event.
     void waitForReply(int expectedBytes);
-    // Traces what waits at the end of a reply's wait, before anything takes it.
-    void traceReply(int expectedLength, ReplyKind kind, std::chrono::milliseconds timeout);
-    // A "--" line for a failure of the port under an exchange: "port failed, <the failure's text>".
-    void tracePortFailure(const toolkit::Failure &failure);
-    void runCommandAttempt(
-        std::uint8_t Ats_Addr, std::uint8_t Ats_Func, std::int16_t Ats_Start_Addr, std::int16_t Byte_Count);
+    // One attempt of a command; true when its 8-byte reply came.
+    bool runCommandAttempt(const Command &command);
 
     ModuleState &state_;
     SerialControl &com_;
-    toolkit::Timer &rxdTimer_;
+    bool Rx_Timeout_ = false;
     int waitDepth_ = 0;
-    FrameTrace trace_;
-    std::chrono::steady_clock::time_point requestWritten_ {};
-    std::optional<std::chrono::steady_clock::time_point> replyTaken_;
 };
 
 } // namespace modlink

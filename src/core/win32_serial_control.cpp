@@ -15,8 +15,6 @@ namespace modlink {
 
 namespace {
 
-[[noreturn]] void fail(int number, const QString &text) { throw toolkit::Failure(number, text); }
-
 BYTE toWin32(LineSettings::Parity parity)
 {
     switch (parity) {
@@ -72,7 +70,6 @@ struct Win32SerialControl::Native
 {
     HANDLE port = INVALID_HANDLE_VALUE;
     HANDLE portMutex = nullptr;
-    LineSettings line;
     // The one-byte read under way: its OVERLAPPED, whose event the notifier watches, and its
     // byte. Both belong to the system until the read has completed or been cancelled.
     OVERLAPPED read {};
@@ -84,11 +81,8 @@ struct Win32SerialControl::Native
 };
 
 Win32SerialControl::Win32SerialControl(PortMap portMap, QObject *parent)
-    : QObject(parent), portMap_(std::move(portMap)), native_(std::make_unique<Native>())
+    : QObject(parent), SerialContract(std::move(portMap)), native_(std::make_unique<Native>())
 {
-    // Until the system sets them, the line has the module's settings.
-    settings_ = kLineSettings;
-    native_->line = *parseLineSettings(settings_);
     // Manual-reset events, as overlapped I/O wants them: each ReadFile and WriteFile clears its
     // own when it starts.
     native_->read.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -101,66 +95,17 @@ Win32SerialControl::Win32SerialControl(PortMap portMap, QObject *parent)
 
 Win32SerialControl::~Win32SerialControl()
 {
-    close();
+    closeDevice();
     delete readDone_;
     ::CloseHandle(native_->read.hEvent);
     ::CloseHandle(native_->rest.hEvent);
     ::CloseHandle(native_->write.hEvent);
 }
 
-QString Win32SerialControl::devicePath(int port) const { return portMap_ ? portMap_(port) : QString(); }
+bool Win32SerialControl::deviceOpen() const { return native_->port != INVALID_HANDLE_VALUE; }
 
-void Win32SerialControl::throwIfGone()
+void Win32SerialControl::openDevice(const QString &path)
 {
-    if (!gone_)
-        return;
-    gone_ = false;
-    fail(kPortGone, QStringLiteral("The serial device has gone away"));
-}
-
-void Win32SerialControl::requireOpen()
-{
-    throwIfGone();
-    if (native_->port == INVALID_HANDLE_VALUE)
-        fail(kPortNotOpen, QStringLiteral("Operation valid only when the port is open"));
-}
-
-void Win32SerialControl::setCommPort(int port)
-{
-    throwIfGone();
-    if (native_->port != INVALID_HANDLE_VALUE)
-        fail(kPortAlreadyOpen, QStringLiteral("Port already open"));
-    if (port < kFirstPort || port > kLastPort)
-        fail(kPortNumberInvalid, QStringLiteral("Invalid port number %1").arg(port));
-    commPort_ = port;
-}
-
-int Win32SerialControl::commPort() const { return commPort_; }
-
-bool Win32SerialControl::portOpen()
-{
-    throwIfGone();
-    return native_->port != INVALID_HANDLE_VALUE;
-}
-
-void Win32SerialControl::setPortOpen(bool open)
-{
-    throwIfGone();
-    if (!open) {
-        close();
-        return;
-    }
-    if (native_->port != INVALID_HANDLE_VALUE)
-        fail(kPortAlreadyOpen, QStringLiteral("Port already open"));
-    this->open();
-}
-
-void Win32SerialControl::open()
-{
-    const QString path = devicePath(commPort_);
-    if (path.isEmpty())
-        fail(kPortNumberInvalid, QStringLiteral("Invalid port number %1").arg(commPort_));
-
     // The mutex first: a port that another program of ours holds is not touched at all.
     const HANDLE portMutex =
         ::CreateMutexW(nullptr, FALSE, reinterpret_cast<const wchar_t *>(portMutexName(path).utf16()));
@@ -188,7 +133,6 @@ void Win32SerialControl::open()
     }
     native_->port = port;
     native_->portMutex = portMutex;
-    gone_ = false;
     received_.clear();
 
     // No read time-outs: a read ends when it has its bytes (one, or as many as the driver said it
@@ -198,13 +142,13 @@ void Win32SerialControl::open()
     if (!::SetCommTimeouts(port, &timeouts)) {
         // A file or any other device takes no serial time-outs.
         const DWORD error = ::GetLastError();
-        close();
+        closeDevice();
         fail(kPortNotSerial, QStringLiteral("Not a serial port (%1: %2)").arg(path, systemText(error)));
     }
     try {
-        applySettings();
+        applyLine();
     } catch (const toolkit::Failure &) {
-        close();
+        closeDevice();
         throw;
     }
     ::PurgeComm(port, PURGE_RXCLEAR | PURGE_TXCLEAR);
@@ -212,7 +156,7 @@ void Win32SerialControl::open()
     startRead();
 }
 
-void Win32SerialControl::close()
+void Win32SerialControl::closeDevice()
 {
     if (native_->port == INVALID_HANDLE_VALUE)
         return;
@@ -233,23 +177,21 @@ void Win32SerialControl::close()
     received_.clear();
 }
 
-void Win32SerialControl::markGone()
+void Win32SerialControl::closeAsGone()
 {
     // The port is closed at once: no notifier of the system's is freed under its feet here, as
     // the read's notifier stays and is only disabled.
-    close();
-    gone_ = true;
+    closeDevice();
+    markGone();
 }
 
-void Win32SerialControl::applySettings()
+void Win32SerialControl::applyLine()
 {
-    if (native_->port == INVALID_HANDLE_VALUE)
-        return;
     DCB dcb {};
     dcb.DCBlength = sizeof dcb;
     bool ok = ::GetCommState(native_->port, &dcb);
     if (ok) {
-        const LineSettings &line = native_->line;
+        const LineSettings &line = this->line();
         dcb.BaudRate = DWORD(line.baud);
         dcb.ByteSize = BYTE(line.dataBits);
         dcb.Parity = toWin32(line.parity);
@@ -272,7 +214,8 @@ void Win32SerialControl::applySettings()
     }
     if (!ok)
         fail(kPortSettingsInvalid,
-            QStringLiteral("Cannot apply the line settings \"%1\": %2").arg(settings_, systemText(::GetLastError())));
+            QStringLiteral("Cannot apply the line settings \"%1\": %2")
+                .arg(settingsText(), systemText(::GetLastError())));
 }
 
 void Win32SerialControl::startRead()
@@ -284,7 +227,7 @@ void Win32SerialControl::startRead()
     // Completed at once or later, the read signals its event either way; the notifier or the
     // next look (takeRead) collects it.
     if (!::ReadFile(n.port, &n.firstByte, 1, nullptr, &n.read) && ::GetLastError() != ERROR_IO_PENDING) {
-        markGone();
+        closeAsGone();
         return;
     }
     n.readUnderWay = true;
@@ -306,7 +249,7 @@ bool Win32SerialControl::takeRead()
         COMSTAT status {};
         DWORD errors = 0;
         if (error != ERROR_OPERATION_ABORTED || !::ClearCommError(n.port, &errors, &status)) {
-            markGone();
+            closeAsGone();
             return false;
         }
         startRead();
@@ -320,7 +263,7 @@ bool Win32SerialControl::takeRead()
     COMSTAT status {};
     DWORD errors = 0;
     if (!::ClearCommError(n.port, &errors, &status)) {
-        markGone();
+        closeAsGone();
         return false;
     }
     if (status.cbInQue > 0) {
@@ -331,7 +274,7 @@ bool Win32SerialControl::takeRead()
         if (ok || ::GetLastError() == ERROR_IO_PENDING)
             ok = ::GetOverlappedResult(n.port, &n.rest, &taken, TRUE);
         if (!ok) {
-            markGone();
+            closeAsGone();
             return false;
         }
         received_.append(rest.constData(), qsizetype(taken));
@@ -344,46 +287,31 @@ void Win32SerialControl::takeAllReads()
 {
     // A read that took bytes starts the next one, which may complete at once with more.
     while (takeRead()) { }
-}
-
-void Win32SerialControl::onReadDone() { takeAllReads(); }
-
-void Win32SerialControl::setSettings(const QString &settings)
-{
     throwIfGone();
-    const std::optional<LineSettings> line = parseLineSettings(settings);
-    if (!line)
-        fail(kPortSettingsInvalid, QStringLiteral("Invalid line settings \"%1\"").arg(settings));
-    settings_ = settings;
-    native_->line = *line;
-    applySettings();
 }
 
-void Win32SerialControl::setInputLen(int) { throwIfGone(); }
-
-void Win32SerialControl::setRThreshold(int) { throwIfGone(); }
-
-int Win32SerialControl::inBufferCount()
+void Win32SerialControl::onReadDone()
 {
-    requireOpen();
+    // What has come waits for the next access; a device that went away fails that access.
+    while (takeRead()) { }
+}
+
+int Win32SerialControl::waitingCount()
+{
     takeAllReads();
-    throwIfGone();
     return int(received_.size());
 }
 
-void Win32SerialControl::setInBufferCount(int)
+void Win32SerialControl::discardWaiting()
 {
-    requireOpen();
     // What the read under way has already taken is dropped with what still waits in the driver.
     takeAllReads();
-    throwIfGone();
     received_.clear();
     ::PurgeComm(native_->port, PURGE_RXCLEAR);
 }
 
-void Win32SerialControl::setOutput(const QByteArray &bytes)
+void Win32SerialControl::write(const QByteArray &bytes)
 {
-    requireOpen();
     Native &n = *native_;
     n.write.Offset = n.write.OffsetHigh = 0;
     DWORD written = 0;
@@ -400,21 +328,17 @@ void Win32SerialControl::setOutput(const QByteArray &bytes)
     }
 }
 
-QByteArray Win32SerialControl::input()
+QByteArray Win32SerialControl::takeWaiting()
 {
-    requireOpen();
     takeAllReads();
-    throwIfGone();
     return std::exchange(received_, {});
 }
 
-QByteArray Win32SerialControl::peekInput()
+QByteArray Win32SerialControl::peekWaiting()
 {
     // What the driver holds is taken into the control's own buffer first: there the bytes can be
     // shown and still wait for input().
-    requireOpen();
     takeAllReads();
-    throwIfGone();
     return received_;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/port_map.h"
-#include "core/serial_control.h"
+#include "core/serial_contract.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -39,54 +39,41 @@ QString windowsDeviceForPort(int port);
 // with ERROR_OPERATION_ABORTED.
 //
 // A device that goes away (a USB adapter pulled) fails the read under way. The control closes the
-// port at once; the next property access fails once with kPortGone, and after that the control
-// reads as closed, so that a later open succeeds when the device is back.
-class Win32SerialControl : public QObject, public SerialControl
+// port at once and marks it gone.
+class Win32SerialControl : public QObject, public SerialContract
 {
     Q_OBJECT
 public:
     explicit Win32SerialControl(PortMap portMap = windowsDeviceForPort, QObject *parent = nullptr);
     ~Win32SerialControl() override;
 
-    void setCommPort(int port) override;
-    int commPort() const override;
-    bool portOpen() override;
-    void setPortOpen(bool open) override;
-    void setSettings(const QString &settings) override;
-    void setInputLen(int length) override;
-    void setRThreshold(int threshold) override;
-    int inBufferCount() override;
-    void setInBufferCount(int count) override;
-    void setOutput(const QByteArray &bytes) override;
-    QByteArray input() override;
-    QByteArray peekInput() override;
-
-    QString devicePath(int port) const;
-
     // A write that has not gone out by then has failed: 47 bytes at 9600 baud take 54 ms.
     static constexpr std::chrono::milliseconds kWriteLimit {2000};
+
+protected:
+    bool deviceOpen() const override;
+    void openDevice(const QString &path) override;
+    void closeDevice() override;
+    void applyLine() override;
+    int waitingCount() override;
+    void discardWaiting() override;
+    void write(const QByteArray &bytes) override;
+    QByteArray takeWaiting() override;
+    QByteArray peekWaiting() override;
 
 private:
     struct Native;
 
-    void throwIfGone();
-    void requireOpen();
-    void open();
-    void close();
-    void applySettings();
     void startRead();
     bool takeRead();
+    // Takes what has come into received_; fails with kPortGone when the device went away.
     void takeAllReads();
     void onReadDone();
-    void markGone();
+    void closeAsGone();
 
-    PortMap portMap_;
     std::unique_ptr<Native> native_;
     QWinEventNotifier *readDone_ = nullptr;
     QByteArray received_;
-    int commPort_ = 1;
-    bool gone_ = false;
-    QString settings_; // as the system gave them, for the failure texts
 };
 
 } // namespace modlink

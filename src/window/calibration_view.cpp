@@ -3,6 +3,7 @@
 #include "core/ports.h"
 #include "core/timer.h"
 #include "window/poll_view.h"
+#include "window/port_list.h"
 #include "window/window_prompts.h"
 
 #include <QLabel>
@@ -11,9 +12,9 @@
 
 namespace ui {
 
-WindowCalibration::WindowCalibration(modlink::Session &session, WindowPrompts &prompts, toolkit::Timer &Sample_Timer,
+WindowCalibration::WindowCalibration(modlink::Session &session, WindowPrompts &prompts, Polling &polling,
     const CalibrationControls &controls, std::function<bool()> openSelectedPort)
-    : session_(session), prompts_(prompts), sampleTimer_(Sample_Timer), controls_(controls),
+    : session_(session), prompts_(prompts), polling_(polling), controls_(controls),
       openSelectedPort_(std::move(openSelectedPort)), sequence_(session, *this)
 { }
 
@@ -27,7 +28,7 @@ void WindowCalibration::onCmdSetClick(int index)
         return;
     if (!session_.ports().Open_Port())
         return;
-    sampleTimer_.setEnabled(false);
+    polling_.stopPoll();
     sequence_.begin(controls_.dcLabel.text(), controls_.Txt_Update0.text());
 }
 
@@ -45,8 +46,7 @@ void WindowCalibration::calibrationEnded(const settings::CalibrationResult &)
 {
     // The window does not tell how it ended: the next poll shows what the module holds.
     controls_.main.setEnabled(true);
-    sampleTimer_.setInterval(kSampleInterval);
-    sampleTimer_.setEnabled(true);
+    polling_.resumePoll();
 }
 
 } // namespace ui

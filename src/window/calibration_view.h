@@ -14,6 +14,8 @@ class Timer;
 
 namespace ui {
 
+class Polling;
+
 class WindowPrompts;
 
 // The controls the calibration reads, and the window it disables while it writes.
@@ -32,7 +34,7 @@ class WindowCalibration : public settings::CalibrationView
 {
 public:
     // `openSelectedPort` is the port list's Open_Selected_Port.
-    WindowCalibration(modlink::Session &session, WindowPrompts &prompts, toolkit::Timer &Sample_Timer,
+    WindowCalibration(modlink::Session &session, WindowPrompts &prompts, Polling &polling,
         const CalibrationControls &controls, std::function<bool()> openSelectedPort);
 
     // The click of Cmd_Set(index); only element 0 exists on the window.
@@ -49,7 +51,7 @@ public:
 private:
     modlink::Session &session_;
     WindowPrompts &prompts_;
-    toolkit::Timer &sampleTimer_;
+    Polling &polling_;
     CalibrationControls controls_;
     std::function<bool()> openSelectedPort_;
     settings::Calibration sequence_;

@@ -1,7 +1,7 @@
 #include "window/configuration_view.h"
 
-#include "core/numbers.h"
 #include "widgets/filled_shape.h"
+#include "window/entry_fields.h"
 #include "window/port_list.h"
 #include "window/window_prompts.h"
 
@@ -29,10 +29,7 @@ void WindowConfigurationRead::Read_Command_Click()
     polling_.resume();
 }
 
-std::uint8_t WindowConfigurationRead::moduleAddress()
-{
-    return toolkit::toByte(toolkit::leadingNumber(controls_.Soft_ADDR_TextBox.text()));
-}
+std::uint8_t WindowConfigurationRead::moduleAddress() { return moduleAddressOf(controls_.Soft_ADDR_TextBox.text()); }
 
 void WindowConfigurationRead::attemptStarted()
 {

@@ -52,6 +52,11 @@ QString calibrationEntryRule(const QString &text)
     return shortest;
 }
 
+std::uint8_t moduleAddressOf(const QString &addressText)
+{
+    return toolkit::toByte(toolkit::leadingNumber(addressText));
+}
+
 AddressRuleResult addressRule(const QString &text)
 {
     Beyond beyond;

@@ -37,6 +37,10 @@ struct AddressRuleResult
 // 254, and the spinner's new value (the text as a whole number, halves to the even neighbour).
 AddressRuleResult addressRule(const QString &text);
 
+// The module's address as the poll and the configuration read send it: the leading number of the
+// address field's text, as a byte. Throws toolkit::Failure when it does not fit a byte.
+std::uint8_t moduleAddressOf(const QString &addressText);
+
 // The event handling of the entry fields: the key filter and the lost-focus rule of Txt_Update(0),
 // the lost-focus rule of Soft_ADDR_TextBox, and Soft_ADDR_UpDown kept in step with it both ways.
 class EntryFields : public QObject

@@ -83,10 +83,10 @@ QWidget *createControl(const ControlSpec &spec, QWidget &container)
     case ControlKind::Label:
     case ControlKind::ValueLabel:
     case ControlKind::ClockLabel: {
-        // A value, new at each poll cycle, repaints itself alone, with the same look. The clock
-        // stays transparent, on whatever the status strip shows under it.
-        auto *label = spec.kind == ControlKind::ValueLabel ? new toolkit::ValueLabel(text, &container)
-                                                           : new QLabel(text, &container);
+        // A value, new at each poll cycle, and the clock, new each second, repaint themselves
+        // alone, with the same look: the status strip under the clock is not painted again.
+        auto *label =
+            spec.kind == ControlKind::Label ? new QLabel(text, &container) : new toolkit::ValueLabel(text, &container);
         // Label texts stand at the top of their box.
         label->setAlignment(spec.alignment | Qt::AlignTop);
         label->setTextFormat(Qt::PlainText);
@@ -334,7 +334,7 @@ void MainWindow::wireBehaviours()
     pollCycle_ = std::make_unique<monitor::PollCycle>(*session_, *pollView_);
     // The calibration and the configuration read begin by reopening the port chosen in the list.
     const auto openSelectedPort = [this] { return portList_->Open_Selected_Port(); };
-    calibration_ = std::make_unique<WindowCalibration>(*session_, *prompts_, Sample_Timer,
+    calibration_ = std::make_unique<WindowCalibration>(*session_, *prompts_, polling_,
         CalibrationControls {.main = *this, .dcLabel = *Mains_ULN_label.at(0), .Txt_Update0 = *Txt_Update.at(0)},
         openSelectedPort);
     configurationRead_ = std::make_unique<WindowConfigurationRead>(*session_, *prompts_, polling_,

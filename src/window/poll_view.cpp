@@ -1,9 +1,9 @@
 #include "window/poll_view.h"
 
-#include "core/numbers.h"
 #include "widgets/filled_shape.h"
 #include "widgets/indicator_button.h"
 #include "widgets/value_label.h"
+#include "window/entry_fields.h"
 
 #include <QLineEdit>
 
@@ -44,10 +44,7 @@ void showFirstBlock(const PollControls &controls, const monitor::DecodedFirstBlo
     }
 }
 
-std::uint8_t WindowPoll::moduleAddress()
-{
-    return toolkit::toByte(toolkit::leadingNumber(controls_.Soft_ADDR_TextBox.text()));
-}
+std::uint8_t WindowPoll::moduleAddress() { return moduleAddressOf(controls_.Soft_ADDR_TextBox.text()); }
 
 void WindowPoll::cycleStarted()
 {

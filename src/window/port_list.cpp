@@ -18,7 +18,7 @@ namespace ui {
 
 void Polling::stop()
 {
-    sampleTimer_.setEnabled(false);
+    stopPoll();
     clockTimer_.setEnabled(false);
 }
 
@@ -28,6 +28,14 @@ void Polling::resume()
     clockTimer_.setInterval(kClockInterval);
     sampleTimer_.setEnabled(true);
     clockTimer_.setEnabled(true);
+}
+
+void Polling::stopPoll() { sampleTimer_.setEnabled(false); }
+
+void Polling::resumePoll()
+{
+    sampleTimer_.setInterval(kSampleInterval);
+    sampleTimer_.setEnabled(true);
 }
 
 bool Polling::running() const
@@ -142,12 +150,12 @@ void PortList::updateToolTips(bool chinese)
 
 void PortList::Select_Last_Port()
 {
-    session_.state.Port_Ready = false;
+    Port_Ready = false;
     const auto trySelect = [this](int entry) {
-        session_.state.Com_Port = modlink::Ports::portNumberOf(combo_.itemText(entry));
-        session_.ports().reopen();
-        session_.state.Port_Ready = true;
-        setListText(QStringLiteral("Com%1").arg(session_.state.Com_Port));
+        const std::uint8_t port = modlink::Ports::portNumberOf(combo_.itemText(entry));
+        session_.ports().reopen(port);
+        Port_Ready = true;
+        setListText(QStringLiteral("Com%1").arg(port));
     };
 
     int i = combo_.count() - 1;
@@ -167,13 +175,12 @@ void PortList::Select_Last_Port()
 
 bool PortList::Open_Selected_Port()
 {
-    modlink::ModuleState &state = session_.state;
     try {
-        state.Com_Port = modlink::Ports::portNumberOf(combo_.currentText());
-        session_.ports().reopen();
+        session_.ports().reopen(modlink::Ports::portNumberOf(combo_.currentText()));
         return true;
     } catch (const toolkit::Failure &) {
-        prompts_.portOpenFailed(state.Com_Port);
+        // The port that failed, or the last one when the list's text names none.
+        prompts_.portOpenFailed(session_.state.Com_Port);
         return false;
     }
 }
@@ -191,11 +198,11 @@ void PortList::onPortListSelection()
 {
     try {
         polling_.stop();
-        session_.state.Com_Port = modlink::Ports::portNumberOf(combo_.currentText());
-        session_.ports().reopen();
-        if (session_.state.Com_Port != 1 && !session_.state.Port_Ready) {
+        const std::uint8_t port = modlink::Ports::portNumberOf(combo_.currentText());
+        session_.ports().reopen(port);
+        if (port != 1 && !Port_Ready) {
             // At most once in the life of the program, and never after a successful start-up.
-            session_.state.Port_Ready = true;
+            Port_Ready = true;
             configurationRead_.Read_Command_Click();
         }
         polling_.resume();

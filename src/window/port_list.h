@@ -40,6 +40,9 @@ public:
     void stop();
     // Both timers enabled again at their intervals (500 ms and 1000 ms).
     void resume();
+    // The poll alone, as the calibration stops and resumes it; the clock ticks on.
+    void stopPoll();
+    void resumePoll();
     // Both timers run at their intervals.
     bool running() const;
 
@@ -88,6 +91,10 @@ public:
     bool Open_Selected_Port();
     // The selection event of COM_Combo: the operator chose an entry, or the start-up selected one.
     void onPortListSelection();
+
+    // The start-up selection opened a port, or a later choice has started the configuration read
+    // that a failed start-up leaves for the first choice of a port other than 1.
+    bool Port_Ready = false;
 
 protected:
     // Runs a held choice once the list is enabled again.

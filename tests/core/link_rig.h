@@ -23,9 +23,9 @@ struct LinkRig
     modlink::ModuleState state;
     modlink::SerialPortControl serial {ports.portMap()};
     FaultySerialControl com {serial};
-    toolkit::Timer rxdTimer {modlink::kRxdTimerDesignInterval, true};
     ScriptedLinkOperator linkOperator;
-    modlink::Transactions link {state, com, rxdTimer};
+    modlink::Transactions link {state, com};
+    toolkit::Timer &rxdTimer = link.Rxd_Timer;
     // WriteConfig_Value's question, answered by the script.
     std::function<bool()> retry = [this] { return linkOperator.retryUnansweredCommand(); };
     int repliesTaken = 0;

@@ -105,15 +105,21 @@ private Q_SLOTS:
         rig.module.setPacing(vmod::Pacing::LineRate);
         QElapsedTimer took;
         took.start();
-        QVERIFY(rig.link.WriteConfig_Value(0, modlink::kCommand, modlink::kCalibrationStart, 1, rig.retry));
+        QVERIFY((rig.link.WriteConfig_Value(
+            {.Ats_Addr = 0, .Ats_Func = modlink::kCommand, .Ats_Start_Addr = modlink::kCalibrationStart, .value = 1},
+            rig.retry)));
         QVERIFY2(lasted(took.elapsed(), lineTimeOf(modlink::kCommandReplyLength)),
             describe(took.elapsed(), lineTimeOf(modlink::kCommandReplyLength)));
         QVERIFY(rig.linkOperator.asked.isEmpty());
 
         took.restart();
-        QVERIFY(rig.link.Write_Str_Proess(0, modlink::kBlockWrite, modlink::kCalibrationStart,
-            modlink::kCalibrationBlockLength, modlink::kCalibrationBlockFirstIndex,
-            modlink::kCalibrationBlockReplyLength));
+        QVERIFY((rig.link.Write_Str_Proess({.Ats_Addr = 0,
+            .Ats_Func = modlink::kBlockWrite,
+            .Ats_Start_Addr = modlink::kCalibrationStart,
+            .Tx_Data = rig.state.Tx_Data,
+            .Byte_Count = modlink::kCalibrationBlockLength,
+            .Byte_Data_Num = modlink::kCalibrationBlockFirstIndex,
+            .ComCount = modlink::kCalibrationBlockReplyLength})));
         QVERIFY2(lasted(took.elapsed(), lineTimeOf(modlink::kCalibrationBlockReplyLength)),
             describe(took.elapsed(), lineTimeOf(modlink::kCalibrationBlockReplyLength)));
     }

@@ -78,8 +78,7 @@ struct SequenceRig
     {
         module.setRegister(3, 2400);
         module.setRegister(27, 1000);
-        session.state.Com_Port = kPort;
-        session.ports().reopen();
+        session.ports().reopen(kPort);
     }
 
     QList<QByteArray> requests() const

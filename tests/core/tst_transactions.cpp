@@ -45,12 +45,12 @@ private Q_SLOTS:
         QCOMPARE(rig.module.requests().last().bytes.toHex(' '), frames::kReadSecondBlock.toHex(' '));
 
         // Rxd_Timer keeps running after a good read and ticks once, 400 ms after the request.
-        QVERIFY(!rig.state.Rx_Timeout);
+        QVERIFY(!rig.link.Rx_Timeout());
         QVERIFY(rig.rxdTimer.isEnabled());
         QCOMPARE(rig.rxdTimer.interval(), 400ms);
         qint64 tickedAt = -1;
         connect(&rig.rxdTimer, &toolkit::Timer::tick, this, [&] { tickedAt = sent.elapsed(); });
-        QTRY_VERIFY_WITH_TIMEOUT(rig.state.Rx_Timeout, int((kReadReplyTimeout + timing::kLate).count()));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.link.Rx_Timeout(), int((kReadReplyTimeout + timing::kLate).count()));
         const timing::Window tick = timing::around(kReadReplyTimeout);
         QVERIFY2(tick.holds(tickedAt), tick.describe(tickedAt));
         QVERIFY(!rig.rxdTimer.isEnabled());
@@ -126,7 +126,8 @@ private Q_SLOTS:
         rig.module.queueFault({Fault::NoAnswer});
         rig.linkOperator.retryAnswers = {true, false};
 
-        QVERIFY(!rig.link.WriteConfig_Value(0, 9, -4096, 1, rig.retry));
+        QVERIFY((!rig.link.WriteConfig_Value(
+            {.Ats_Addr = 0, .Ats_Func = 9, .Ats_Start_Addr = -4096, .value = 1}, rig.retry)));
 
         QCOMPARE(rig.linkOperator.asked.size(), 2);
         const auto &first = rig.linkOperator.asked.first();
@@ -145,7 +146,8 @@ private Q_SLOTS:
         LinkRig rig;
         rig.module.queueFault({Fault::NoAnswer});
         rig.linkOperator.retryAnswers = {true};
-        QVERIFY(rig.link.WriteConfig_Value(0, 9, -4096, 0, rig.retry));
+        QVERIFY((rig.link.WriteConfig_Value(
+            {.Ats_Addr = 0, .Ats_Func = 9, .Ats_Start_Addr = -4096, .value = 0}, rig.retry)));
         QCOMPARE(rig.linkOperator.asked.size(), 1);
         QCOMPARE(rig.module.requests().size(), 2);
     }
@@ -156,19 +158,25 @@ private Q_SLOTS:
         rig.module.queueFault({Fault::BadCrc});
         rig.rxdTimer.setEnabled(false);
         rig.rxdTimer.setInterval(kBlockWriteReplyTimeout); // as a block write leaves it
-        QVERIFY(rig.link.WriteConfig_Value(0, 9, -4096, 2, rig.retry));
+        QVERIFY((rig.link.WriteConfig_Value(
+            {.Ats_Addr = 0, .Ats_Func = 9, .Ats_Start_Addr = -4096, .value = 2}, rig.retry)));
         QVERIFY(rig.linkOperator.asked.isEmpty());
         QCOMPARE(rig.serial.inBufferCount(), 0);
         QVERIFY2(!rig.rxdTimer.isEnabled(), "a command that got its reply stops the time-out");
         QCOMPARE(rig.rxdTimer.interval(), 400ms);
-        QVERIFY(!rig.state.Err_Flag);
     }
 
     void blockWriteLeavesItsReplyForTheNextExchange()
     {
         LinkRig rig;
         rig.state.Tx_Data[0] = 1;
-        QVERIFY(rig.link.Write_Str_Proess(0, 10, -4096, 14, 0, 21));
+        QVERIFY((rig.link.Write_Str_Proess({.Ats_Addr = 0,
+            .Ats_Func = 10,
+            .Ats_Start_Addr = -4096,
+            .Tx_Data = rig.state.Tx_Data,
+            .Byte_Count = 14,
+            .Byte_Data_Num = 0,
+            .ComCount = 21})));
         QCOMPARE(rig.serial.inBufferCount(), 21);
         QVERIFY(rig.rxdTimer.isEnabled());
         QCOMPARE(rig.rxdTimer.interval(), 1000ms);
@@ -181,7 +189,13 @@ private Q_SLOTS:
         LinkRig rig;
         QElapsedTimer timer;
         timer.start();
-        QVERIFY(!rig.link.Write_Str_Proess(0, 10, -4096, 14, 0, 8)); // the module answers 21 bytes
+        QVERIFY((!rig.link.Write_Str_Proess({.Ats_Addr = 0,
+            .Ats_Func = 10,
+            .Ats_Start_Addr = -4096,
+            .Tx_Data = rig.state.Tx_Data,
+            .Byte_Count = 14,
+            .Byte_Data_Num = 0,
+            .ComCount = 8}))); // the module answers 21 bytes
         const qint64 took = timer.elapsed();
         const timing::Window timeOut = timing::around(kBlockWriteReplyTimeout);
         QVERIFY2(timeOut.holds(took), timeOut.describe(took));
@@ -205,7 +219,8 @@ private Q_SLOTS:
         LinkRig rig;
         rig.com.failNext(Access::Output);
         rig.linkOperator.retryAnswers = {true};
-        QVERIFY(rig.link.WriteConfig_Value(0, 9, -4096, 0, rig.retry));
+        QVERIFY((rig.link.WriteConfig_Value(
+            {.Ats_Addr = 0, .Ats_Func = 9, .Ats_Start_Addr = -4096, .value = 0}, rig.retry)));
         QCOMPARE(rig.linkOperator.asked.size(), 1);
         QCOMPARE(rig.module.requests().size(), 1);
     }
@@ -230,7 +245,9 @@ private Q_SLOTS:
             rig.com.failNext(Access::Output, 2);
         }
         rig.linkOperator.retryAnswers = {true, true};
-        QVERIFY_THROWS_EXCEPTION(toolkit::Failure, rig.link.WriteConfig_Value(0, 9, -4096, 0, rig.retry));
+        QVERIFY_THROWS_EXCEPTION(toolkit::Failure,
+            (rig.link.WriteConfig_Value(
+                {.Ats_Addr = 0, .Ats_Func = 9, .Ats_Start_Addr = -4096, .value = 0}, rig.retry)));
         QCOMPARE(rig.linkOperator.asked.size(), prompts);
     }
 
@@ -244,7 +261,8 @@ private Q_SLOTS:
                 rig.com.failNext(Access::Output);
         };
         rig.linkOperator.retryAnswers = {true, true};
-        QVERIFY(rig.link.WriteConfig_Value(0, 9, -4096, 0, rig.retry));
+        QVERIFY((rig.link.WriteConfig_Value(
+            {.Ats_Addr = 0, .Ats_Func = 9, .Ats_Start_Addr = -4096, .value = 0}, rig.retry)));
         QCOMPARE(rig.linkOperator.asked.size(), 2);
     }
 
@@ -280,13 +298,13 @@ private Q_SLOTS:
         sent.start();
         QVERIFY(rig.link.Read(1, 3, 0, 21, 47));
         QVERIFY(rig.rxdTimer.isEnabled());
-        QVERIFY(!rig.state.Rx_Timeout);
+        QVERIFY(!rig.link.Rx_Timeout());
         QList<qint64> ticks;
         bool timeOutAtTick = false;
         // Transactions sets Rx_Timeout on the tick before this sees it.
         connect(&rig.rxdTimer, &toolkit::Timer::tick, this, [&] {
             ticks << sent.elapsed();
-            timeOutAtTick = rig.state.Rx_Timeout;
+            timeOutAtTick = rig.link.Rx_Timeout();
         });
         const auto wokenAt = kReadReplyTimeout + 200ms;
         if (nextExchange) {
@@ -295,7 +313,7 @@ private Q_SLOTS:
             QVERIFY(rig.link.Read(1, 3, 21, 20, 45));
         } else {
             timing::runUntilWokenAt(wokenAt);
-            QVERIFY(rig.state.Rx_Timeout);
+            QVERIFY(rig.link.Rx_Timeout());
             QVERIFY(!rig.rxdTimer.isEnabled());
         }
         QCOMPARE(ticks.size(), 1);

@@ -42,7 +42,7 @@ struct ToolRig
     QComboBox &COM_Combo = *window.COM_Combo;
     toolkit::Timer &Sample_Timer = window.Sample_Timer;
     toolkit::Timer &PCTime_Timer = window.PCTime_Timer;
-    toolkit::Timer &Rxd_Timer = window.session().Rxd_Timer;
+    toolkit::Timer &Rxd_Timer = window.transactions().Rxd_Timer;
     toolkit::Timer &Timer1 = window.calibration().Timer1();
 
     ui::PollControls shown = window.pollControls();

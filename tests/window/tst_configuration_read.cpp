@@ -103,7 +103,7 @@ private Q_SLOTS:
 
         rig.choosePort(kModulePort);
 
-        QVERIFY(rig.state.Port_Ready);
+        QVERIFY(rig.window.portList().Port_Ready);
         QCOMPARE(rig.boxes.shown.size(), 1);
         QCOMPARE(rig.boxes.shown[0].message, kCompletion);
         const Check resumed = rig.resumed();
@@ -240,7 +240,7 @@ private Q_SLOTS:
         rig.listPorts({1, kModulePort});
 
         rig.choosePort(1);
-        QVERIFY(!rig.state.Port_Ready);
+        QVERIFY(!rig.window.portList().Port_Ready);
         QVERIFY(rig.boxes.shown.isEmpty());
         QVERIFY(rig.Sample_Timer.isEnabled());
 

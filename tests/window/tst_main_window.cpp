@@ -54,7 +54,7 @@ private Q_SLOTS:
         QCOMPARE(main.Language, ui::kChinese);
         QCOMPARE(main.COM_Combo->count(), 0);
         QCOMPARE(main.COM_Combo->currentIndex(), -1);
-        QVERIFY(!main.state.Port_Ready);
+        QVERIFY(!main.portList().Port_Ready);
         QVERIFY(!rig.serial.portOpen());
         QVERIFY(rig.boxes.shown.isEmpty());
         QCOMPARE(main.state.Tx_Data[0], 1);
@@ -81,7 +81,7 @@ private Q_SLOTS:
 
         QCOMPARE(entriesOf(*main.COM_Combo), QStringList {"COM3"});
         QCOMPARE(main.COM_Combo->currentIndex(), -1);
-        QVERIFY(!main.state.Port_Ready);
+        QVERIFY(!main.portList().Port_Ready);
         QVERIFY(!rig.serial.portOpen());
         QVERIFY(rig.boxes.shown.isEmpty());
         QCOMPARE(main.state.Tx_Data[0], 1);
@@ -97,7 +97,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(main.PCTime_Timer.isEnabled(), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(main.PCDate_Label->text(), QStringLiteral("2026-03-04"), 3000);
         QCOMPARE(main.PCTime_Label->text(), QStringLiteral("05:06:07"));
-        QVERIFY(main.state.Port_Ready);
+        QVERIFY(main.portList().Port_Ready);
     }
 
     void startUpWithAPortThatOpens()
@@ -109,7 +109,7 @@ private Q_SLOTS:
 
         QCOMPARE(entriesOf(*main.COM_Combo), QStringList {"COM5"});
         QCOMPARE(main.COM_Combo->currentText(), QStringLiteral("COM5"));
-        QVERIFY(main.state.Port_Ready);
+        QVERIFY(main.portList().Port_Ready);
         QVERIFY(rig.serial.portOpen());
         QCOMPARE(rig.serial.commPort(), 5);
         QVERIFY(rig.boxes.shown.isEmpty());

@@ -134,7 +134,7 @@ private Q_SLOTS:
         PollRig rig;
         rig.COM_Combo.addItem(QStringLiteral("COM5"));
         rig.portList.Select_Last_Port();
-        rig.state.Port_Ready = false; // so that the choice starts a configuration read
+        rig.window.portList().Port_Ready = false; // so that the choice starts a configuration read
         constexpr auto kLateAnswer = 300ms;
         rig.module.setAnswerDelay(kLateAnswer);
         bool chosen = false;

@@ -60,7 +60,7 @@ private Q_SLOTS:
         rig.portList.Scan_Ports();
         QCOMPARE(rig.combo.count(), 0);
         QCOMPARE(rig.combo.currentIndex(), -1);
-        QVERIFY(!rig.state.Port_Ready);
+        QVERIFY(!rig.window.portList().Port_Ready);
         QCOMPARE(rig.state.Com_Port, std::uint8_t(16));
         QVERIFY(rig.boxes.shown.isEmpty());
         QVERIFY(!rig.Sample_Timer.isEnabled() && !rig.PCTime_Timer.isEnabled());
@@ -75,7 +75,7 @@ private Q_SLOTS:
         QCOMPARE(rig.combo.currentText(), QStringLiteral("COM5"));
         QCOMPARE(rig.serial.commPort(), 5);
         QVERIFY(rig.serial.portOpen());
-        QVERIFY(rig.state.Port_Ready);
+        QVERIFY(rig.window.portList().Port_Ready);
         QVERIFY(rig.polling());
         QCOMPARE(rig.configurationReadsEnded(), 0);
         QVERIFY(rig.boxes.shown.isEmpty());
@@ -100,7 +100,7 @@ private Q_SLOTS:
         QCOMPARE(rig.entries(), (QStringList {"COM3", "COM5"})); // a port in use is listed
         QCOMPARE(rig.combo.currentText(), QStringLiteral("COM3"));
         QCOMPARE(rig.serial.commPort(), 3);
-        QVERIFY(rig.state.Port_Ready);
+        QVERIFY(rig.window.portList().Port_Ready);
         QVERIFY(rig.polling());
         QVERIFY(rig.boxes.shown.isEmpty());
     }
@@ -122,7 +122,7 @@ private Q_SLOTS:
         rig.portList.Scan_Ports();
         QCOMPARE(rig.combo.count(), usable.size());
         QCOMPARE(rig.combo.currentIndex(), -1);
-        QVERIFY(!rig.state.Port_Ready);
+        QVERIFY(!rig.window.portList().Port_Ready);
         QVERIFY(rig.boxes.shown.isEmpty());
         QVERIFY(!rig.Sample_Timer.isEnabled() && !rig.PCTime_Timer.isEnabled());
 
@@ -130,7 +130,7 @@ private Q_SLOTS:
         rig.releaseAll();
         rig.choose(QStringLiteral("COM3"));
         QCOMPARE(rig.configurationReadsEnded(), 1);
-        QVERIFY(rig.state.Port_Ready);
+        QVERIFY(rig.window.portList().Port_Ready);
         QVERIFY(rig.polling());
         rig.choose(QStringLiteral("COM3"));
         QCOMPARE(rig.configurationReadsEnded(), 1);
@@ -141,11 +141,11 @@ private Q_SLOTS:
         PortsRig rig({1});
         rig.holdByAnotherProgram(1);
         rig.portList.Scan_Ports();
-        QVERIFY(!rig.state.Port_Ready);
+        QVERIFY(!rig.window.portList().Port_Ready);
         rig.releaseAll();
         rig.choose(QStringLiteral("COM1"));
         QCOMPARE(rig.configurationReadsEnded(), 0);
-        QVERIFY(!rig.state.Port_Ready);
+        QVERIFY(!rig.window.portList().Port_Ready);
         QVERIFY(rig.polling());
     }
 

@@ -89,7 +89,7 @@ private Q_SLOTS:
         auto &module = rig.ports.addModule(5);
         rig.listPorts({5});
         rig.portList.Select_Last_Port();
-        rig.state.Port_Ready = false; // the choice starts the configuration read
+        rig.window.portList().Port_Ready = false; // the choice starts the configuration read
         rig.boxes.fallback = toolkit::MessageAnswer::Ok;
         module.setAnswerDelay(kLateAnswer);
         bool chosen = false;
@@ -114,7 +114,7 @@ private Q_SLOTS:
         vmod::VirtualModule *late = lateModuleOnShow(rig);
         QVERIFY(late);
         auto &module = *late;
-        rig.state.Port_Ready = false; // the choice starts the configuration read
+        rig.window.portList().Port_Ready = false; // the choice starts the configuration read
         rig.boxes.fallback = toolkit::MessageAnswer::Ok;
         rig.Txt_Update0.setText(QStringLiteral("24.5"));
         bool acted = false;

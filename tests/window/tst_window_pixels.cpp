@@ -302,8 +302,7 @@ private Q_SLOTS:
         QTest::newRow("DC value, centred") << "Mains_ULN_label(0)" << Change::Text << QStringList {};
         QTest::newRow("Vout value") << "Mains_ULN_label(16)" << Change::Text << QStringList {};
         QTest::newRow("module version, on the status strip") << "ModVer_Label" << Change::Text << QStringList {};
-        QTest::newRow("clock, in its box on the status strip")
-            << "PCTime_Label" << Change::Text << QStringList {"Hint_Frame", "Hint_Label(8)"};
+        QTest::newRow("clock, in its box on the status strip") << "PCTime_Label" << Change::Text << QStringList {};
         QTest::newRow("UP indicator, over its caption") << "OUT1_LED" << Change::IndicatorColour << QStringList {};
         QTest::newRow("receive lamp") << "RXD_Lamp" << Change::LampColour << QStringList {};
         // clang-format on
