@@ -39,9 +39,10 @@ QString portOpenFailureText(int failureNumber, const QString &failureText, const
         // What the window says of a lock file that a program left behind when it was killed.
         if (const auto lock = modlink::PortLocks().staleLock(device))
             return QStringLiteral("cannot open %1: it is held by the lock file %2 of process %3, which has ended; "
-                                  "remove the file as root (sudo rm %2) and try again")
+                                  "remove the file as root (%4) and try again")
                 .arg(device, lock->lockFile)
-                .arg(lock->pid);
+                .arg(lock->pid)
+                .arg(modlink::asRoot({"rm", lock->lockFile}));
         return QStringLiteral("cannot open %1: it is in use by another program").arg(device);
     case modlink::kPortNotSerial:
         return QStringLiteral("cannot open %1: it is not a serial port (%2)")
@@ -53,8 +54,8 @@ QString portOpenFailureText(int failureNumber, const QString &failureText, const
                                   "or have an administrator add a udev rule that gives it a group")
                 .arg(device);
         return QStringLiteral("cannot open %1: no permission to read and write it; add the user to the %2 group "
-                              "(sudo adduser $USER %2, then log in again)")
-            .arg(device, group);
+                              "(%3, then log in again)")
+            .arg(device, group, modlink::asRoot({"adduser", modlink::loginName(), group}));
     }
     default: break;
     }

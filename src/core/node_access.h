@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -18,5 +19,15 @@ QString accessGroupOf(const QString &node);
 
 // Looks up the access group of a device node. Injectable: tests give nodes of any group.
 using AccessGroupLookup = std::function<QString(const QString &node)>;
+
+// The name of the user this program runs as, from the user database: the name to give in a
+// command that root runs for this user (in root's shell $USER would be root).
+QString loginName();
+
+// A command for the user to run as root, worded for this machine so that it works as written:
+// `sudo adduser alice dialout` where sudo is installed (found on PATH), otherwise
+// `su - -c 'adduser alice dialout'` (a minimal Debian has no sudo; `su -` gives root's PATH, where
+// adduser lives). Arguments that the shell would split or expand are quoted.
+QString asRoot(const QStringList &arguments);
 
 } // namespace modlink
