@@ -7,4 +7,9 @@ namespace modlink {
 
 QString accessGroupOf(const QString &) { return {}; }
 
+// No advice names a group on Windows; these serve the texts that would.
+QString loginName() { return qEnvironmentVariable("USERNAME"); }
+
+QString asRoot(const QStringList &arguments) { return arguments.join(u' '); }
+
 } // namespace modlink
