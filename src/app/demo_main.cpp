@@ -61,6 +61,23 @@ int main(int argc, char *argv[])
     const QStringList arguments = ui::commandLineOf(argc, argv);
     if (ui::answeredHelpOrVersion(parser, arguments, program))
         return 0;
+    // The options are checked before the display is looked for: a wrong one is a usage error
+    // with a display or without.
+    if (const QString error = ui::usageError(parser, arguments); !error.isEmpty()) {
+        complain(error);
+        return ui::kUsageStatus;
+    }
+    const QString language = parser.value(languageOption).toLower();
+    if (language != QLatin1String("chinese") && language != QLatin1String("english")) {
+        complain(QStringLiteral("--language takes chinese or english"));
+        return ui::kUsageStatus;
+    }
+    bool secondsValid = false;
+    const int seconds = parser.value(secondsOption).toInt(&secondsValid);
+    if (!secondsValid || seconds < 1 || seconds > 600) {
+        complain(QStringLiteral("--seconds takes a whole number from 1 to 600"));
+        return ui::kUsageStatus;
+    }
 
     // A screenshot needs no display: without one, the window is drawn on Qt's offscreen platform,
     // chosen with Qt's own option, which leaves the environment as the user set it.
@@ -81,26 +98,6 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(program);
     QApplication::setDesktopFileName(QStringLiteral("zemtar"));
     toolkit::TerminationSignals terminationSignals;
-
-    // Qt has taken its own options: the rest are the program's.
-    if (!parser.parse(QCoreApplication::arguments()) || !parser.positionalArguments().isEmpty()) {
-        complain(parser.errorText().isEmpty()
-                ? QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().constFirst())
-                : parser.errorText());
-        return ui::kUsageStatus;
-    }
-
-    const QString language = parser.value(languageOption).toLower();
-    if (language != QLatin1String("chinese") && language != QLatin1String("english")) {
-        complain(QStringLiteral("--language takes chinese or english"));
-        return ui::kUsageStatus;
-    }
-    bool secondsValid = false;
-    const int seconds = parser.value(secondsOption).toInt(&secondsValid);
-    if (!secondsValid || seconds < 1 || seconds > 600) {
-        complain(QStringLiteral("--seconds takes a whole number from 1 to 600"));
-        return ui::kUsageStatus;
-    }
 
     QTemporaryDir portFolder;
     if (!portFolder.isValid()) {

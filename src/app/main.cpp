@@ -32,6 +32,11 @@ int main(int argc, char *argv[])
     const QStringList arguments = ui::commandLineOf(argc, argv);
     if (ui::answeredHelpOrVersion(parser, arguments, program))
         return 0;
+    // An option that is neither the program's nor Qt's is a usage error, display or not.
+    if (const QString error = ui::usageError(parser, arguments); !error.isEmpty()) {
+        complain(error);
+        return ui::kUsageStatus;
+    }
     if (!ui::displayAvailable(arguments)) {
         std::fprintf(stderr, "%s\n", qPrintable(ui::noDisplayText(program)));
         return ui::kNoDisplayStatus;
@@ -41,13 +46,6 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(program);
     QApplication::setDesktopFileName(QStringLiteral("zemtar"));
     ui::addFontSubstitutes();
-    // Qt has taken its own options: what is left is not the program's.
-    if (!parser.parse(QCoreApplication::arguments()) || !parser.positionalArguments().isEmpty()) {
-        complain(parser.errorText().isEmpty()
-                ? QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().constFirst())
-                : parser.errorText());
-        return ui::kUsageStatus;
-    }
     // Watched from the start: a signal that comes while the window is being built waits in the
     // watcher until the window can end the program.
     toolkit::TerminationSignals terminationSignals;

@@ -57,9 +57,10 @@ QString portOpenFailureText(int failureNumber, const QString &failureText, const
         // What the window says of a lock file that a program left behind when it was killed.
         if (const auto lock = modlink::PortLocks().staleLock(device))
             return QStringLiteral("cannot open %1: it is held by the lock file %2 of process %3, which has ended; "
-                                  "remove the file as root (sudo rm %2) and try again")
+                                  "remove the file as root (%4) and try again")
                 .arg(device, lock->lockFile)
-                .arg(lock->pid);
+                .arg(lock->pid)
+                .arg(modlink::asRoot({"rm", lock->lockFile}));
         {
             // The serial control names the process that holds the device when it can see one:
             // "Port already open (/dev/ttyUSB0 is in use by cat (pid 1234))".
@@ -79,8 +80,8 @@ QString portOpenFailureText(int failureNumber, const QString &failureText, const
                                   "or have an administrator add a udev rule that gives it a group")
                 .arg(device);
         return QStringLiteral("cannot open %1: no permission to read and write it; add the user to the %2 group "
-                              "(sudo adduser $USER %2, then log in again)")
-            .arg(device, group);
+                              "(%3, then log in again)")
+            .arg(device, group, modlink::asRoot({"adduser", modlink::loginName(), group}));
     }
     default: break;
     }

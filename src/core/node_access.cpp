@@ -4,10 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <cerrno>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,6 +65,33 @@ bool isMasterOf(const QString &fdinfo, int index)
             return line.mid(10).trimmed().toInt() == index;
     }
     return false;
+}
+
+} // namespace
+
+QString loginName()
+{
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(static_cast<std::size_t>(size > 0 ? size : 16384));
+    passwd entry {};
+    passwd *found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return QString::fromLocal8Bit(found->pw_name);
+    // A user id that this system's user database does not name (adduser takes no number): the
+    // name the login gave.
+    return qEnvironmentVariable("USER");
+}
+
+namespace {
+
+QString shellQuoted(const QString &text)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_@%+=:,./-]+$"));
+    if (plain.match(text).hasMatch())
+        return text;
+    QString quoted = text;
+    quoted.replace(u'\'', QStringLiteral("'\\''"));
+    return u'\'' + quoted + u'\'';
 }
 
 } // namespace
@@ -134,6 +164,17 @@ QString claimOpenDevice(int fd, const QString &node)
     if (const std::optional<NodeHolder> holder = otherHolderOf(node))
         return QStringLiteral("%1 (pid %2)").arg(holder->name).arg(holder->pid);
     return locked ? QString() : QStringLiteral("another program");
+}
+
+QString asRoot(const QStringList &arguments)
+{
+    QStringList words;
+    for (const QString &argument : arguments)
+        words << shellQuoted(argument);
+    const QString command = words.join(u' ');
+    if (!QStandardPaths::findExecutable(QStringLiteral("sudo")).isEmpty())
+        return QStringLiteral("sudo ") + command;
+    return QStringLiteral("su - -c ") + shellQuoted(command);
 }
 
 } // namespace modlink

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -42,5 +43,15 @@ std::optional<NodeHolder> otherHolderOf(const QString &node, const QString &proc
 // who holds it ("cat (pid 1234)", or "another program" when only the lock says so); empty when
 // the device is this open's alone. `fd` stays open either way; the lock ends when it is closed.
 QString claimOpenDevice(int fd, const QString &node);
+
+// The name of the user this program runs as, from the user database: the name to give in a
+// command that root runs for this user (in root's shell $USER would be root).
+QString loginName();
+
+// A command for the user to run as root, worded for this machine so that it works as written:
+// `sudo adduser alice dialout` where sudo is installed (found on PATH), otherwise
+// `su - -c 'adduser alice dialout'` (a minimal Debian has no sudo; `su -` gives root's PATH, where
+// adduser lives). Arguments that the shell would split or expand are quoted.
+QString asRoot(const QStringList &arguments);
 
 } // namespace modlink

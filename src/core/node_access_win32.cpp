@@ -12,4 +12,9 @@ std::optional<NodeHolder> otherHolderOf(const QString &, const QString &) { retu
 
 QString claimOpenDevice(int, const QString &) { return {}; }
 
+// No advice names a group on Windows; these serve the texts that would.
+QString loginName() { return qEnvironmentVariable("USERNAME"); }
+
+QString asRoot(const QStringList &arguments) { return arguments.join(u' '); }
+
 } // namespace modlink

@@ -43,6 +43,8 @@ public:
     };
 
     bool holding() const { return depth_ > 0; }
+    // A new limit, for the bursts that start from now on.
+    void setLimit(std::chrono::milliseconds limit) { limit_.setInterval(limit); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

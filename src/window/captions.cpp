@@ -1,5 +1,7 @@
 #include "window/captions.h"
 
+#include "core/node_access.h"
+
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QLabel>
@@ -77,14 +79,15 @@ const std::array kMessages = {
     MessageRow{MessageId::ExitQuestion, u"你确信退出ZEMTAR吗？", u"警  告", u"Are you sure to exit ZEMTAR?", u"Warn",
                Icon::Information, Buttons::OkCancel},
     // Shown together, both languages in one box (portAccessWarning). %1 lists the ports; %2 is the
-    // group that may read and write them, or the commands that remove their lock files.
+    // group that may read and write them, or the commands that remove their lock files; %3 is the
+    // command that adds the user to the group, worded for this machine (sudo or su).
     MessageRow{MessageId::PortsWithoutAccess,
                u"当前用户没有读写下列串口设备的权限：\n%1\n请把用户加入 %2 组，然后注销并重新登录：\n"
-               u"    sudo adduser $USER %2",
+               u"    %3",
                u"串口权限",
                u"You may not read and write these serial port devices:\n%1\n"
                u"Add yourself to the group %2, then log out and log in again:\n"
-               u"    sudo adduser $USER %2",
+               u"    %3",
                u"Serial port access", Icon::Warning, Buttons::Ok},
     MessageRow{MessageId::PortsForRootOnly,
                u"下列串口设备只有 root 可以读写，加入任何组都没有用：\n%1\n"
@@ -228,8 +231,9 @@ toolkit::Message portAccessWarning(std::span<const PortNote> withoutAccess, std:
     const auto nodeLine = [](const PortNote &p) { return QStringLiteral("    COM%1  %2").arg(p.port).arg(p.node); };
     const QString locked = lines(staleLocks,
         [](const PortNote &p) { return QStringLiteral("    COM%1  %2  %3").arg(p.port).arg(p.node, p.lockFile); });
-    const QString removals =
-        lines(staleLocks, [](const PortNote &p) { return QStringLiteral("    sudo rm %1").arg(p.lockFile); });
+    const QString removals = lines(staleLocks, [](const PortNote &p) {
+        return QStringLiteral("    ") + modlink::asRoot({"rm", p.lockFile});
+    });
 
     QStringList chinese;
     QStringList english;
@@ -252,8 +256,9 @@ toolkit::Message portAccessWarning(std::span<const PortNote> withoutAccess, std:
             chinese << rootOnly.chinese.toString().arg(nodes);
             english << rootOnly.english.toString().arg(nodes);
         } else {
-            chinese << access.chinese.toString().arg(nodes, group);
-            english << access.english.toString().arg(nodes, group);
+            const QString join = modlink::asRoot({"adduser", modlink::loginName(), group});
+            chinese << access.chinese.toString().arg(nodes, group, join);
+            english << access.english.toString().arg(nodes, group, join);
         }
     }
     if (!staleLocks.empty()) {

@@ -37,6 +37,45 @@ QStringList commandLineOf(int argc, char *argv[])
     return arguments;
 }
 
+QStringList withoutQtOptions(const QStringList &arguments)
+{
+    // The options that QApplication and its platform plugins (xcb, wayland) take out of the
+    // command line, with a value or without.
+    static const QStringList withValue {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+        "qwindowtitle", "qwindowicon", "session", "style", "stylesheet", "qmljsdebugger", "display", "geometry",
+        "title", "icon", "name", "visual", "ncols", "im"};
+    static const QStringList alone {"reverse", "widgetcount", "testability", "nograb", "dograb", "sync", "cmap"};
+    QStringList left;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == QLatin1String("--")) { // what follows is no option
+            left << arguments.mid(i);
+            break;
+        }
+        if (i == 0 || !argument.startsWith(u'-')) {
+            left << argument;
+            continue;
+        }
+        const QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1).section(u'=', 0, 0);
+        if (withValue.contains(name)) {
+            if (!argument.contains(u'='))
+                ++i; // the value follows
+        } else if (!alone.contains(name)) {
+            left << argument;
+        }
+    }
+    return left;
+}
+
+QString usageError(QCommandLineParser &parser, const QStringList &arguments)
+{
+    if (!parser.parse(withoutQtOptions(arguments)))
+        return parser.errorText();
+    if (!parser.positionalArguments().isEmpty())
+        return QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().constFirst());
+    return {};
+}
+
 QString noDisplayText(const QString &program)
 {
     return QStringLiteral("%1: the window needs a display, and there is none (neither DISPLAY nor WAYLAND_DISPLAY "

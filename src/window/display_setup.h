@@ -14,6 +14,16 @@ inline constexpr int kNoDisplayStatus = 3; // no display to show the window on
 // The command line as text, for what a program decides before its QApplication exists.
 QStringList commandLineOf(int argc, char *argv[]);
 
+// The command line without Qt's own options and their values (-platform offscreen, -style=fusion,
+// -reverse, with one dash or two): what a QApplication would leave of it. A program checks its own
+// options on it before it looks for a display, so that an option that is neither the program's
+// nor Qt's is a usage error with a display or without.
+QStringList withoutQtOptions(const QStringList &arguments);
+
+// Parses the program's options, less Qt's own, into the parser: an empty text when they are
+// right, else the usage error to say (an unknown option, a missing value, a stray argument).
+QString usageError(QCommandLineParser &parser, const QStringList &arguments);
+
 // Whether Qt has somewhere to show a window. On Windows always (the session's desktop); on Linux
 // a platform chosen with QT_QPA_PLATFORM or with Qt's own option -platform, an X server
 // (DISPLAY) or a Wayland compositor (WAYLAND_DISPLAY). Without one, QApplication's constructor

@@ -112,6 +112,7 @@ public:
     PortList &portList() const { return *portList_; }
     Polling &polling() { return polling_; }
     monitor::PollCycle &pollCycle() const { return *pollCycle_; }
+    toolkit::RepaintHold &repaintHold() { return repaintHold_; }
     WindowCalibration &calibration() const { return *calibration_; }
     WindowConfigurationRead &configurationRead() const { return *configurationRead_; }
 

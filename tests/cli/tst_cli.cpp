@@ -4,6 +4,7 @@
 // calibration's pace and the watch's interval are in tst_cli_calibrate and tst_cli_watch.
 
 #include "cli_rig.h"
+#include "root_command.h"
 
 #include "core/port_locks.h"
 
@@ -294,22 +295,26 @@ void TestCli::openFailureTexts_data()
     QTest::addColumn<int>("failure");
     QTest::addColumn<QString>("node"); // a file of the test's folder; empty: /nonexistent/ttyUSB0
     QTest::addColumn<int>("mode"); // the node's permissions (octal as ls shows them)
-    QTest::addColumn<QString>("text"); // %1 the device, %2 the group the node's file has
+    QTest::addColumn<bool>("sudo"); // whether the machine has sudo
+    QTest::addColumn<QString>("text"); // %1 the device, %2 the group the node's file has, %3 the user
 
     // clang-format off
-    QTest::newRow("in use") << int(modlink::kPortAlreadyOpen) << "ttyUSB0" << 0660
+    QTest::newRow("in use") << int(modlink::kPortAlreadyOpen) << "ttyUSB0" << 0660 << false
                             << "cannot open %1: it is in use by another program";
     // A node of the group dialout as Debian makes them; one that has vanished is advised so too.
-    QTest::newRow("no access, no node to look at") << int(modlink::kPortAccessDenied) << "" << 0
-        << "cannot open %1: no permission to read and write it; add the user to the dialout group (sudo adduser "
-           "$USER dialout, then log in again)";
+    QTest::newRow("no access, no node to look at") << int(modlink::kPortAccessDenied) << "" << 0 << false
+        << "cannot open %1: no permission to read and write it; add the user to the dialout group (su - -c 'adduser "
+           "%3 dialout', then log in again)";
     QTest::newRow("no access, the node's group may open it") << int(modlink::kPortAccessDenied) << "ttyUSB0" << 0660
-        << "cannot open %1: no permission to read and write it; add the user to the %2 group (sudo adduser $USER %2, "
-           "then log in again)";
-    QTest::newRow("no access, root alone may open it") << int(modlink::kPortAccessDenied) << "ttyS0" << 0600
+        << false << "cannot open %1: no permission to read and write it; add the user to the %2 group (su - -c "
+                    "'adduser %3 %2', then log in again)";
+    QTest::newRow("no access, on a machine with sudo") << int(modlink::kPortAccessDenied) << "ttyUSB0" << 0660
+        << true << "cannot open %1: no permission to read and write it; add the user to the %2 group (sudo adduser "
+                   "%3 %2, then log in again)";
+    QTest::newRow("no access, root alone may open it") << int(modlink::kPortAccessDenied) << "ttyS0" << 0600 << false
         << "cannot open %1: only root may read and write it, and no group may; use it as root, or have an "
            "administrator add a udev rule that gives it a group";
-    QTest::newRow("absent") << int(modlink::kPortOpenFailed) << "" << 0
+    QTest::newRow("absent") << int(modlink::kPortOpenFailed) << "" << 0 << false
                             << "cannot open %1: there is no such device (is the adapter plugged in?)";
     // clang-format on
 }
@@ -322,7 +327,10 @@ void TestCli::openFailureTexts()
     QFETCH(int, failure);
     QFETCH(QString, node);
     QFETCH(int, mode);
+    QFETCH(bool, sudo);
     QFETCH(QString, text);
+    const SudoOnPath path(sudo);
+    text.replace(QStringLiteral("%3"), testUserName());
 
     QTemporaryDir folder;
     QString device = QStringLiteral("/nonexistent/ttyUSB0");

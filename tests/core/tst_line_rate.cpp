@@ -32,31 +32,39 @@ QByteArray describe(qint64 ms, milliseconds expected)
 }
 
 // Watches how many bytes wait at the port while an exchange waits, every couple of
-// milliseconds: the sampling runs inside the exchange's own event pump.
+// milliseconds, and when: the sampling runs inside the exchange's own event pump.
 struct ArrivalWatch
 {
     explicit ArrivalWatch(modlink::SerialPortControl &serial)
     {
+        since.start();
         timer.setInterval(milliseconds(2));
         QObject::connect(&timer, &QTimer::timeout, &timer, [this, &serial] {
             if (serial.portOpen())
-                counts << serial.inBufferCount();
+                samples << Sample {since.elapsed(), serial.inBufferCount()};
         });
         timer.start();
     }
-    // The counts seen between nothing and the whole reply, each once.
-    QList<int> partialCounts(int whole) const
+    // The first sample at which more bytes were waiting than the line could have carried since
+    // the watch began, if any. A sampler that wakes late sees the bytes later, and perhaps fewer
+    // counts between nothing and the whole reply; it never sees them early.
+    QString early() const
     {
-        QList<int> partial;
-        for (const int count : counts) {
-            if (count > 0 && count < whole && !partial.contains(count))
-                partial << count;
+        for (const Sample &sample : samples) {
+            if (sample.ms < lineTimeOf(sample.count).count() - kEarly.count())
+                return QStringLiteral("%1 bytes after %2 ms").arg(sample.count).arg(sample.ms);
         }
-        return partial;
+        return {};
     }
 
+    struct Sample
+    {
+        qint64 ms;
+        int count;
+    };
+    QElapsedTimer since;
     QTimer timer;
-    QList<int> counts;
+    QList<Sample> samples;
 };
 
 } // namespace
@@ -84,18 +92,16 @@ private Q_SLOTS:
         const int replyLength = modlink::readReplyLength(count);
 
         ArrivalWatch watch(rig.serial);
-        QElapsedTimer took;
-        took.start();
         QVERIFY(rig.link.Read(1, 3, std::int16_t(start), std::int16_t(count), std::uint8_t(replyLength)));
-        const qint64 ms = took.elapsed();
+        const qint64 ms = watch.since.elapsed();
 
         QCOMPARE(rig.state.Rx_Data.toHex(' '), rig.expectedReadReply(start, count).toHex(' '));
         QCOMPARE(rig.repliesTaken, 1);
         QVERIFY2(lasted(ms, lineTimeOf(replyLength)), describe(ms, lineTimeOf(replyLength)));
         QVERIFY2(ms < modlink::kReadReplyTimeout.count() - kEarly.count(), describe(ms, lineTimeOf(replyLength)));
-        // Seen in pieces while the wait went on.
-        const QList<int> partial = watch.partialCounts(replyLength);
-        QVERIFY2(partial.size() >= 3, qPrintable(QStringLiteral("%1 partial counts").arg(partial.size())));
+        // The bytes came at the line's pace while the wait went on: it ended on the whole reply,
+        // not on the part there was when it began to wait.
+        QVERIFY2(watch.early().isEmpty(), qPrintable(watch.early()));
     }
 
     // A command's 8-byte reply and the block write's 21-byte echo, at the line rate.

@@ -1,4 +1,5 @@
 #include "core/node_access.h"
+#include "root_command.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -56,6 +57,36 @@ private Q_SLOTS:
         QTemporaryDir folder;
         QCOMPARE(modlink::accessGroupOf(folder.filePath(QStringLiteral("ttyUSB0"))), QStringLiteral("dialout"));
     }
+
+    // The advice to run a command as root gives one that this machine has, quoted so that it
+    // works as written.
+    void commandAsRoot_data()
+    {
+        QTest::addColumn<bool>("sudo"); // whether sudo is on PATH
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("command");
+
+        const QStringList join {"adduser", "alice", "dialout"};
+        const QStringList remove {"rm", "/tmp/a folder/LCK..it's"};
+        QTest::newRow("adduser, sudo") << true << join << "sudo adduser alice dialout";
+        QTest::newRow("adduser, no sudo: su - for root's PATH") << false << join << "su - -c 'adduser alice dialout'";
+        QTest::newRow("a path with a space and a quote, sudo")
+            << true << remove << QString("sudo rm '/tmp/a folder/LCK..it'\\''s'");
+        QTest::newRow("a path with a space and a quote, su")
+            << false << remove << QString("su - -c 'rm '\\''/tmp/a folder/LCK..it'\\''\\'\\'''\\''s'\\'''");
+    }
+    void commandAsRoot()
+    {
+        QFETCH(bool, sudo);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, command);
+
+        const SudoOnPath path(sudo);
+        QCOMPARE(modlink::asRoot(arguments), command);
+    }
+
+    // The user's own name, not $USER: root's shell, which su starts, would make that root.
+    void loginNameIsTheUsersOwn() { QCOMPARE(modlink::loginName(), testUserName()); }
 };
 
 QTEST_GUILESS_MAIN(TestNodeAccess)

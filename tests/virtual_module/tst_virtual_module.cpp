@@ -106,6 +106,20 @@ struct Received
     QList<qint64> chunkTimesMs; // since the request was sent
 
     qint64 spreadMs() const { return chunkTimesMs.isEmpty() ? 0 : chunkTimesMs.last() - chunkTimesMs.first(); }
+    // Whether no piece was there before the module could have sent its last byte: `notBeforeMs`
+    // gives, for a count of bytes, the earliest time the last of them can be available. A reader
+    // that wakes late only sees its pieces later, and perhaps fewer of them; a module that sends
+    // too early is caught whenever the reader is on time.
+    template <typename NotBefore> bool neverEarly(NotBefore notBeforeMs) const
+    {
+        qsizetype arrived = 0;
+        for (qsizetype i = 0; i < chunkSizes.size(); ++i) {
+            arrived += chunkSizes.at(i);
+            if (chunkTimesMs.at(i) < notBeforeMs(arrived) - kEarlyToleranceMs)
+                return false;
+        }
+        return true;
+    }
     QByteArray describe() const
     {
         return QStringLiteral("pieces of %1 bytes at %2 ms")
@@ -551,9 +565,14 @@ void TestVirtualModule::faults()
         QVERIFY2(received.chunkTimesMs.last() >= lastByteNotBeforeMs - kEarlyToleranceMs,
             qPrintable(QString::number(received.chunkTimesMs.last())));
     if (fault.kind == Fault::Split) {
-        QVERIFY(received.chunkSizes.size() >= 2);
+        // Whole pieces, none before its time: the piece holding a byte leaves one gap after the
+        // one before it.
         for (qsizetype i = 0; i + 1 < received.chunkSizes.size(); ++i)
             QCOMPARE(received.chunkSizes.at(i) % fault.pieceSize, 0);
+        const auto pieceSentMs = [&](qsizetype arrived) {
+            return (arrived + fault.pieceSize - 1) / fault.pieceSize * fault.delay.count() - fault.delay.count();
+        };
+        QVERIFY2(received.neverEarly(pieceSentMs), received.describe());
     }
     QCOMPARE(receive(line.port, 1, kQuietPeriod, sent).bytes, QByteArray());
 
@@ -782,17 +801,10 @@ void TestVirtualModule::lineRateReply()
     const Received received = receive(line.port, reply.size(), kAnswerWait, sent);
     QCOMPARE(received.bytes, reply);
 
-    // No piece comes before the line could have carried its last byte.
-    qsizetype arrived = 0;
-    for (qsizetype i = 0; i < received.chunkSizes.size(); ++i) {
-        arrived += received.chunkSizes.at(i);
-        QVERIFY2(received.chunkTimesMs.at(i) >= lineMs(arrived) - kEarlyToleranceMs, received.describe());
-    }
+    // No piece comes before the line could have carried its last byte, and the last one soon
+    // after: the reply took its line time, however many reads the reader needed to take it.
+    QVERIFY2(received.neverEarly(lineMs), received.describe());
     QVERIFY2(received.chunkTimesMs.last() <= lineMs(reply.size()) + kLineRateSlack.count(), received.describe());
-    // A reader that is busy for a few milliseconds may take the two pieces of a short reply as
-    // one; a reply that spans several piece intervals reaches it in pieces.
-    if (vmod::lineTime(reply.size()) >= 4 * vmod::kLineRatePieceInterval)
-        QVERIFY2(received.chunkSizes.size() >= 2, received.describe());
     QCOMPARE(receive(line.port, 1, kQuietPeriod, sent).bytes, QByteArray());
 }
 
@@ -1019,9 +1031,10 @@ void TestVirtualModule::programPacing()
     QCOMPARE(vmod::withCrc(received.bytes.chopped(2)), received.bytes);
 
     if (atLineRate) {
-        QVERIFY2(received.chunkTimesMs.last() >= lineMs(47) - kEarlyToleranceMs, received.describe());
+        // No piece before the line could have carried it (the program writes each reply whole
+        // when it is told --instant, which a reader on time sees at once), the last soon after.
+        QVERIFY2(received.neverEarly(lineMs), received.describe());
         QVERIFY2(received.chunkTimesMs.last() <= lineMs(47) + kLineRateSlack.count(), received.describe());
-        QVERIFY2(received.chunkSizes.size() >= 2, received.describe());
     } else {
         // One write, whole: even a reader that is slow now and then has it all long before the
         // line could have carried it.

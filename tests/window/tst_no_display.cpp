@@ -79,6 +79,19 @@ private Q_SLOTS:
         QTest::newRow("zemtar -platform offscreen --bogus")
             << zemtar << QStringList {"-platform", "offscreen", "--bogus"} << 2 << ""
             << "zemtar: Unknown option 'bogus'.\n";
+        // An option that is neither the program's nor Qt's is a usage error before the display is
+        // looked for; Qt's own, with their values, are not.
+        QTest::newRow("zemtar --bogus") << zemtar << QStringList {"--bogus"} << 2 << ""
+                                        << "zemtar: Unknown option 'bogus'.\n";
+        QTest::newRow("zemtar stray") << zemtar << QStringList {"stray"} << 2 << ""
+                                      << "zemtar: unexpected argument stray\n";
+        QTest::newRow("zemtar -style fusion -stylesheet=a.qss --reverse")
+            << zemtar << QStringList {"-style", "fusion", "-stylesheet=a.qss", "--reverse"} << 3 << ""
+            << "zemtar" + kNoDisplayEnd;
+        QTest::newRow("zemtar-demo --bogus") << demo << QStringList {"--bogus"} << 2 << ""
+                                             << "zemtar-demo: Unknown option 'bogus'.\n";
+        QTest::newRow("zemtar-demo --language french") << demo << QStringList {"--language", "french"} << 2 << ""
+                                                       << "zemtar-demo: --language takes chinese or english\n";
         QTest::newRow("zemtar-demo --help") << demo << QStringList {"--help"} << 0
                                             << "Usage: zemtar-demo [options]\n" << "";
         QTest::newRow("zemtar-demo --version") << demo << QStringList {"--version"} << 0

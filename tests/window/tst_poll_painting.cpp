@@ -4,7 +4,6 @@
 #include "widgets/repaint_hold.h"
 #include "window/poll_view.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 
 #include <optional>
@@ -94,33 +93,27 @@ private Q_SLOTS:
         WindowRig rig {kModulePort};
         startPolling(rig);
         ui::MainWindow &main = rig.main();
+        // What a cycle that ends within the hold's limit looks like, on a machine of any speed:
+        // the limit is made far longer than a cycle can take, so that no lateness of the machine
+        // turns a fast cycle into a slow one. The limit itself is tested by the slow line below.
+        main.repaintHold().setLimit(1h);
         LampPaints paints(*main.TXD_Lamp, *main.RXD_Lamp);
 
-        // A cycle's first request reaches the module just after the transmit lamp has lit. A
-        // cycle that ends within a frame of it must have been painted once, when it ended; on a
-        // machine too busy to end any of ten cycles that soon, there is nothing to judge.
-        QElapsedTimer clock;
-        clock.start();
+        // A cycle's first request reaches the module just after the transmit lamp has lit, and
+        // its repaint is held from then on. The window is between cycles here: the cycle that
+        // showed the values has ended.
         int requests = 0;
-        qint64 firstRequestAt = 0;
-        std::optional<qint64> fastCycleMs;
-        // The window is between cycles here: the cycle that showed the values has ended.
+        bool ended = false;
         connect(&rig.ports.module(kModulePort), &vmod::VirtualModule::requestReceived, this, [&] {
-            if (requests++ % 2 != 0 || fastCycleMs)
-                return;
-            firstRequestAt = clock.elapsed();
-            paints.clear();
+            if (requests++ % 2 == 0 && !ended)
+                paints.clear();
         });
         connect(&main.pollCycle(), &monitor::PollCycle::cycleEnded, this, [&](monitor::CycleOutcome outcome) {
-            if (fastCycleMs || outcome != monitor::CycleOutcome::Good)
-                return;
-            const qint64 took = clock.elapsed() - firstRequestAt;
-            if (took < (toolkit::RepaintHold::kOneFrame - 4ms).count())
-                fastCycleMs = took;
+            if (requests > 0 && outcome == monitor::CycleOutcome::Good)
+                ended = true;
         });
-        QTRY_VERIFY_WITH_TIMEOUT(fastCycleMs.has_value() || requests >= 20, 15000);
-        if (!fastCycleMs)
-            QSKIP("no cycle ended within a frame on this machine");
+        // The held repaint is made as the cycle's tick returns, before the wait looks again.
+        QTRY_VERIFY_WITH_TIMEOUT(ended, 15000);
         QCOMPARE(paints.txd, QList {kWhite});
         QCOMPARE(paints.rxd, QList {kWhite});
     }

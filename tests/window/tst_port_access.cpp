@@ -1,4 +1,5 @@
 #include "port_fixture.h"
+#include "root_command.h"
 #include "scripted_message_boxes.h"
 
 #include "core/failure.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -165,6 +167,7 @@ private Q_SLOTS:
     }
     void warningAfterTheScan()
     {
+        const SudoOnPath path(false); // the advice as a machine without sudo words it
         QFETCH(QList<int>, noAccess);
         QFETCH(QList<Lock>, locks);
         QFETCH(QStringList, listed);
@@ -210,9 +213,10 @@ private Q_SLOTS:
             QCOMPARE(lines.count(entry), namedNoAccess.contains(port) ? 2 : 0);
             const QString lockFile = rig.lockFileOf(port);
             QCOMPARE(lines.count(entry + QStringLiteral("  ") + lockFile), namedStale.contains(port) ? 2 : 0);
-            QCOMPARE(lines.count(QStringLiteral("    sudo rm ") + lockFile), namedStale.contains(port) ? 2 : 0);
+            QCOMPARE(
+                lines.count(QStringLiteral("    su - -c 'rm %1'").arg(lockFile)), namedStale.contains(port) ? 2 : 0);
         }
-        const int remedies = lines.count(QStringLiteral("    sudo adduser $USER dialout"));
+        const int remedies = lines.count(QStringLiteral("    su - -c 'adduser %1 dialout'").arg(testUserName()));
         QCOMPARE(remedies, namedNoAccess.isEmpty() ? 0 : 2);
         if (!namedNoAccess.isEmpty()) {
             QVERIFY(text.contains(QStringLiteral("You may not read and write these serial port devices:")));
@@ -234,18 +238,20 @@ private Q_SLOTS:
     void adviceFollowsTheNodesGroup_data()
     {
         QTest::addColumn<PortGroups>("groups"); // refused ports and their nodes' groups
-        QTest::addColumn<QString>("text"); // the box's text; %1 to %4 the nodes of COM1 to COM4
+        QTest::addColumn<bool>("sudo"); // whether the machine has sudo
+        QTest::addColumn<QString>("text"); // the box's text; %1 to %4 the nodes of COM1 to COM4;
+                                           // {adduser G} the command that adds the user to G
 
         const QString dialoutZh = QStringLiteral("当前用户没有读写下列串口设备的权限：\n%1\n请把用户加入 dialout 组，"
-                                                 "然后注销并重新登录：\n    sudo adduser $USER dialout");
+                                                 "然后注销并重新登录：\n    {adduser dialout}");
         const QString dialoutEn = QStringLiteral("You may not read and write these serial port devices:\n%1\n"
                                                  "Add yourself to the group dialout, then log out and log in again:\n"
-                                                 "    sudo adduser $USER dialout");
+                                                 "    {adduser dialout}");
         const QString uucpZh = QStringLiteral("当前用户没有读写下列串口设备的权限：\n%1\n请把用户加入 uucp 组，"
-                                              "然后注销并重新登录：\n    sudo adduser $USER uucp");
+                                              "然后注销并重新登录：\n    {adduser uucp}");
         const QString uucpEn = QStringLiteral("You may not read and write these serial port devices:\n%1\n"
                                               "Add yourself to the group uucp, then log out and log in again:\n"
-                                              "    sudo adduser $USER uucp");
+                                              "    {adduser uucp}");
         const QString rootZh =
             QStringLiteral("下列串口设备只有 root 可以读写，加入任何组都没有用：\n%1\n"
                            "请以 root 身份使用，或请管理员添加一条 udev 规则，把设备交给一个组（例如 dialout）。");
@@ -259,14 +265,16 @@ private Q_SLOTS:
         };
 
         // clang-format off
-        QTest::newRow("dialout: join it") << PortGroups {{1, "dialout"}}
+        QTest::newRow("dialout: join it") << PortGroups {{1, "dialout"}} << false
             << parts({dialoutZh.arg(line(1))}, {dialoutEn.arg(line(1))});
-        QTest::newRow("another group: join that one") << PortGroups {{1, "uucp"}}
+        QTest::newRow("another group: join that one") << PortGroups {{1, "uucp"}} << false
             << parts({uucpZh.arg(line(1))}, {uucpEn.arg(line(1))});
-        QTest::newRow("root only: no group helps") << PortGroups {{1, ""}}
+        QTest::newRow("dialout, on a machine with sudo") << PortGroups {{1, "dialout"}} << true
+            << parts({dialoutZh.arg(line(1))}, {dialoutEn.arg(line(1))});
+        QTest::newRow("root only: no group helps") << PortGroups {{1, ""}} << false
             << parts({rootZh.arg(line(1))}, {rootEn.arg(line(1))});
         QTest::newRow("all three, each node under its own advice")
-            << PortGroups {{1, ""}, {2, "dialout"}, {3, "uucp"}, {4, "dialout"}}
+            << PortGroups {{1, ""}, {2, "dialout"}, {3, "uucp"}, {4, "dialout"}} << false
             << parts({rootZh.arg(line(1)), dialoutZh.arg(line(2) + "\n" + line(4)), uucpZh.arg(line(3))},
                      {rootEn.arg(line(1)), dialoutEn.arg(line(2) + "\n" + line(4)), uucpEn.arg(line(3))});
         // clang-format on
@@ -274,7 +282,13 @@ private Q_SLOTS:
     void adviceFollowsTheNodesGroup()
     {
         QFETCH(PortGroups, groups);
+        QFETCH(bool, sudo);
         QFETCH(QString, text);
+        const SudoOnPath path(sudo);
+        // sudo where the machine has it, else su - (root's PATH has adduser); the user's own name.
+        const QString command =
+            sudo ? QStringLiteral("sudo adduser %1 \\1") : QStringLiteral("su - -c 'adduser %1 \\1'");
+        text.replace(QRegularExpression(QStringLiteral("\\{adduser (\\w+)\\}")), command.arg(testUserName()));
 
         QMap<int, int> refusals;
         for (auto port = groups.cbegin(); port != groups.cend(); ++port)
