@@ -103,7 +103,7 @@ bool Calibration::begin(const QString &dcText, const QString &entryText)
     try {
         state.Cal_Factor = newCoefficient(dcText, state.Cal_Factor, entryText);
         if (coefficientAccepted(state.Cal_Factor)) {
-            start(state.Cal_Factor);
+            startWriting(state.Cal_Factor, moduleCoefficient);
             return true;
         }
         // A rejected coefficient is not the module's: a second click before the next poll would
@@ -114,13 +114,19 @@ bool Calibration::begin(const QString &dcText, const QString &entryText)
         // No number on show, a zero divisor or a coefficient beyond 16 bits: Cal_Factor keeps
         // its value. Neither this nor a rejection is reported.
     }
+    coefficientBefore_ = moduleCoefficient;
+    coefficient_.reset();
     finish({.outcome = CalibrationOutcome::Rejected});
     return false;
 }
 
-void Calibration::start(std::int16_t coefficient)
+void Calibration::start(std::int16_t coefficient) { startWriting(coefficient, session_.state.Cal_Factor); }
+
+void Calibration::startWriting(std::int16_t coefficient, std::int16_t coefficientBefore)
 {
     modlink::ModuleState &state = session_.state;
+    coefficientBefore_ = coefficientBefore;
+    coefficient_ = coefficient;
     storeCoefficient(state, coefficient);
     state.Set_Step = 0;
     retriesLeft_ = parameters_.stepRetries.value_or(0);
@@ -249,6 +255,8 @@ void Calibration::finish(CalibrationResult result)
     session_.state.Set_Step = 0;
     Timer1.setEnabled(false);
     running_ = false;
+    result.coefficientBefore = coefficientBefore_;
+    result.coefficient = coefficient_;
     view_.calibrationEnded(result);
 }
 
