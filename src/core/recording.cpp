@@ -1,9 +1,8 @@
 #include "core/recording.h"
 
+#include "core/record_text.h"
+
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSaveFile>
 
 #ifdef Q_OS_WIN
@@ -15,13 +14,6 @@
 
 namespace monitor {
 namespace {
-
-QJsonValue textOrNull(const QString &text) { return text.isEmpty() ? QJsonValue() : QJsonValue(text); }
-
-QString isoTime(const QDateTime &time)
-{
-    return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs);
-}
 
 // Hands what the file holds to the disk and waits for it.
 bool syncToDisk(QFile &file)
@@ -56,28 +48,36 @@ QString factsPath(const QString &recordPath) { return recordPath + QStringLitera
 
 QByteArray factsJson(const RecordingFacts &facts)
 {
-    QJsonArray configuration;
+    using records::jsonTextOrNull;
+    QStringList configuration;
     for (const int value : facts.configuration)
-        configuration.append(value);
-    const QJsonObject adapter {
-        {QStringLiteral("manufacturer"), textOrNull(facts.adapter.manufacturer)},
-        {QStringLiteral("product"), textOrNull(facts.adapter.description)},
-        {QStringLiteral("serial_number"), textOrNull(facts.adapter.serialNumber)},
+        configuration.append(QString::number(value));
+    const auto time = [](const std::optional<QDateTime> &at) {
+        return at && at->isValid() ? records::jsonValue(records::isoTimestamp(*at)) : QStringLiteral("null");
     };
-    const QJsonObject object {
-        {QStringLiteral("tool"), QStringLiteral("zemtar")},
-        {QStringLiteral("tool_version"), facts.toolVersion},
-        {QStringLiteral("port"), textOrNull(facts.port)},
-        {QStringLiteral("device"), textOrNull(facts.device)},
-        {QStringLiteral("adapter"), adapter},
-        {QStringLiteral("address"), facts.address ? QJsonValue(*facts.address) : QJsonValue()},
-        {QStringLiteral("module_version"), facts.moduleVersion ? QJsonValue(*facts.moduleVersion) : QJsonValue()},
-        {QStringLiteral("configuration_first_register"), 21},
-        {QStringLiteral("configuration"), facts.configuration.isEmpty() ? QJsonValue() : QJsonValue(configuration)},
-        {QStringLiteral("started"), isoTime(facts.started)},
-        {QStringLiteral("stopped"), facts.stopped ? QJsonValue(isoTime(*facts.stopped)) : QJsonValue()},
-    };
-    return QJsonDocument(object).toJson(QJsonDocument::Indented);
+    return records::jsonObject(
+               {
+                   {QStringLiteral("tool"), records::jsonValue(QStringLiteral("zemtar"))},
+                   {QStringLiteral("tool_version"), jsonTextOrNull(facts.toolVersion)},
+                   {QStringLiteral("port"), jsonTextOrNull(facts.port)},
+                   {QStringLiteral("device"), jsonTextOrNull(facts.device)},
+                   {QStringLiteral("adapter"),
+                       records::jsonObject({
+                           {QStringLiteral("maker"), jsonTextOrNull(facts.adapter.manufacturer)},
+                           {QStringLiteral("product"), jsonTextOrNull(facts.adapter.description)},
+                           {QStringLiteral("serial"), jsonTextOrNull(facts.adapter.serialNumber)},
+                       })},
+                   {QStringLiteral("address"),
+                       facts.address ? QString::number(*facts.address) : QStringLiteral("null")},
+                   {QStringLiteral("module_version"), jsonTextOrNull(facts.moduleVersion)},
+                   {QStringLiteral("configuration_first_register"), QStringLiteral("21")},
+                   {QStringLiteral("configuration"),
+                       configuration.isEmpty() ? QStringLiteral("null") : records::jsonArray(configuration)},
+                   {QStringLiteral("started"), time(facts.started)},
+                   {QStringLiteral("stopped"), time(facts.stopped)},
+               })
+               .toUtf8()
+        + '\n';
 }
 
 QString replaceWhole(const QString &path, const QByteArray &bytes)

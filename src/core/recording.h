@@ -23,7 +23,7 @@ struct RecordingFacts
     QString device; // the device node
     modlink::AdapterDetails adapter {};
     std::optional<int> address {}; // the module address of the last poll
-    std::optional<double> moduleVersion {}; // register 19 as the last good poll read it, 1.2
+    QString moduleVersion {}; // the Version text of the last good poll, "V1.2"
     QList<int> configuration {}; // registers 21 to 40 as last polled
     QDateTime started {};
     std::optional<QDateTime> stopped {};
