@@ -23,10 +23,12 @@ QByteArray rebuiltReply(const std::uint16_t *registers, std::size_t count)
     return reply;
 }
 
-template <std::size_t N> void takeRegisters(const QByteArray &reply, int start, std::array<std::uint16_t, N> &into)
+// The registers of a reply whose length has been checked: high byte first, from byte 3.
+template <std::size_t N> void takeRegisters(const QByteArray &reply, std::array<std::uint16_t, N> &into)
 {
+    const auto *bytes = reinterpret_cast<const unsigned char *>(reply.constData()) + 3;
     for (std::size_t i = 0; i < N; ++i)
-        into[i] = static_cast<std::uint16_t>(registerRaw(reply, start + int(i), start));
+        into[i] = static_cast<std::uint16_t>(bytes[2 * i] << 8 | bytes[2 * i + 1]);
 }
 
 } // namespace
@@ -56,7 +58,7 @@ void History::add(const PollResult &result, std::int64_t wallMs, std::int64_t st
         sample.bytesReceived = static_cast<std::uint8_t>(std::min(result.failedRead.bytesReceived, 255));
     }
     if (result.firstReply.size() == modlink::kFirstBlock.replyLength) {
-        takeRegisters(result.firstReply, modlink::kFirstBlock.start, sample.first);
+        takeRegisters(result.firstReply, sample.first);
         sample.hasFirst = true;
     }
     if (result.roundTrip)
@@ -76,7 +78,7 @@ void History::add(const PollResult &result, std::int64_t wallMs, std::int64_t st
 std::uint32_t History::keepConfiguration(const QByteArray &secondReply)
 {
     ConfigurationRegisters registers;
-    takeRegisters(secondReply, modlink::kSecondBlock.start, registers);
+    takeRegisters(secondReply, registers);
     const std::uint64_t sequence = added() - 1;
     if (!configurations_.empty() && configurations_.back().registers == registers) {
         configurations_.back().lastSample = sequence;
