@@ -2,17 +2,23 @@
 #include "cli/field_kit.h"
 #include "cli/module_view.h"
 #include "cli/output.h"
+#include "core/adapters.h"
 #include "core/calibration.h"
+#include "core/calibration_record.h"
 #include "core/decoding.h"
 #include "core/failure.h"
+#include "core/numbers.h"
 #include "core/protocol.h"
+#include "core/sample_csv.h"
 #include "core/termination_signals.h"
 
+#include <QDateTime>
 #include <QEventLoop>
 #include <QFile>
 
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 #include <unistd.h>
@@ -60,7 +66,14 @@ public:
                                                                       .readBackAddress = invocation.address})
     { }
 
-    // Writes the coefficient; returns when the module holds it, or throws CommandFailure.
+    // Writes the coefficient. Status Done when the module holds it; otherwise the status and the
+    // line for standard error, with what the module holds afterwards where steps went out.
+    ExitStatus status() const { return status_; }
+    const QString &message() const { return message_; }
+    // The steps whose request went out (0 to 4), and the coefficient read back afterwards.
+    int stepsSent() const { return stepsSent_; }
+    std::optional<int> heldAfter() const { return heldAfter_; }
+
     void exec()
     {
         // Until the first step goes out (a step's interval after the start), SIGINT, SIGTERM and
@@ -80,8 +93,6 @@ public:
         });
         sequence_.start(coefficient_);
         loop_.exec();
-        if (status_ != ExitStatus::Done)
-            throw CommandFailure(status_, message_);
     }
 
     bool retryUnansweredCommand() override { return false; }
@@ -102,6 +113,13 @@ private:
     {
         using settings::CalibrationOutcome;
         status_ = ExitStatus::NoAnswer;
+        switch (result.outcome) {
+        case CalibrationOutcome::Written: stepsSent_ = modlink::kCalibrationSteps; break;
+        case CalibrationOutcome::StepUnanswered:
+        case CalibrationOutcome::PortFailure: stepsSent_ = result.step + 1; break;
+        case CalibrationOutcome::PortLost: stepsSent_ = result.step; break;
+        default: break;
+        }
         switch (result.outcome) {
         case CalibrationOutcome::Written: break;
         case CalibrationOutcome::Rejected: return; // not begun from the texts here
@@ -138,6 +156,7 @@ private:
         status_ = ExitStatus::NotHeld;
         try {
             const std::int16_t held = monitor::calFactorFromReply(read.reply);
+            heldAfter_ = held;
             if (held == coefficient_)
                 status_ = ExitStatus::Done;
             else
@@ -158,7 +177,19 @@ private:
     QString message_;
     bool signalTold_ = false;
     int interruptedBy_ = 0;
+    int stepsSent_ = 0;
+    std::optional<int> heldAfter_;
 };
+
+// After a calibration that went wrong once a step had gone out, the module may hold the new
+// coefficient, the old one, or neither: one read of both blocks says which (its retries as
+// --retries), and the DC value that goes with it.
+monitor::PollResult readAfter(modlink::Session &session, const Invocation &invocation)
+{
+    AddressedPoll view(invocation.address);
+    monitor::PollCycle cycle(session, view, {.readRetries = invocation.retries});
+    return cycle.run();
+}
 
 // Why the arithmetic gave no coefficient, in words.
 QString whyNoCoefficient(const toolkit::Failure &failure)
@@ -209,16 +240,43 @@ ExitStatus runCalibrate(const Invocation &invocation)
             QStringLiteral("calibrate asks for confirmation on a terminal, and standard input is none: give --yes "
                            "to write without asking"));
 
+    records::CalibrationFacts facts;
+    facts.time = QDateTime::currentDateTime();
+    facts.tool = QStringLiteral("zemtar-cli");
+    facts.toolVersion = QStringLiteral(ZEMTAR_VERSION);
+    facts.port = invocation.port.name;
+    facts.device = invocation.port.device;
+    facts.address = invocation.address;
+    facts.measuredV = toolkit::strictNumber(invocation.measured);
+    // With --json the record is the one line on standard output, whatever the end: the status
+    // and the line on standard error are as without it.
+    const auto ending = [&](ExitStatus status, const QString &why) {
+        facts.exitStatus = static_cast<int>(status);
+        facts.why = why;
+        if (invocation.json)
+            printLine(records::calibrationRecordJson(facts), true);
+        if (status != ExitStatus::Done)
+            throw CommandFailure(status, why);
+        return status;
+    };
+
     modlink::Session session(invocation.port.portMap);
     TraceFile trace(session, invocation.trace);
+    const modlink::AdapterDetails adapter = modlink::AdapterRound()(invocation.port.device);
+    facts.adapterMaker = adapter.manufacturer;
+    facts.adapterProduct = adapter.description;
+    facts.adapterSerial = adapter.serialNumber;
     const monitor::PollResult reading = openAndPoll(session, invocation.port, invocation.address, invocation.retries);
+    facts.moduleVersion = reading.values.version;
+    facts.dcBeforeV = reading.numbers.dc_v;
+    facts.coefficientBefore = reading.coefficient;
 
     // The window's arithmetic, from the DC text it would show and the coefficient it would hold.
     std::int16_t coefficient = 0;
     try {
         coefficient = settings::newCoefficient(reading.values.dc, reading.coefficient, invocation.measured);
     } catch (const toolkit::Failure &failure) {
-        throw CommandFailure(ExitStatus::Refused,
+        return ending(ExitStatus::Refused,
             QStringLiteral("no coefficient follows from DC %1, the coefficient %2 and %3 V measured (%4); nothing "
                            "was sent")
                 .arg(reading.values.dc)
@@ -226,23 +284,53 @@ ExitStatus runCalibrate(const Invocation &invocation)
                 .arg(invocation.measured, whyNoCoefficient(failure)));
     }
     if (!settings::coefficientAccepted(coefficient))
-        throw CommandFailure(ExitStatus::Refused,
+        return ending(ExitStatus::Refused,
             QStringLiteral("the new coefficient %1 (from DC %2, the coefficient %3 and %4 V measured) is outside 701 "
                            "to 1399; nothing was sent")
                 .arg(coefficient)
                 .arg(reading.values.dc)
                 .arg(reading.coefficient)
                 .arg(invocation.measured));
-    printLine(QStringLiteral("%1 -> %2").arg(reading.coefficient).arg(coefficient), true);
+    if (!invocation.json)
+        printLine(QStringLiteral("%1 -> %2").arg(reading.coefficient).arg(coefficient), true);
     if (!invocation.yes && !confirmed(coefficient, invocation.port.device))
-        throw CommandFailure(ExitStatus::Declined, QStringLiteral("not confirmed; nothing was sent"));
+        return ending(ExitStatus::Declined, QStringLiteral("not confirmed; nothing was sent"));
+    facts.coefficientWritten = coefficient;
 
     // The head of the calibration block, which the window sets once at its start.
     settings::prepareCalibrationBlock(session.state);
     CalibrationRun run(session, invocation, coefficient);
     run.exec();
-    printLine(QStringLiteral("the module holds %1").arg(coefficient));
-    return trace.finish(ExitStatus::Done);
+    facts.stepsSent = run.stepsSent();
+    facts.coefficientAfter = run.heldAfter();
+    QString why = run.message();
+    if (run.stepsSent() > 0 && !run.heldAfter()) {
+        // A step went out and nothing was read back: read the module once more and say what it
+        // holds, since the write may have landed although its reply did not come.
+        const monitor::PollResult after = readAfter(session, invocation);
+        if (after.good()) {
+            facts.coefficientAfter = after.coefficient;
+            why += QStringLiteral("; the module now holds %1").arg(after.coefficient);
+        } else {
+            why += QStringLiteral("; what the module holds is unknown (%1)").arg(records::cycleStatus(after));
+        }
+        if (after.good() || records::firstBlockKept(after))
+            facts.dcAfterV = after.numbers.dc_v;
+    } else if (run.heldAfter() && invocation.json) {
+        // The record gives the DC value that goes with the coefficient read back.
+        const monitor::PollResult after = readAfter(session, invocation);
+        if (after.good() || records::firstBlockKept(after))
+            facts.dcAfterV = after.numbers.dc_v;
+    }
+    if (run.status() == ExitStatus::Done)
+        facts.verdict = records::CalibrationVerdict::WrittenAndConfirmed;
+    else if (run.stepsSent() > 0)
+        facts.verdict = records::CalibrationVerdict::WrittenNotConfirmed;
+    if (run.status() != ExitStatus::Done)
+        return ending(run.status(), why);
+    if (!invocation.json)
+        printLine(QStringLiteral("the module holds %1").arg(coefficient));
+    return trace.finish(ending(ExitStatus::Done, QString()));
 }
 
 } // namespace cli

@@ -6,6 +6,7 @@
 #include "core/protocol.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
@@ -25,13 +26,39 @@ QString ms(double value) { return QString::number(value, 'f', 1) + QStringLitera
 
 } // namespace
 
+// The trace's file, which tells its owner of the first write that fails, while the exchange
+// that wrote is still under way.
+class TraceFile::Sink : public QFile
+{
+public:
+    explicit Sink(std::function<void(int)> failed) : failed_(std::move(failed)) { }
+
+protected:
+    qint64 writeData(const char *data, qint64 length) override
+    {
+        if (broken_)
+            return -1;
+        errno = 0;
+        const qint64 written = QFile::writeData(data, length);
+        if (written != length) {
+            broken_ = true;
+            failed_(errno);
+        }
+        return written;
+    }
+
+private:
+    std::function<void(int)> failed_;
+    bool broken_ = false;
+};
+
 TraceFile::TraceFile(modlink::Session &session, const QString &name) : session_(session), name_(name)
 {
     if (name.isEmpty())
         return;
     // Unbuffered: each line is on disk once written, so a trace of a session that ends badly
-    // still holds its last frames.
-    file_ = std::make_unique<QFile>();
+    // still holds its last frames, and a full disk shows at the line that did not fit.
+    file_ = std::make_unique<Sink>([this](int error) { writeFailed(error); });
     bool opened = false;
     if (name == u"-") {
         opened = file_->open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered);
@@ -41,8 +68,19 @@ TraceFile::TraceFile(modlink::Session &session, const QString &name) : session_(
     }
     if (!opened)
         throw CommandFailure(ExitStatus::OutputFailed,
-            QStringLiteral("cannot write the trace to %1: %2; nothing was sent").arg(name, file_->errorString()));
+            QStringLiteral("cannot write the trace to %1: %2; nothing was sent")
+                .arg(printable(name), file_->errorString()));
+    // The trace's first line is written here: a trace that cannot take even that (/dev/full)
+    // fails the command before anything is sent, as one that cannot be created does.
     session_.traceTo(file_.get());
+    if (failed()) {
+        session_.traceTo(nullptr);
+        told_ = true;
+        throw CommandFailure(ExitStatus::OutputFailed,
+            QStringLiteral("cannot write the trace to %1: %2; nothing was sent")
+                .arg(name == u"-" ? QStringLiteral("standard error") : printable(name), file_->errorString()));
+    }
+    starting_ = false;
 }
 
 TraceFile::~TraceFile()
@@ -59,16 +97,31 @@ bool TraceFile::failed() const { return file_ && file_->error() != QFileDevice::
 
 QString TraceFile::failureText() const
 {
-    const QString where = name_ == u"-" ? QStringLiteral("standard error") : name_;
+    const QString where = name_ == u"-" ? QStringLiteral("standard error") : printable(name_);
     return QStringLiteral("cannot write the trace to %1: %2; the trace is cut short").arg(where, file_->errorString());
+}
+
+void TraceFile::writeFailed(int error)
+{
+    // Said at once: a day's watch must not find out at its end that its trace stopped at noon.
+    // A reader that went away (`--trace - 2>&1 | head`) is not told: the program ends quietly by
+    // SIGPIPE once the command has ended in order.
+    told_ = true;
+    if (error == EPIPE)
+        noteReaderWentAway();
+    else if (!starting_)
+        printError(failureText());
+    if (starting_)
+        return;
+    if (failed_)
+        failed_();
 }
 
 ExitStatus TraceFile::finish(ExitStatus status)
 {
     if (!failed() || status != ExitStatus::Done)
         return status;
-    told_ = true;
-    throw CommandFailure(ExitStatus::OutputFailed, failureText());
+    return ExitStatus::OutputFailed;
 }
 
 QString numbersJson(const monitor::DecodedNumbers &numbers)

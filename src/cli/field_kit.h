@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 // The command line's field kit: the wire trace to a file, the decoded values as numbers for
@@ -19,7 +20,9 @@
 namespace cli {
 
 // --trace FILE: the session's wire trace goes to FILE ("-": standard error) for as long as this
-// lives. An empty name traces nothing. A file that cannot be written is a usage failure.
+// lives. An empty name traces nothing. A file that cannot be created is an output failure (7).
+// The first write that fails is said on standard error at once ("the trace is cut short"), and
+// `failed` (when set) is called then, inside the exchange that wrote; nothing more is written.
 class TraceFile
 {
 public:
@@ -28,19 +31,25 @@ public:
     TraceFile(const TraceFile &) = delete;
     TraceFile &operator=(const TraceFile &) = delete;
 
+    void onFailure(std::function<void()> failed) { failed_ = std::move(failed); }
+
     // The status of a command that has run with this trace: a trace that could not be written
     // whole (a full disk) turns Done into OutputFailed. A command that fails otherwise keeps its
-    // status; the trace's failure is then said on standard error as the trace closes.
+    // status.
     ExitStatus finish(ExitStatus status);
 
 private:
+    class Sink;
     bool failed() const;
     QString failureText() const;
+    void writeFailed(int error);
 
     modlink::Session &session_;
     QString name_;
-    std::unique_ptr<QFile> file_;
+    std::unique_ptr<Sink> file_;
+    std::function<void()> failed_;
     bool told_ = false;
+    bool starting_ = true;
 };
 
 // The numbers of a first block in the order and with the names of `read --json`'s "values" and

@@ -11,12 +11,28 @@
 
 #include <csignal>
 
+namespace {
+
+int ended(int status)
+{
+#ifdef SIGPIPE
+    if (cli::readerWentAway()) {
+        std::signal(SIGPIPE, SIG_DFL);
+        std::raise(SIGPIPE);
+    }
+#endif
+    return status;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
 #ifdef SIGPIPE
-    // A reader that goes away (`zemtar-cli watch --csv | head`) ends the program quietly, even
-    // when whoever started it left SIGPIPE ignored; a calibration holds it off while its steps run.
-    std::signal(SIGPIPE, SIG_DFL);
+    // A reader that goes away (`zemtar-cli watch --csv | head`) ends the program quietly by
+    // SIGPIPE, even when whoever started it left SIGPIPE ignored; but only once the command has
+    // ended in order and released its port lock: while it runs, the write fails instead.
+    std::signal(SIGPIPE, SIG_IGN);
 #endif
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zemtar-cli"));
@@ -32,7 +48,7 @@ int main(int argc, char *argv[])
         if (line.action != cli::CommandLine::Action::Run) {
             if (!cli::flushOutput())
                 throw cli::outputFailure();
-            return 0;
+            return ended(0);
         }
         const cli::Invocation &invocation = line.invocation;
         cli::ExitStatus status = cli::ExitStatus::Done;
@@ -47,9 +63,11 @@ int main(int argc, char *argv[])
         // here.
         if (!cli::flushOutput())
             throw cli::outputFailure();
-        return static_cast<int>(status);
+        return ended(static_cast<int>(status));
     } catch (const cli::CommandFailure &failure) {
         cli::flushOutput();
+        if (cli::readerWentAway())
+            return ended(static_cast<int>(failure.status()));
         cli::printError(failure.text());
         return static_cast<int>(failure.status());
     }

@@ -6,10 +6,28 @@
 #include "core/ports.h"
 #include "core/sample_csv.h"
 #include "core/serial_control.h"
+#include "core/termination_signals.h"
 
 #include <QFileInfo>
 
 namespace cli {
+
+TerminationStop::TerminationStop(modlink::Session &) : signals_(std::make_unique<toolkit::TerminationSignals>())
+{
+    QObject::connect(signals_.get(), &toolkit::TerminationSignals::received, signals_.get(), [this](int signalNumber) {
+        if (signalNumber_ == 0)
+            signalNumber_ = signalNumber;
+    });
+}
+
+TerminationStop::~TerminationStop() = default;
+
+void TerminationStop::check() const
+{
+    if (signalNumber_ != 0)
+        throw CommandFailure(interruptedBy(signalNumber_),
+            QStringLiteral("interrupted by signal %1; the port is closed and its lock removed").arg(signalNumber_));
+}
 
 void openPort(modlink::Session &session, const PortChoice &port)
 {
@@ -43,7 +61,15 @@ QString portOpenFailureText(int failureNumber, const QString &failureText, const
                                   "remove the file as root (sudo rm %2) and try again")
                 .arg(device, lock->lockFile)
                 .arg(lock->pid);
-        return QStringLiteral("cannot open %1: it is in use by another program").arg(device);
+        {
+            // The serial control names the process that holds the device when it can see one:
+            // "Port already open (/dev/ttyUSB0 is in use by cat (pid 1234))".
+            const QLatin1StringView inUseBy(" is in use by ");
+            const qsizetype at = failureText.indexOf(inUseBy);
+            const QString who = at < 0 || !failureText.endsWith(u')') ? QStringLiteral("another program")
+                                                                      : failureText.mid(at + inUseBy.size()).chopped(1);
+            return QStringLiteral("cannot open %1: it is in use by %2").arg(device, who);
+        }
     case modlink::kPortNotSerial:
         return QStringLiteral("cannot open %1: it is not a serial port (%2)")
             .arg(device, failureText.section(u'(', 1).chopped(1));

@@ -8,6 +8,11 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
+
+namespace toolkit {
+class TerminationSignals;
+} // namespace toolkit
 
 // The command line's view of the core: which module it polls, and what it says of the core's
 // reads, polls and port failures (a cause in a few words for the status column of a watch, one
@@ -24,6 +29,25 @@ public:
 
 private:
     std::uint8_t address_;
+};
+
+// SIGINT, SIGTERM and SIGHUP while a one-off command (read, config) runs: the signal is taken,
+// the exchange under way ends as it would, and check() then ends the command with 128 + the
+// signal's number, after which the session closes its port and removes its lock file. Without
+// it the signal would end the program on the spot and leave the lock behind.
+class TerminationStop
+{
+public:
+    explicit TerminationStop(modlink::Session &session);
+    ~TerminationStop();
+    TerminationStop(const TerminationStop &) = delete;
+    TerminationStop &operator=(const TerminationStop &) = delete;
+    // Throws CommandFailure(128 + the signal's number) once a signal has come.
+    void check() const;
+
+private:
+    std::unique_ptr<toolkit::TerminationSignals> signals_;
+    int signalNumber_ = 0;
 };
 
 // Opens the port of `port` on the session (closing it first if it is open). Throws

@@ -6,6 +6,7 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <array>
@@ -35,7 +36,9 @@ constexpr std::array kOptions {
     OptionSpec {"retries", "N",
         "read, calibrate: how many times a read, or a calibration step, that got no valid reply is "
         "repeated before the command gives up; 0 to 100 (default 2)."},
-    OptionSpec {"json", nullptr, "ports, read, config: print JSON (one value, on one line)."},
+    OptionSpec {"json", nullptr,
+        "ports, read, config, calibrate: print JSON (one value, on one line); calibrate prints its record, "
+        "whatever its end, instead of \"old -> new\"."},
     OptionSpec {"csv", nullptr, "watch: print CSV, a header line and one line a cycle."},
     OptionSpec {"interval", "MS",
         "watch: milliseconds from the start of one cycle to the next, 150 to 86400000 (default 500)."},
@@ -51,7 +54,7 @@ struct CommandSpec
 {
     Command command;
     const char *name;
-    std::array<const char *, 6> options; // the options of kOptions it takes, nullptr after the last
+    std::array<const char *, 7> options; // the options of kOptions it takes, nullptr after the last
     const char *summary;
 };
 
@@ -66,8 +69,10 @@ constexpr std::array kCommands {
     CommandSpec {Command::Watch, "watch", {"port", "address", "interval", "count", "csv", "trace"},
         "Read the module every --interval milliseconds and print a line a cycle, with the time. A failed "
         "cycle is printed with its cause and the watch goes on; a lost adapter is opened again when it is "
-        "back. SIGINT (Ctrl+C) and SIGTERM end it with status 0."},
-    CommandSpec {Command::Calibrate, "calibrate", {"port", "address", "measured", "yes", "retries", "trace"},
+        "back. A cycle whose second read fails keeps its first block and says which read failed. SIGINT (Ctrl+C), "
+        "SIGTERM and SIGHUP end it after the cycle under way: with status 0, or, when --count has not been "
+        "reached, with 128 + the signal's number. A trace or an output that cannot be written ends it (7)."},
+    CommandSpec {Command::Calibrate, "calibrate", {"port", "address", "measured", "yes", "retries", "json", "trace"},
         "Calibrate the module's DC supply measurement: read the module, compute the new coefficient from "
         "the DC value and the --measured voltage, print \"old -> new\", ask for confirmation (unless --yes), "
         "write it in four steps a second apart, and read it back. The four steps go to address 0, which every "
@@ -228,7 +233,8 @@ QString helpText(std::optional<Command> only)
             "the module did not answer, or answered wrongly (time-out, bad CRC, wrong length, a coefficient "
             "above 32767), after the retries; watch: no cycle got a valid reply"},
         {"5",
-            "the port cannot be opened: absent, in use by another program (under any of its names), held by "
+            "the port cannot be opened: absent, in use by another program (under any of its names; the error "
+            "names the program and its pid where it can be seen), held by "
             "a stale lock file (the error names it and the command that removes it), not a serial port, or no "
             "access (the error names the group that may open it, usually dialout); or it failed during an "
             "exchange (an adapter unplugged)"},
@@ -242,8 +248,12 @@ QString helpText(std::optional<Command> only)
             "except where they end it in order: watch ends after the cycle under way with the status above, "
             "and a calibration whose first step has gone out runs to its end"},
     }};
-    for (const auto &[status, meaning] : statuses)
-        text.append(wrapped(QStringLiteral("  %1").arg(QLatin1String(status)), QLatin1String(meaning), 6));
+    // Each status and the start of its meaning on one line, two blanks or more apart: the manual
+    // page's maker takes such a line for a tagged paragraph.
+    for (const auto &[status, meaning] : statuses) {
+        const QString head = QStringLiteral("  %1").arg(QLatin1String(status));
+        text.append(wrapped(head, QLatin1String(meaning), std::max(6, int(head.size()) + 2)));
+    }
     text.append(QString());
     text.append(QStringLiteral("Environment:"));
     text.append(wrapped(QStringLiteral("  %1").arg(QLatin1String(kPortDirVariable)),
@@ -280,6 +290,15 @@ CommandLine parseCommandLine(const QStringList &arguments, const modlink::PortMa
         QString text = parser.errorText();
         if (text.endsWith(u'.'))
             text.chop(1);
+        // Qt names an unknown option without its dashes; the user typed them.
+        for (const QString &argument : arguments.mid(1)) {
+            const QString name = argument.section(u'=', 0, 0);
+            const QString bare = QString(name).remove(QRegularExpression(QStringLiteral("^-+")));
+            if (name.startsWith(u'-') && text.contains(QStringLiteral("'%1'").arg(bare))) {
+                text.replace(QStringLiteral("'%1'").arg(bare), QStringLiteral("'%1'").arg(name));
+                break;
+            }
+        }
         if (!text.isEmpty())
             text[0] = text[0].toLower();
         usage(text);
@@ -300,8 +319,20 @@ CommandLine parseCommandLine(const QStringList &arguments, const modlink::PortMa
     }
 
     const QStringList positional = parser.positionalArguments();
+    // `zemtar-cli help` and `zemtar-cli help COMMAND`, as many tools take them.
+    if (!positional.isEmpty() && positional.first() == u"help") {
+        line.action = CommandLine::Action::Help;
+        if (positional.size() > 1) {
+            if (const CommandSpec *command = findCommand(positional.at(1)))
+                line.helpCommand = command->command;
+            else
+                usage(QStringLiteral("unknown command '%1' (ports, read, watch, calibrate or config)")
+                          .arg(positional.at(1)));
+        }
+        return line;
+    }
     if (positional.isEmpty())
-        usage(QStringLiteral("no command given\n%1").arg(usageHint()));
+        usage(QStringLiteral("no command given; %1").arg(usageHint()));
     const CommandSpec *command = findCommand(positional.first());
     if (!command)
         usage(QStringLiteral("unknown command '%1' (ports, read, watch, calibrate or config)").arg(positional.first()));

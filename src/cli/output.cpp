@@ -35,9 +35,15 @@ QList<std::pair<QString, QString>> portJson(const PortChoice &port)
 
 QString readingJson(const monitor::PollResult &reading, const PortChoice &port, int address, const QString &values)
 {
+    // Registers of a block that was not read are null; so is the coefficient of a reading that
+    // kept its first block only.
     QStringList registers;
-    for (const int value : reading.registers())
-        registers.append(QString::number(value));
+    for (const auto &[block, reply] : {std::pair {modlink::kFirstBlock, reading.firstReply},
+             std::pair {modlink::kSecondBlock, reading.secondReply}}) {
+        for (int r = block.start; r < block.start + block.count; ++r)
+            registers.append(reply.isEmpty() ? QStringLiteral("null")
+                                             : QString::number(int(monitor::registerRaw(reply, r, block.start))));
+    }
     QList<std::pair<QString, QString>> texts;
     for (const ValueColumn &column : kValueColumns)
         texts.append({QString::fromLatin1(column.key), jsonValue(reading.values.*column.text)});
@@ -48,11 +54,13 @@ QString readingJson(const monitor::PollResult &reading, const PortChoice &port, 
         + portJson(port)
         + QList<std::pair<QString, QString>> {
             {QStringLiteral("address"), QString::number(address)},
+            {QStringLiteral("status"), jsonValue(records::cycleStatus(reading))},
             {QStringLiteral("first_register"), QStringLiteral("0")},
             {QStringLiteral("registers"), jsonArray(registers)},
             {QStringLiteral("texts"), jsonObject(texts)},
             {QStringLiteral("inputs"), jsonObject(inputs)},
-            {QStringLiteral("coefficient"), QString::number(reading.coefficient)},
+            {QStringLiteral("coefficient"),
+                reading.good() ? QString::number(reading.coefficient) : QStringLiteral("null")},
         }
         + (values.isEmpty() ? QList<std::pair<QString, QString>> {}
                             : QList<std::pair<QString, QString>> {{QStringLiteral("values"), values}}));
@@ -68,7 +76,9 @@ QStringList readingLines(const monitor::PollResult &reading)
     for (std::size_t i = 0; i < kInputNames.size(); ++i)
         add(QString::fromLatin1(kInputNames[i]),
             reading.values.inputs[i] ? QStringLiteral("active") : QStringLiteral("inactive"));
-    add(QStringLiteral("coefficient"), QString::number(reading.coefficient));
+    add(QStringLiteral("coefficient"),
+        reading.good() ? QString::number(reading.coefficient)
+                       : QStringLiteral("unknown (%1)").arg(records::cycleStatus(reading)));
     return lines;
 }
 
@@ -91,9 +101,9 @@ QString watchLine(const QDateTime &time, const monitor::PollResult &result, cons
 
 namespace {
 
-// errno of the first write to standard output that failed; 0 while none has. A broken pipe gets
-// here only while a calibration's steps hold SIGPIPE off; otherwise SIGPIPE ends the program
-// quietly, as a reader that went away expects.
+// errno of the first write to standard output that failed; 0 while none has. SIGPIPE is ignored
+// while a command runs, so that a reader that goes away (`watch | head`) lets it release its
+// port lock; main() then ends the program by SIGPIPE, as the reader expects.
 int outputErrno = 0;
 
 bool written(bool ok)
@@ -137,9 +147,35 @@ CommandFailure outputFailure()
         QStringLiteral("cannot write to standard output: %1").arg(QString::fromLocal8Bit(std::strerror(outputErrno))));
 }
 
+QString printable(const QString &text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t code = c.unicode();
+        if (code == u'\n')
+            shown += QStringLiteral("\\n");
+        else if (code == u'\r')
+            shown += QStringLiteral("\\r");
+        else if (code == u'\t')
+            shown += QStringLiteral("\\t");
+        else if (code < 0x20 || code == 0x7f || (code >= 0x80 && code < 0xa0))
+            shown += QStringLiteral("\\x%1").arg(int(code), 2, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return shown;
+}
+
+bool traceReaderGone = false;
+
+bool readerWentAway() { return outputErrno == EPIPE || traceReaderGone; }
+
+void noteReaderWentAway() { traceReaderGone = true; }
+
 void printError(const QString &text)
 {
-    const QByteArray bytes = "zemtar-cli: " + text.toUtf8() + '\n';
+    const QByteArray bytes = "zemtar-cli: " + printable(text).toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
     std::fflush(stderr);
 }

@@ -34,17 +34,21 @@ using records::kValueColumns;
 using records::ValueColumn;
 
 // The version of the JSON the commands print, its first member "format". It changes when a key
-// changes its meaning or goes.
-inline constexpr int kJsonFormat = 1;
+// changes its meaning or goes. 2: `read` prints a reading whose second read failed, with
+// "status" (new), the registers 21 to 40 and the coefficient null; numbers are the decimals the
+// registers make.
+inline constexpr int kJsonFormat = 2;
 
-// The reading of `read --json`: port, address, the 41 registers, the texts, the inputs, the
-// coefficient, and `values` (JSON text already) when given.
+// The reading of `read --json`: port, address, status, the 41 registers (null where not read),
+// the texts, the inputs, the coefficient (null unless both blocks were read), and `values` (JSON
+// text already) when given.
 QString readingJson(
     const monitor::PollResult &reading, const PortChoice &port, int address, const QString &values = {});
 // The members that name the port in every command's JSON: "port" ("COM5", or null for a port
 // given by its path) and "device" (the path).
 QList<std::pair<QString, QString>> portJson(const PortChoice &port);
-// The reading of `read`: one value a line, its name first.
+// The reading of `read`: one value a line, its name first; the coefficient "unknown (status)"
+// when only the first block was kept.
 QStringList readingLines(const monitor::PollResult &reading);
 
 // A line of `watch` without --csv (with it, the records' CSV row).
@@ -60,7 +64,16 @@ bool tryPrintLine(const QString &text, bool flush = false);
 bool flushOutput();
 // The failure of the first write to standard output that failed, as a command failure.
 CommandFailure outputFailure();
-// "zemtar-cli: <text>" on standard error.
+// True once a write to standard output failed because its reader went away (a broken pipe):
+// main() then ends the program by SIGPIPE, quietly, after every lock is released.
+bool readerWentAway();
+// The reader of the trace on standard error, or of a trace pipe, went away: the same end.
+void noteReaderWentAway();
+// "zemtar-cli: <text>" on standard error, on one line: control characters that the text carries
+// (a path with a line break or an escape sequence in it) are shown as \n, \t, \xHH, never
+// passed to the terminal.
 void printError(const QString &text);
+// The text with its control characters written as \n, \r, \t and \xHH.
+QString printable(const QString &text);
 
 } // namespace cli

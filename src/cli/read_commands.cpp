@@ -11,13 +11,24 @@ ExitStatus runRead(const Invocation &invocation)
 {
     modlink::Session session(invocation.port.portMap);
     TraceFile trace(session, invocation.trace);
-    const monitor::PollResult result = openAndPoll(session, invocation.port, invocation.address, invocation.retries);
+    const TerminationStop stop(session);
+    openPort(session, invocation.port);
+    AddressedPoll view(invocation.address);
+    monitor::PollCycle cycle(session, view, {.readRetries = invocation.retries});
+    const monitor::PollResult result = cycle.run();
+    stop.check();
+    // A reading whose second read failed still shows its first block, as the window does; the
+    // command then ends with that read's status.
+    if (!result.good() && !records::firstBlockKept(result))
+        throw CommandFailure(statusOf(result), messageOf(result, invocation.port.device));
     if (invocation.json) {
         printLine(readingJson(result, invocation.port, invocation.address, numbersJson(result.numbers)));
     } else {
         for (const QString &line : readingLines(result))
             printLine(line);
     }
+    if (!result.good())
+        throw CommandFailure(statusOf(result), messageOf(result, invocation.port.device));
     return trace.finish(ExitStatus::Done);
 }
 
@@ -47,10 +58,12 @@ ExitStatus runConfig(const Invocation &invocation)
 {
     modlink::Session session(invocation.port.portMap);
     TraceFile trace(session, invocation.trace);
+    const TerminationStop stop(session);
     openPort(session, invocation.port);
     AddressedConfigurationRead view(invocation.address);
     settings::ConfigurationRead read(session, view);
     const settings::ConfigurationResult result = read.run();
+    stop.check();
     const modlink::BlockRead &last = result.last;
 
     switch (result.outcome) {

@@ -15,13 +15,20 @@ namespace {
 
 // Polls the module at every tick of its timer, as the window's Sample_Timer does, and prints a
 // line for each cycle. A tick that falls due while a cycle still waits for a reply does nothing.
-// SIGINT, SIGTERM and SIGHUP end the watch once the cycle under way has ended and been printed.
+// SIGINT, SIGTERM and SIGHUP end the watch once the cycle under way has ended and been printed:
+// a watch without --count has no end of its own, so that is its normal end (0); one with --count
+// is cut short, and ends with 128 + the signal's number after its last row, as the other commands
+// end. A trace or standard output that cannot be written ends the watch at once (7).
 class Watch : public QObject
 {
 public:
-    Watch(modlink::Session &session, const Invocation &invocation)
+    Watch(modlink::Session &session, const Invocation &invocation, TraceFile &trace)
         : invocation_(invocation), view_(invocation.address), poll_(session, view_), Sample_Timer(invocation.interval)
     {
+        trace.onFailure([this] {
+            traceFailed_ = true;
+            stop(0);
+        });
         connect(&Sample_Timer, &toolkit::Timer::tick, this, &Watch::runCycle);
         connect(&stopSignals_, &toolkit::TerminationSignals::received, this, &Watch::stop);
     }
@@ -36,10 +43,22 @@ public:
         Sample_Timer.setEnabled(true);
         QTimer::singleShot(0, this, &Watch::runCycle);
         loop_.exec();
-        for (const QString &line : health_.summary())
+        QStringList summary = health_.summary();
+        if (skippedTicks_ > 0)
+            summary.append(QStringLiteral("%1 %2 skipped while a cycle ran longer than the interval")
+                               .arg(skippedTicks_)
+                               .arg(skippedTicks_ == 1 ? QStringLiteral("tick was") : QStringLiteral("ticks were")));
+        if (signalNumber_ != 0 && invocation_.count)
+            summary.append(QStringLiteral("cut short after %1 of %2 cycles").arg(cycles_).arg(*invocation_.count));
+        for (const QString &line : summary)
             printError(line);
         if (outputFailed_)
             throw outputFailure();
+        // The trace's failure was said when it happened.
+        if (traceFailed_)
+            return ExitStatus::OutputFailed;
+        if (signalNumber_ != 0 && invocation_.count)
+            return interruptedBy(signalNumber_);
         // A watch in which no cycle read both blocks has not watched the module whole: 4, as a read
         // whose second block failed. The cycles that kept their first block are said apart.
         if (health_.goodCycles() == 0) {
@@ -58,8 +77,12 @@ public:
 private:
     void runCycle()
     {
-        if (poll_.cycleRunning() || finished_)
+        if (finished_)
             return;
+        if (poll_.cycleRunning()) {
+            ++skippedTicks_;
+            return;
+        }
         const QDateTime started = QDateTime::currentDateTime();
         // A failed cycle is printed and the watch goes on; no read is repeated, the next cycle
         // is the retry.
@@ -69,7 +92,7 @@ private:
         if (!result.good())
             lastFailure_ = messageOf(result, invocation_.port.device);
         // A line that cannot be written ends the watch: a log that silently stays empty is worse
-        // than none.
+        // than none. A trace that failed during the cycle ends it after its row.
         if (!tryPrintLine(invocation_.csv ? records::sampleCsvRow(started, result)
                                           : watchLine(started, result, invocation_.port.device),
                 true)) {
@@ -81,8 +104,10 @@ private:
             finish();
     }
 
-    void stop()
+    void stop(int signalNumber)
     {
+        if (signalNumber != 0 && signalNumber_ == 0)
+            signalNumber_ = signalNumber;
         stopRequested_ = true;
         if (!poll_.cycleRunning())
             finish();
@@ -107,6 +132,9 @@ private:
     int cycles_ = 0;
     QString lastFailure_;
     bool outputFailed_ = false;
+    bool traceFailed_ = false;
+    int signalNumber_ = 0;
+    int skippedTicks_ = 0;
 };
 
 } // namespace
@@ -118,7 +146,7 @@ ExitStatus runWatch(const Invocation &invocation)
     // A port that cannot be opened at the start is a mistake to report at once; once the watch
     // runs, a lost adapter only fails cycles until it is back.
     openPort(session, invocation.port);
-    Watch watch(session, invocation);
+    Watch watch(session, invocation, trace);
     return trace.finish(watch.exec());
 }
 

@@ -224,7 +224,9 @@ TraceReadResult readTrace(QIODevice &device)
         }
         result.records.append(record);
     }
-    if (result.ok() && !formatSeen)
+    if (result.ok() && line == 0)
+        result.error = QStringLiteral("the file is empty: not a trace");
+    else if (result.ok() && !formatSeen)
         result.error = lineError(line, QStringLiteral("end of file and no line \"zemtar frame trace 1\": not a trace"));
     if (!result.ok())
         result.records.clear();

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace modlink {
 
@@ -18,5 +19,28 @@ QString accessGroupOf(const QString &node);
 
 // Looks up the access group of a device node. Injectable: tests give nodes of any group.
 using AccessGroupLookup = std::function<QString(const QString &node)>;
+
+// A process that holds a device node open.
+struct NodeHolder
+{
+    qint64 pid = 0;
+    QString name; // the program's name as the process table gives it ("cat")
+
+    friend bool operator==(const NodeHolder &, const NodeHolder &) = default;
+};
+
+// The first process other than this one that holds `node` open, as `fuser` finds it: through the
+// links of each process's open files under `procRoot`. Only processes whose open files this user
+// may look at are seen: every process for root, those of the same user for anyone else. The other
+// end of a pseudo-terminal (the process that holds its master side, and the slave side too to
+// keep the line's settings) is not counted. Nothing when no other process holds it, when the node
+// cannot be looked at, or on a system without a process table.
+std::optional<NodeHolder> otherHolderOf(const QString &node, const QString &procRoot = QStringLiteral("/proc"));
+
+// Claims an opened device for this open: takes the advisory lock (flock, exclusive) that serial
+// terminals take on a port, then looks for another process that holds the node open. Returns
+// who holds it ("cat (pid 1234)", or "another program" when only the lock says so); empty when
+// the device is this open's alone. `fd` stays open either way; the lock ends when it is closed.
+QString claimOpenDevice(int fd, const QString &node);
 
 } // namespace modlink

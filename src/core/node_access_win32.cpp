@@ -8,3 +8,12 @@ namespace modlink {
 QString accessGroupOf(const QString &) { return {}; }
 
 } // namespace modlink
+
+namespace modlink {
+
+// Windows opens a serial port for one program only: no other program holds it while this one does.
+std::optional<NodeHolder> otherHolderOf(const QString &, const QString &) { return std::nullopt; }
+
+QString claimOpenDevice(int, const QString &) { return {}; }
+
+} // namespace modlink

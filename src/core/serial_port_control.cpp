@@ -1,6 +1,7 @@
 #include "core/serial_port_control.h"
 
 #include "core/failure.h"
+#include "core/node_access.h"
 #include "core/port_locks.h"
 #include "core/protocol.h"
 
@@ -159,17 +160,30 @@ void SerialPortControl::open()
     const QString device = QFileInfo(path).canonicalFilePath();
     if (!device.isEmpty() && device != path && PortLocks().heldUnderName(path))
         fail(kPortAlreadyOpen, QStringLiteral("Port already open (%1 is in use by another program)").arg(path));
-    port_.setPortName(device.isEmpty() ? path : device);
+    const QString node = device.isEmpty() ? path : device;
+    port_.setPortName(node);
     port_.setReadBufferSize(0);
     if (!port_.open(QIODevice::ReadWrite)) {
         const auto error = port_.error();
         const QString text = port_.errorString();
         port_.clearError();
-        if (error == QSerialPort::PermissionError)
-            fail(kPortAlreadyOpen, QStringLiteral("Port already open (%1 is in use by another program)").arg(path));
+        if (error == QSerialPort::PermissionError) {
+            const std::optional<NodeHolder> holder = otherHolderOf(node);
+            fail(kPortAlreadyOpen,
+                QStringLiteral("Port already open (%1 is in use by %2)")
+                    .arg(path,
+                        holder ? QStringLiteral("%1 (pid %2)").arg(holder->name).arg(holder->pid)
+                               : QStringLiteral("another program")));
+        }
         if (!isTerminal(native))
             fail(kPortNotSerial, QStringLiteral("Not a serial port (%1)").arg(text));
         fail(kPortOpenFailed, QStringLiteral("Cannot open %1: %2").arg(path, text));
+    }
+    // The lock file keeps out only the programs that look for it: take the lock that serial
+    // terminals take as well, and refuse a device that another process holds open.
+    if (const QString holder = claimOpenDevice(int(port_.handle()), node); !holder.isEmpty()) {
+        port_.close();
+        fail(kPortAlreadyOpen, QStringLiteral("Port already open (%1 is in use by %2)").arg(path, holder));
     }
     gone_ = false;
     ++openGeneration_;

@@ -39,6 +39,13 @@ void Transactions::traceReply(int expectedLength, ReplyKind kind, std::chrono::m
     trace_.record(TraceDirection::Taken, waiting, describeReply(waiting, expectedLength, kind, timeout, crcMatches));
 }
 
+void Transactions::tracePortFailure(const toolkit::Failure &failure)
+{
+    // Without this line a port that fails under an exchange leaves a request with no reply after it.
+    if (trace_.active())
+        trace_.record(TraceDirection::Event, {}, QStringLiteral("port failed, %1").arg(failure.text()));
+}
+
 void Transactions::startTimeout(std::chrono::milliseconds interval)
 {
     rxdTimer_.setInterval(interval);
@@ -87,19 +94,24 @@ ReadOutcome Transactions::exchangeRead(const ReadExchange &exchange)
 {
     if (exchange.ComCount < 3)
         throw toolkit::Failure(toolkit::kSubscriptOutOfRange, QStringLiteral("Reply length below 3"));
-    send(buildReadRequest(exchange.Ats_Addr, exchange.Ats_Func, exchange.Ats_Start_Addr, exchange.Byte_Count));
-    if (exchange.afterSend)
-        exchange.afterSend();
-    replyTaken_.reset();
-    startTimeout(exchange.timeout);
-    waitForReply(exchange.wait == ReplyWait::UntilComplete ? exchange.ComCount : -1);
-    const auto waitEnded = std::chrono::steady_clock::now();
-    traceReply(exchange.ComCount, ReplyKind::Read, exchange.timeout);
-    if (com_.inBufferCount() != exchange.ComCount)
-        return ReadOutcome::NoReply;
-    replyTaken_ = waitEnded;
-    Q_EMIT replyTaken();
-    state_.Rx_Data = com_.input();
+    try {
+        send(buildReadRequest(exchange.Ats_Addr, exchange.Ats_Func, exchange.Ats_Start_Addr, exchange.Byte_Count));
+        if (exchange.afterSend)
+            exchange.afterSend();
+        replyTaken_.reset();
+        startTimeout(exchange.timeout);
+        waitForReply(exchange.wait == ReplyWait::UntilComplete ? exchange.ComCount : -1);
+        const auto waitEnded = std::chrono::steady_clock::now();
+        traceReply(exchange.ComCount, ReplyKind::Read, exchange.timeout);
+        if (com_.inBufferCount() != exchange.ComCount)
+            return ReadOutcome::NoReply;
+        replyTaken_ = waitEnded;
+        Q_EMIT replyTaken();
+        state_.Rx_Data = com_.input();
+    } catch (const toolkit::Failure &failure) {
+        tracePortFailure(failure);
+        throw;
+    }
     return replyCrcMatches(state_.Rx_Data, exchange.ComCount) ? ReadOutcome::Good : ReadOutcome::BadCrc;
 }
 
@@ -125,14 +137,19 @@ bool Transactions::Read(std::uint8_t Ats_Addr, std::uint8_t Ats_Func, std::int16
 void Transactions::runCommandAttempt(
     std::uint8_t Ats_Addr, std::uint8_t Ats_Func, std::int16_t Ats_Start_Addr, std::int16_t Byte_Count)
 {
-    send(buildCommandRequest(Ats_Addr, Ats_Func, Ats_Start_Addr, Byte_Count));
-    startTimeout(kCommandReplyTimeout);
-    waitForReply(kCommandReplyLength);
-    traceReply(kCommandReplyLength, ReplyKind::Command, kCommandReplyTimeout);
-    // The module answers a command with 8 bytes; their content is not checked.
-    if (com_.inBufferCount() == kCommandReplyLength) {
-        rxdTimer_.setEnabled(false);
-        state_.Err_Flag = false;
+    try {
+        send(buildCommandRequest(Ats_Addr, Ats_Func, Ats_Start_Addr, Byte_Count));
+        startTimeout(kCommandReplyTimeout);
+        waitForReply(kCommandReplyLength);
+        traceReply(kCommandReplyLength, ReplyKind::Command, kCommandReplyTimeout);
+        // The module answers a command with 8 bytes; their content is not checked.
+        if (com_.inBufferCount() == kCommandReplyLength) {
+            rxdTimer_.setEnabled(false);
+            state_.Err_Flag = false;
+        }
+    } catch (const toolkit::Failure &failure) {
+        tracePortFailure(failure);
+        throw;
     }
 }
 
@@ -171,7 +188,9 @@ bool Transactions::Write_Str_Proess(std::uint8_t Ats_Addr, std::uint8_t Ats_Func
         // The reply is only counted, and stays in the input; the time-out keeps running.
         if (com_.inBufferCount() == ComCount)
             return true;
-    } catch (const toolkit::Failure &) { }
+    } catch (const toolkit::Failure &failure) {
+        tracePortFailure(failure);
+    }
     discardInput();
     return false;
 }

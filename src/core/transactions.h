@@ -13,6 +13,7 @@
 #include <optional>
 
 namespace toolkit {
+class Failure;
 class Timer;
 } // namespace toolkit
 
@@ -103,6 +104,8 @@ private:
     void waitForReply(int expectedBytes);
     // Traces what waits at the end of a reply's wait, before anything takes it.
     void traceReply(int expectedLength, ReplyKind kind, std::chrono::milliseconds timeout);
+    // A "--" line for a failure of the port under an exchange: "port failed, <the failure's text>".
+    void tracePortFailure(const toolkit::Failure &failure);
     void runCommandAttempt(
         std::uint8_t Ats_Addr, std::uint8_t Ats_Func, std::int16_t Ats_Start_Addr, std::int16_t Byte_Count);
 

@@ -19,6 +19,8 @@
 
 namespace {
 
+// The status of a command line that cannot be taken.
+constexpr int kUsageStatus = 2;
 constexpr unsigned kLowestAddress = 1;
 constexpr unsigned kHighestAddress = 254;
 
@@ -81,11 +83,22 @@ int main(int argc, char *argv[])
                        "the trace does not hold gets no answer. Takes no --address, --set or --drift."),
         QStringLiteral("file"));
     parser.addOptions({linkOption, addressOption, setOption, driftOption, instantOption, logOption, replayOption});
+    // A command line it cannot take is a usage error (2), as zemtar-cli's are; Qt's own handling
+    // would end with 1. --help and --version are Qt's.
+    if (!parser.parse(QCoreApplication::arguments())) {
+        QString text = parser.errorText();
+        if (text.endsWith(u'.'))
+            text.chop(1);
+        if (!text.isEmpty())
+            text[0] = text[0].toLower();
+        complain(text);
+        return kUsageStatus;
+    }
     parser.process(app);
 
     if (!parser.positionalArguments().isEmpty()) {
         complain(QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().constFirst()));
-        return 1;
+        return kUsageStatus;
     }
 
     if (parser.isSet(replayOption)) {
@@ -93,7 +106,7 @@ int main(int argc, char *argv[])
             if (parser.isSet(option)) {
                 complain(
                     QStringLiteral("--replay answers as recorded and takes no --%1").arg(option.names().constFirst()));
-                return 1;
+                return kUsageStatus;
             }
         }
     }
@@ -127,7 +140,7 @@ int main(int argc, char *argv[])
     const auto address = parseNumber(parser.value(addressOption));
     if (!address || *address < long {kLowestAddress} || *address > long {kHighestAddress}) {
         complain(QStringLiteral("the address must be a number from 1 to 254, not %1").arg(parser.value(addressOption)));
-        return 1;
+        return kUsageStatus;
     }
     module.setAddress(static_cast<std::uint8_t>(*address));
     module.setPacing(parser.isSet(instantOption) ? vmod::Pacing::Instant : vmod::Pacing::LineRate);
@@ -142,15 +155,18 @@ int main(int argc, char *argv[])
             || *value > 65535) {
             complain(QStringLiteral("--set wants REG=VALUE with REG 0 to 40 and VALUE -32768 to 65535, not %1")
                          .arg(assignment));
-            return 1;
+            return kUsageStatus;
         }
         module.setRegister(static_cast<int>(*index), static_cast<std::uint16_t>(*value & 0xFFFF));
     }
 
     if (parser.isSet(logOption)) {
-        QObject::connect(&module, &vmod::VirtualModule::requestReceived, &app, [](const QByteArray &request) {
-            std::fprintf(stderr, "%s request %s\n",
-                qPrintable(QDateTime::currentDateTime().toString(Qt::ISODateWithMs)), request.toHex(' ').constData());
+        QObject::connect(&module, &vmod::VirtualModule::requestReceived, &app, [&replay](const QByteArray &request) {
+            // A replay stays silent to a request its trace does not hold: the log says why.
+            const bool unknown = replay && !replay->holds(request);
+            std::fprintf(stderr, "%s request %s%s\n",
+                qPrintable(QDateTime::currentDateTime().toString(Qt::ISODateWithMs)), request.toHex(' ').constData(),
+                unknown ? " (not in the trace: no answer)" : "");
         });
     }
 

@@ -23,6 +23,8 @@ public:
     // The answer to the k-th coming of `request`: the k-th answer recorded for the same bytes,
     // and after the last one the last one again; nothing for a request never recorded.
     QByteArray answerTo(const QByteArray &request);
+    // Whether the trace holds `request` at all (a request it does not hold gets no answer).
+    bool holds(const QByteArray &request) const { return answers_.contains(request); }
 
     int requestCount() const { return int(answers_.size()); } // distinct requests
     int exchangeCount() const { return exchanges_; }

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -111,6 +112,17 @@ public:
         return shown;
     }
 
+    // Files the program writes end at `bytes`: a write past it fails (EFBIG), as on a disk that
+    // fills up during the run.
+    void limitFileSize(rlim_t bytes)
+    {
+        process_.setChildProcessModifier([bytes] {
+            const rlimit limit {bytes, bytes};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::signal(SIGXFSZ, SIG_IGN);
+        });
+    }
+
     // Standard output goes to this file instead of the test (/dev/full: a full disk).
     void writeOutputTo(const QString &file) { process_.setStandardOutputFile(file); }
 
@@ -135,6 +147,7 @@ public:
     }
 
     void sendSignal(int signalNumber) { ::kill(static_cast<pid_t>(process_.processId()), signalNumber); }
+    qint64 processId() const { return process_.processId(); }
 
     bool exitedNormally() const
     {

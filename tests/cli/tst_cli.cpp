@@ -5,6 +5,8 @@
 
 #include "cli_rig.h"
 
+#include "core/port_locks.h"
+
 #include "cli/exit_status.h"
 #include "cli/module_view.h"
 #include "core/failure.h"
@@ -128,6 +130,10 @@ private Q_SLOTS:
     void helpPerCommand();
     void onePortUnderTwoNames_data();
     void onePortUnderTwoNames();
+    void signalLeavesNoLock_data();
+    void signalLeavesNoLock();
+    void numbersAsTheRegistersMeanThem();
+    void secondReadSilenced();
     void noPortFound();
 };
 
@@ -140,7 +146,7 @@ void TestCli::usageErrors_data()
     QTest::newRow("no command") << QStringList {} << "no command given";
     QTest::newRow("unknown command") << QStringList {"status", port} << "unknown command 'status'";
     QTest::newRow("unknown option") << QStringList {"read", port, "--verbose"}
-                                    << "zemtar-cli: unknown option 'verbose'\n";
+                                    << "zemtar-cli: unknown option '--verbose'\n";
     QTest::newRow("option of another command") << QStringList {"read", port, "--csv"} << "--csv does not apply to read";
     QTest::newRow("port on ports") << QStringList {"ports", port} << "--port does not apply to ports";
     QTest::newRow("second command") << QStringList {"read", "watch", port} << "unexpected argument 'watch'";
@@ -175,10 +181,10 @@ void TestCli::usageErrors()
     const CliRun run = CliRun::of(ports, arguments);
     QCOMPARE(run.exitCode, int(cli::ExitStatus::Usage));
     QVERIFY2(run.error.startsWith(QStringLiteral("zemtar-cli: ")) && run.error.contains(error), qPrintable(run.error));
-    // One line; a call without a command adds the usage line, which points to --help.
-    QCOMPARE(run.error.count(u'\n'), arguments.isEmpty() ? 2 : 1);
+    // One line; a call without a command adds the usage, which points to --help.
+    QCOMPARE(run.error.count(u'\n'), 1);
     if (arguments.isEmpty())
-        QVERIFY2(run.error.contains(QStringLiteral("\nusage: zemtar-cli COMMAND [OPTIONS]"))
+        QVERIFY2(run.error.contains(QStringLiteral("; usage: zemtar-cli COMMAND [OPTIONS]"))
                 && run.error.contains(QStringLiteral("'zemtar-cli --help'")),
             qPrintable(run.error));
     QCOMPARE(run.output, QByteArray());
@@ -200,8 +206,14 @@ void TestCli::helpAndVersion()
     QVERIFY(text.indexOf(QStringLiteral("\nOptions:\n")) > 0);
     QVERIFY(statuses > 0 && environment > statuses);
     const QString statusSection = text.mid(statuses, environment - statuses);
-    for (int status = 0; status <= 6; ++status)
-        QVERIFY2(statusSection.contains(QStringLiteral("\n  %1   ").arg(status)), qPrintable(statusSection));
+    // Each status with the start of its meaning on its own line, two blanks or more apart, as the
+    // manual page's maker needs it to tag the paragraph.
+    for (const char *status : {"0", "1", "2", "3", "4", "5", "6", "7", "129, 130, 143"})
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("\n  %1  +\\S").arg(QRegularExpression::escape(QLatin1String(status))))
+                .match(statusSection)
+                .hasMatch(),
+            status);
     for (const char *command : {"ports", "read", "watch", "calibrate", "config"})
         QVERIFY2(text.contains(QStringLiteral("\n  %1 ").arg(QLatin1String(command))), command);
     QVERIFY(help.error.isEmpty());
@@ -238,7 +250,7 @@ void TestCli::ports()
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json.output, &parseError);
     QVERIFY2(parseError.error == QJsonParseError::NoError, qPrintable(parseError.errorString()));
-    QCOMPARE(document.object().value("format").toInt(), 1);
+    QCOMPARE(document.object().value("format").toInt(), 2);
     const QJsonArray entries = document.object().value("ports").toArray();
     QCOMPARE(entries.size(), 2);
     const QStringList keys {"description", "device", "port", "serial_number", "state"};
@@ -454,8 +466,9 @@ void TestCli::read()
     // Keys that jq reaches without quoting; the port given by its path has no COM name.
     QCOMPARE(keysOf(object),
         QStringList({"address", "coefficient", "device", "first_register", "format", "inputs", "port", "registers",
-            "texts", "values"}));
-    QCOMPARE(object.value("format").toInt(), 1);
+            "status", "texts", "values"}));
+    QCOMPARE(object.value("format").toInt(), 2);
+    QCOMPARE(object.value("status").toString(), QStringLiteral("ok"));
     QVERIFY(object.value("port").isNull());
     QCOMPARE(object.value("device").toString(), ports.pathOf(kPort));
     QCOMPARE(object.value("first_register").toInt(-1), 0);
@@ -567,7 +580,11 @@ void TestCli::readFailures()
         QVERIFY(run.error.isEmpty());
         QCOMPARE(QJsonDocument::fromJson(run.output).object().value("coefficient").toInt(-1), register27);
     } else {
-        QCOMPARE(run.output, QByteArray());
+        // A reading whose first block came is printed all the same, without its coefficient.
+        if (secondReads > 0)
+            QVERIFY(QJsonDocument::fromJson(run.output).object().value("coefficient").isNull());
+        else
+            QCOMPARE(run.output, QByteArray());
         QVERIFY2(run.error.contains(error), qPrintable(run.error));
         QCOMPARE(run.error.count(u'\n'), 1);
     }
@@ -860,7 +877,9 @@ void TestCli::onePortUnderTwoNames()
     QVERIFY(watch.waitForLines(2)); // the header and a cycle: the port is open
     const CliRun read = CliRun::of(ports, {"read", watchByLink ? device : link});
     QCOMPARE(read.exitCode, int(cli::ExitStatus::PortFailed));
-    QVERIFY2(read.error.contains(QStringLiteral("in use by another program")), qPrintable(read.error));
+    // The status 5 line names the program that holds the port.
+    QVERIFY2(read.error.contains(QStringLiteral("it is in use by zemtar-cli (pid %1)").arg(watch.processId())),
+        qPrintable(read.error));
     watch.sendSignal(SIGTERM);
     QVERIFY(watch.waitForFinished());
     QCOMPARE(watch.exitCode(), 0);
@@ -874,6 +893,92 @@ void TestCli::noPortFound()
     QCOMPARE(run.exitCode, 0);
     QVERIFY(run.lines.isEmpty());
     QVERIFY2(run.error.startsWith(QStringLiteral("zemtar-cli: no serial port found")), qPrintable(run.error));
+}
+
+void TestCli::signalLeavesNoLock_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("signalNumber");
+    const QStringList read {"read", "--port=COM5", "--retries=3"};
+    const QStringList config {"config", "--port=COM5"};
+    QTest::newRow("read, SIGINT") << read << int(SIGINT);
+    QTest::newRow("read, SIGTERM") << read << int(SIGTERM);
+    QTest::newRow("read, SIGHUP") << read << int(SIGHUP);
+    QTest::newRow("config, SIGTERM") << config << int(SIGTERM);
+    QTest::newRow("watch --count, SIGTERM") << QStringList {"watch", "--port=COM5", "--count=100"} << int(SIGTERM);
+}
+
+// A command ended by a signal while it waits for the module ends with 128 + the signal's number,
+// and its port's lock file goes with it.
+void TestCli::signalLeavesNoLock()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, signalNumber);
+    PortFixture ports;
+    vmod::VirtualModule &module = ports.addModule(kPort);
+    for (int i = 0; i < 20; ++i)
+        module.queueFault({vmod::Fault::NoAnswer});
+    const QString lockFile = modlink::PortLocks().lockFileOf(ports.pathOf(kPort));
+    QVERIFY(!lockFile.isEmpty());
+    CliProcess process(ports);
+    bool requested = false;
+    QObject::connect(&module, &vmod::VirtualModule::requestReceived, &module, [&] { requested = true; });
+    process.start(arguments);
+    QTRY_VERIFY_WITH_TIMEOUT(requested, 30000);
+    QVERIFY(QFileInfo::exists(lockFile));
+    process.sendSignal(signalNumber);
+    QVERIFY(process.waitForFinished());
+    QVERIFY2(process.exitedNormally(), "the signal killed the program");
+    QCOMPARE(process.exitCode(), 128 + signalNumber);
+    QVERIFY2(!QFileInfo::exists(lockFile), qPrintable(lockFile));
+}
+
+// Mult 1.1 and Preset 33 %: the total time is 2.75 s and the preset -1.7 V, as the texts say,
+// in JSON and CSV alike, without the binary noise of the arithmetic.
+void TestCli::numbersAsTheRegistersMeanThem()
+{
+    PortFixture ports;
+    vmod::VirtualModule &module = ports.addModule(kPort);
+    module.setRegister(7, 11);
+    module.setRegister(9, 33);
+    const CliRun json = CliRun::of(ports, {"read", "--port=COM5", "--json"});
+    QCOMPARE(json.exitCode, 0);
+    for (const char *member : {"\"time_total_s\": 2.75,", "\"preset_v\": -1.7,", "\"limit_low_v\": -2.7,",
+             "\"limit_high_v\": -0.7,", "\"mult\": 1.1,"})
+        QVERIFY2(json.output.contains(member), member);
+    const CliRun csv = CliRun::of(ports, {"watch", "--port=COM5", "--csv", "--count=1"});
+    QCOMPARE(csv.exitCode, 0);
+    QVERIFY2(csv.lines.value(1).contains(QStringLiteral(",1.1,2.75,33,-1.7,20,-2.7,-0.7,35,1.2,")),
+        qPrintable(csv.lines.value(1)));
+}
+
+// The second read unanswered: read prints the first block and ends with 4; JSON says which read
+// failed, with the unread registers and the coefficient null.
+void TestCli::secondReadSilenced()
+{
+    PortFixture ports;
+    vmod::VirtualModule &module = ports.addModule(kPort);
+    QObject::connect(&module, &vmod::VirtualModule::requestReceived, &module, [&module](const QByteArray &request) {
+        if (request == QByteArray::fromHex("0103001500145401"))
+            module.queueFault({vmod::Fault::NoAnswer});
+    });
+    const CliRun text = CliRun::of(ports, {"read", "--port=COM5", "--retries=0"});
+    QCOMPARE(text.exitCode, int(cli::ExitStatus::NoAnswer));
+    QCOMPARE(text.lines.first(), QStringLiteral("Vout           24.5V"));
+    QCOMPARE(text.lines.last(), QStringLiteral("coefficient    unknown (time-out (registers 21 to 40))"));
+    QVERIFY2(
+        text.error.contains(QStringLiteral("did not answer the read of registers 21 to 40")), qPrintable(text.error));
+
+    const CliRun json = CliRun::of(ports, {"read", "--port=COM5", "--retries=0", "--json"});
+    QCOMPARE(json.exitCode, int(cli::ExitStatus::NoAnswer));
+    const QJsonObject object = QJsonDocument::fromJson(json.output).object();
+    QCOMPARE(object.value("status").toString(), QStringLiteral("time-out (registers 21 to 40)"));
+    QVERIFY(object.value("coefficient").isNull());
+    const QJsonArray registers = object.value("registers").toArray();
+    QCOMPARE(registers.size(), 41);
+    QCOMPARE(registers.at(0).toInt(), 245);
+    QVERIFY(registers.at(21).isNull());
+    QCOMPARE(object.value("texts").toObject().value("dc").toString(), QStringLiteral("24.00"));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

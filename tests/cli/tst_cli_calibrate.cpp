@@ -108,7 +108,9 @@ class TestCliCalibrate : public QObject
 private Q_SLOTS:
     void writesAtTheWindowsPace();
     void moduleKeepsItsCoefficient();
+    void stepWithoutReply_data();
     void stepWithoutReply();
+    void record();
     void signalsDoNotCutTheSteps();
     void traceReaderGoneDoesNotCutTheSteps();
     void signalBeforeTheFirstStep_data();
@@ -168,7 +170,6 @@ void TestCliCalibrate::moduleKeepsItsCoefficient()
         QList<QByteArray>({kFirstRead, kSecondRead, kCommand0, kCommand1, kBlock, kCommand2, kSecondRead}));
 }
 
-// The second command never gets its reply: it is sent 1 + --retries times, and nothing follows.
 // SIGINT, SIGTERM and SIGHUP once the first step has gone out: a line says the calibration is
 // finishing, the steps and the read-back run to their end, and the status is the outcome's.
 void TestCliCalibrate::signalsDoNotCutTheSteps()
@@ -253,23 +254,62 @@ void TestCliCalibrate::signalBeforeTheFirstStep()
     QCOMPARE(module.registerValue(27), kCoefficient);
 }
 
+// A step that gets no reply after its retries ends the calibration; the module is then read once
+// more and the error says what it holds. An unanswered command has changed nothing; a block write
+// whose replies the module holds back (a module held, SIGSTOP) has landed all the same.
+void TestCliCalibrate::stepWithoutReply_data()
+{
+    QTest::addColumn<QByteArray>("silenced");
+    QTest::addColumn<int>("retries");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QList<QByteArray>>("frames");
+    QTest::newRow("a command")
+        << kCommand1 << 1 << "calibration step 2 of 4 (a command) got no reply of 8 bytes; the module now holds 1000"
+        << QList<QByteArray> {kFirstRead, kSecondRead, kCommand0, kCommand1, kCommand1, kFirstRead, kSecondRead};
+    QTest::newRow("the block write, landed")
+        << kBlock << 2
+        << "calibration step 3 of 4 (the block write) got no reply of 21 bytes; the module now holds 1021"
+        << QList<QByteArray> {
+               kFirstRead, kSecondRead, kCommand0, kCommand1, kBlock, kBlock, kBlock, kFirstRead, kSecondRead};
+}
+
 void TestCliCalibrate::stepWithoutReply()
 {
+    QFETCH(QByteArray, silenced);
+    QFETCH(int, retries);
+    QFETCH(QString, error);
+    QFETCH(QList<QByteArray>, frames);
     PortFixture ports;
     vmod::VirtualModule &module = moduleOnShow(ports);
-    QObject::connect(&module, &vmod::VirtualModule::requestReceived, &module, [&module](const QByteArray &request) {
-        if (request == kCommand1)
+    QObject::connect(&module, &vmod::VirtualModule::requestReceived, &module, [&](const QByteArray &request) {
+        if (request == silenced)
             module.queueFault({vmod::Fault::NoAnswer});
     });
 
-    const CliRun run =
-        CliRun::of(ports, {"calibrate", "--port=COM5", "--measured=" + kMeasured, "--yes", "--retries=1"});
+    const CliRun run = CliRun::of(ports,
+        {"calibrate", "--port=COM5", "--measured=" + kMeasured, "--yes", QStringLiteral("--retries=%1").arg(retries)});
     QCOMPARE(run.exitCode, int(cli::ExitStatus::NoAnswer));
     QCOMPARE(run.lines, QStringList {QStringLiteral("1000 -> 1021")});
-    QVERIFY2(run.error.contains(QStringLiteral("calibration step 2 of 4 (a command) got no reply of 8 bytes")),
-        qPrintable(run.error));
-    QCOMPARE(framesOf(sentTo(module)), QList<QByteArray>({kFirstRead, kSecondRead, kCommand0, kCommand1, kCommand1}));
-    QCOMPARE(module.registerValue(27), kCoefficient);
+    QVERIFY2(run.error.contains(error), qPrintable(run.error));
+    QCOMPARE(framesOf(sentTo(module)), frames);
+}
+
+// --json: one record, whatever the end; here a calibration that is confirmed.
+void TestCliCalibrate::record()
+{
+    PortFixture ports;
+    moduleOnShow(ports);
+    const CliRun run = CliRun::of(ports, {"calibrate", "--port=COM5", "--measured=" + kMeasured, "--yes", "--json"});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.lines.size(), 1);
+    const QString line = run.lines.first();
+    QVERIFY2(line.startsWith(QStringLiteral("{\"format\": 1, \"time\": \"")), qPrintable(line));
+    const QString expected = QStringLiteral(
+        "\"port\": \"COM5\", \"device\": \"%1\", \"adapter\": {\"maker\": null, \"product\": null, \"serial\": "
+        "null}, \"address\": 1, \"module_version\": \"V1.2\", \"measured_v\": 24.5, \"dc_before_v\": 24, "
+        "\"coefficient_before\": 1000, \"coefficient_written\": 1021, \"dc_after_v\": 24.5, \"coefficient_after\": "
+        "1021, \"steps_sent\": 4, \"verdict\": \"written and confirmed\", \"why\": null, \"exit_status\": 0}");
+    QVERIFY2(line.contains(expected.arg(ports.pathOf(kPort))), qPrintable(line));
 }
 
 QTEST_GUILESS_MAIN(TestCliCalibrate)

@@ -104,7 +104,9 @@ class TestCliFieldKit : public QObject
 private Q_SLOTS:
     void traceAndReplayWithFaults();
     void windowTraceReplaysToCli();
+    void malformedTraceNamesItsLine_data();
     void malformedTraceNamesItsLine();
+    void replayLogsARequestItDoesNotHold();
     void numbersArePlainDecimals();
     void traceThatCannotBeWritten_data();
     void traceThatCannotBeWritten();
@@ -134,8 +136,9 @@ void TestCliFieldKit::traceThatCannotBeWritten_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<bool>("sent");
     QTest::addColumn<QString>("error");
-    // /dev/full opens and takes no byte: a trace on a full disk.
-    QTest::newRow("full disk") << QStringLiteral("/dev/full") << 7 << true
+    // /dev/full opens and takes no byte, not even the trace's first line: a trace on a full disk
+    // is refused before anything is sent.
+    QTest::newRow("full disk") << QStringLiteral("/dev/full") << 7 << false
                                << QStringLiteral("cannot write the trace to /dev/full: ");
     QTest::newRow("no such folder") << QStringLiteral("no-such-folder/t.trace") << 7 << false
                                     << QStringLiteral("cannot write the trace to no-such-folder/t.trace: ");
@@ -179,8 +182,8 @@ void TestCliFieldKit::traceAndReplayWithFaults()
     const CliRun first = CliRun::of(ports, watch + QStringList {"--port=COM5", "--trace=" + recorded});
     QCOMPARE(first.exitCode, 0);
     QCOMPARE(first.lines.size(), 6);
-    QVERIFY2(first.error.startsWith(
-                 "zemtar-cli: watch: 5 cycles, 2 good, 3 failed (1 bad CRC, 1 time-out, 1 wrong length)\n"),
+    QVERIFY2(first.error.startsWith("zemtar-cli: watch: 5 cycles, 2 good, 1 with registers 0 to 20 only (1 bad CRC "
+                                    "(registers 21 to 40)), 2 failed (1 time-out, 1 wrong length)\n"),
         qPrintable(first.error));
 
     const modlink::TraceReadResult trace = traceOf(recorded);
@@ -277,15 +280,28 @@ void TestCliFieldKit::windowTraceReplaysToCli()
     QCOMPARE(object.value("values").toObject().value("vout_v").toDouble(), (vout > 32768 ? vout - 65536 : vout) / 10.0);
 }
 
+void TestCliFieldKit::malformedTraceNamesItsLine_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("error"); // after "zemtar-virtual-module: <path>: "
+    QTest::newRow("a reply cut short") << QByteArray(
+        "zemtar.frames: zemtar frame trace 1, began 2026-12-13T21:10:02.123\n"
+        "zemtar.frames: 0.412 21:10:02.123 TX 01 03 00 00 00 15 84 05 | read of registers 0 to 20\n"
+        "zemtar.frames: 55.204 21:10:02.178 RX 01 03 2")
+                                       << QStringLiteral("line 3: no \" | \" before the words");
+    // An empty file has no line to name.
+    QTest::newRow("an empty file") << QByteArray() << QStringLiteral("the file is empty: not a trace");
+}
+
 void TestCliFieldKit::malformedTraceNamesItsLine()
 {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, error);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bad.trace"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("zemtar.frames: zemtar frame trace 1, began 2026-12-13T21:10:02.123\n"
-               "zemtar.frames: 0.412 21:10:02.123 TX 01 03 00 00 00 15 84 05 | read of registers 0 to 20\n"
-               "zemtar.frames: 55.204 21:10:02.178 RX 01 03 2");
+    file.write(content);
     file.close();
     QProcess module;
     module.start(QStringLiteral(ZEMTAR_VIRTUAL_MODULE_PROGRAM), {"--replay", path, "--link", dir.filePath("com")});
@@ -294,7 +310,38 @@ void TestCliFieldKit::malformedTraceNamesItsLine()
     QCOMPARE(module.exitCode(), 1);
     QCOMPARE(module.readAllStandardOutput(), QByteArray());
     QCOMPARE(QString::fromUtf8(module.readAllStandardError()),
-        QStringLiteral("zemtar-virtual-module: %1: line 3: no \" | \" before the words\n").arg(path));
+        QStringLiteral("zemtar-virtual-module: %1: %2\n").arg(path, error));
+}
+
+// A replay stays silent to a request its trace does not hold, and its --log says so; a request
+// the trace holds is logged plainly, even when its recorded answer is silence.
+void TestCliFieldKit::replayLogsARequestItDoesNotHold()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("first-block.trace"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("zemtar.frames: zemtar frame trace 1, began 2026-12-13T21:10:02.123\n"
+               "zemtar.frames: 0.412 21:10:02.123 TX 01 03 00 00 00 15 84 05 | read of registers 0 to 20 at address 1\n"
+               "zemtar.frames: 402.5 21:10:02.525 RX | time-out after 400 ms\n");
+    file.close();
+    PortFixture ports;
+    ModuleProcess replay;
+    QVERIFY(replay.start({"--replay", path, "--instant", "--log", "--link", ports.pathOf(kReplayPort)}));
+    const CliRun read = CliRun::of(ports, {"read", "--port=COM6", "--retries=0"});
+    QCOMPARE(read.exitCode, 4);
+    const CliRun config = CliRun::of(ports, {"config", "--port=COM6"});
+    QCOMPARE(config.exitCode, 4);
+    replay.process().terminate();
+    QVERIFY(replay.process().waitForFinished(10000));
+    const QStringList log = QString::fromUtf8(replay.process().readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
+    QStringList requests;
+    for (const QString &line : log)
+        requests.append(line.section(u' ', 1));
+    QCOMPARE(requests,
+        QStringList({QStringLiteral("request 01 03 00 00 00 15 84 05"),
+            QStringLiteral("request 01 03 00 15 00 14 54 01 (not in the trace: no answer)"),
+            QStringLiteral("request 01 03 00 15 00 14 54 01 (not in the trace: no answer)")}));
 }
 
 QTEST_GUILESS_MAIN(TestCliFieldKit)

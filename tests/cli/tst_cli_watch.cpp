@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 Q_DECLARE_METATYPE(vmod::FaultSpec)
 
@@ -123,6 +124,7 @@ private Q_SLOTS:
     void stopsCleanlyOnSignal();
     void reopensLostAdapter();
     void noGoodCycleIsNoAnswer();
+    void traceFailsDuringTheWatch();
 };
 
 void TestCliWatch::cyclesAtTheInterval()
@@ -195,8 +197,9 @@ void TestCliWatch::failedCyclesGoOn()
         arguments.append(QStringLiteral("--csv"));
     const CliRun run = CliRun::of(ports, arguments);
     QCOMPARE(run.exitCode, 0);
-    QVERIFY2(
-        run.error.startsWith(QStringLiteral("zemtar-cli: watch: 4 cycles, 2 good, 2 failed (1 bad CRC, 1 time-out)\n")),
+    // The cycle whose second read failed kept its first block, and is counted apart.
+    QVERIFY2(run.error.startsWith(QStringLiteral("zemtar-cli: watch: 4 cycles, 2 good, 1 with registers 0 to 20 only "
+                                                 "(1 bad CRC (registers 21 to 40)), 1 failed (1 time-out)\n")),
         qPrintable(run.error));
     const QStringList cycles = csv ? run.lines.mid(1) : run.lines;
     QCOMPARE(cycles.size(), 4);
@@ -207,7 +210,11 @@ void TestCliWatch::failedCyclesGoOn()
         const QStringList after(kHeader.size() - kStatusColumn - 1);
         QCOMPARE(goodCycleFields(csvFields(cycles[0])), kModuleFields);
         QCOMPARE(csvFields(cycles[1]).mid(1), before + QStringList {"time-out"} + after);
-        QCOMPARE(csvFields(cycles[2]).mid(1), before + QStringList {"bad CRC"} + after);
+        // The first block kept: its texts, inputs and numbers; the coefficient and round trip empty.
+        QStringList kept = kModuleFields;
+        kept[kStatusColumn - 2] = QString();
+        kept[kStatusColumn - 1] = QStringLiteral("bad CRC (registers 21 to 40)");
+        QCOMPARE(csvFields(cycles[2]).mid(1), kept + QStringList {QString()});
         QCOMPARE(goodCycleFields(csvFields(cycles[3])), kModuleFields);
         return;
     }
@@ -221,8 +228,9 @@ void TestCliWatch::failedCyclesGoOn()
     }
     QVERIFY2(cycles[1].contains(QStringLiteral("  failed: the module did not answer the read of registers 0 to 20")),
         qPrintable(cycles[1]));
-    QVERIFY2(cycles[2].contains(QStringLiteral("  failed: the module's reply to the read of registers 21 to 40 has a "
-                                               "bad CRC")),
+    QCOMPARE(cycles[2].split(QStringLiteral("  ")).mid(1, good.size() - 1), good.mid(0, good.size() - 1));
+    QVERIFY2(cycles[2].endsWith(QStringLiteral("  failed: the module's reply to the read of registers 21 to 40 has a "
+                                               "bad CRC (1 attempt)")),
         qPrintable(cycles[2]));
 }
 
@@ -246,6 +254,29 @@ void TestCliWatch::noGoodCycleIsNoAnswer()
         qPrintable(run.error));
     QVERIFY2(
         run.error.contains(QStringLiteral("\nzemtar-cli: no cycle of 2 got a valid reply")), qPrintable(run.error));
+}
+
+// The trace's disk fills up at the third cycle: the failure is said at once and the watch ends
+// after that cycle's row (7), where it went on to its end and said it only then.
+void TestCliWatch::traceFailsDuringTheWatch()
+{
+    PortFixture ports;
+    ports.addModule(kPort);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString trace = folder.filePath(QStringLiteral("trace.txt"));
+    CliProcess watch(ports);
+    // The format line and two cycles of four frames each are about 800 bytes.
+    watch.limitFileSize(800);
+    watch.start({"watch", "--port=COM5", "--csv", "--interval=150", "--count=20", "--trace=" + trace});
+    QVERIFY(watch.waitForFinished());
+    QVERIFY(watch.exitedNormally());
+    QCOMPARE(watch.exitCode(), int(cli::ExitStatus::OutputFailed));
+    const QStringList lines = watch.lines();
+    QVERIFY2(lines.size() >= 2 && lines.size() <= 5, qPrintable(lines.join(u'\n')));
+    QVERIFY2(watch.standardError().startsWith(QStringLiteral("zemtar-cli: cannot write the trace to %1: ").arg(trace)),
+        qPrintable(watch.standardError()));
+    QCOMPARE(watch.standardError().count(QStringLiteral("cannot write the trace")), 1);
 }
 
 void TestCliWatch::stopsCleanlyOnSignal_data()

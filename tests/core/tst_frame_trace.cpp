@@ -56,6 +56,7 @@ class TestFrameTrace : public QObject
 private Q_SLOTS:
     void readsWithFaults_data();
     void readsWithFaults();
+    void aPortThatFailsUnderAReadIsTraced();
     void categoryOffByDefault();
     void readerRefusesMalformed_data();
     void readerRefusesMalformed();
@@ -145,6 +146,32 @@ void TestFrameTrace::readsWithFaults()
         QVERIFY(*read.roundTrip > 0us && *read.roundTrip < modlink::kReadReplyTimeout);
 }
 
+// The device goes away while the read waits for its reply: the request's line is followed by
+// the failure, not by the next request.
+void TestFrameTrace::aPortThatFailsUnderAReadIsTraced()
+{
+    PortFixture ports;
+    vmod::VirtualModule &module = ports.addModule(kPort);
+    modlink::Session session(ports.portMap());
+    session.state.Com_Port = kPort;
+    module.queueFault({vmod::Fault::NoAnswer});
+    QObject::connect(
+        &module, &vmod::VirtualModule::requestReceived, &module, [&module] { module.close(); }, Qt::QueuedConnection);
+
+    QBuffer device;
+    device.open(QIODevice::WriteOnly);
+    session.traceTo(&device);
+    const modlink::BlockRead read = session.readBlock(modlink::kFirstBlock, [] { return std::uint8_t {1}; });
+    session.traceTo(nullptr);
+
+    QCOMPARE(read.fault, modlink::ReadFault::PortFailure);
+    const QStringList traced = recordsOf(device.data());
+    QVERIFY2(traced.size() >= 2, qPrintable(traced.join(u'\n')));
+    QCOMPARE(traced.first(2),
+        QStringList({QStringLiteral("TX 01 03 00 00 00 15 84 05 | read of registers 0 to 20 at address 1"),
+            QStringLiteral("-- | port failed, The serial device has gone away")}));
+}
+
 void TestFrameTrace::categoryOffByDefault()
 {
     QVERIFY(!lcFrames().isDebugEnabled());
@@ -158,8 +185,7 @@ void TestFrameTrace::readerRefusesMalformed_data()
     const QByteArray good = "zemtar.frames: 0.412 21:10:02.123 TX 01 03 00 00 00 15 84 05 | read\n";
     QTest::addColumn<QByteArray>("trace");
     QTest::addColumn<QString>("error");
-    QTest::newRow("empty") << QByteArray()
-                           << QStringLiteral("line 0: end of file and no line \"zemtar frame trace 1\": not a trace");
+    QTest::newRow("empty") << QByteArray() << QStringLiteral("the file is empty: not a trace");
     QTest::newRow("no trace in it") << QByteArray(
         "hello\nworld\n") << QStringLiteral("line 2: end of file and no line \"zemtar frame trace 1\": not a trace");
     QTest::newRow("record before the format line")

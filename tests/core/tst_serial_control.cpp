@@ -4,10 +4,14 @@
 #include "core/serial_port_control.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSerialPort>
 #include <QTest>
 
+#include <cerrno>
 #include <ctime>
+#include <sys/file.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -132,30 +136,82 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("situation");
         QTest::addColumn<int>("number");
-        QTest::newRow("already open here") << "self" << int(modlink::kPortAlreadyOpen);
-        QTest::newRow("held by another program") << "other" << int(modlink::kPortAlreadyOpen);
-        QTest::newRow("no such device") << "absent" << int(modlink::kPortOpenFailed);
-        QTest::newRow("port 0") << "zero" << int(modlink::kPortNumberInvalid);
+        QTest::addColumn<QString>("heldBy"); // who the failure says holds the device; %1 the pid
+        QTest::newRow("already open here") << "self" << int(modlink::kPortAlreadyOpen) << "";
+        QTest::newRow("held by another program") << "other" << int(modlink::kPortAlreadyOpen) << "another program";
+        // A program that simply opens the device (here sleep, given it as its input; cat would read
+        // the end of the input at once on a line that waits for no bytes) takes neither the lock
+        // file nor the exclusive-open flag; one that takes only the terminals' flock is heard too.
+        QTest::newRow("opened without a lock by another process")
+            << "other process" << int(modlink::kPortAlreadyOpen) << "sleep (pid %1)";
+        QTest::newRow("locked with flock alone") << "flock" << int(modlink::kPortAlreadyOpen) << "another program";
+        QTest::newRow("no such device") << "absent" << int(modlink::kPortOpenFailed) << "";
+        QTest::newRow("port 0") << "zero" << int(modlink::kPortNumberInvalid) << "";
     }
     void openFailures()
     {
         QFETCH(QString, situation);
         QFETCH(int, number);
+        QFETCH(QString, heldBy);
         PortFixture ports;
-        ports.addModule(5);
+        auto &module = ports.addModule(5);
         modlink::SerialPortControl com(ports.portMap());
         QSerialPort otherProgram(ports.pathOf(5));
+        QProcess holder;
+        QFile flocked(module.devicePath());
         if (situation == QLatin1String("self"))
             openOn(com, 5);
         if (situation == QLatin1String("other"))
             QVERIFY(otherProgram.open(QIODevice::ReadWrite));
+        if (situation == QLatin1String("other process")) {
+            holder.setStandardInputFile(ports.pathOf(5));
+            holder.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+            QVERIFY(holder.waitForStarted());
+            // The child holds the device from its start; its name is "sleep" once it has exec'd.
+            QTRY_COMPARE(
+                QFileInfo(QStringLiteral("/proc/%1/exe").arg(holder.processId())).symLinkTarget().section(u'/', -1),
+                QStringLiteral("sleep"));
+        }
+        if (situation == QLatin1String("flock")) {
+            QVERIFY(flocked.open(QIODevice::ReadWrite | QIODevice::Unbuffered));
+            QCOMPARE(::flock(flocked.handle(), LOCK_EX | LOCK_NB), 0);
+        }
         const int port = situation == QLatin1String("absent") ? 6 : situation == QLatin1String("zero") ? 0 : 5;
-        QCOMPARE(failureNumber([&] {
+        QString text;
+        try {
             if (!com.portOpen())
                 com.setCommPort(port);
             com.setPortOpen(true);
-        }),
-            number);
+            QFAIL("the port opened");
+        } catch (const toolkit::Failure &failure) {
+            QCOMPARE(failure.number(), number);
+            text = failure.text();
+        }
+        if (!heldBy.isEmpty())
+            QCOMPARE(text,
+                QStringLiteral("Port already open (%1 is in use by %2)")
+                    .arg(ports.pathOf(5), heldBy.contains(u'%') ? heldBy.arg(holder.processId()) : heldBy));
+        QVERIFY(!com.portOpen() || situation == QLatin1String("self"));
+        if (holder.state() != QProcess::NotRunning) {
+            holder.kill();
+            holder.waitForFinished();
+        }
+    }
+
+    // The port takes the lock that serial terminals take: a terminal opened after the tool is
+    // kept out while the port is open, and let in once it is closed.
+    void anOpenPortHoldsTheTerminalsLock()
+    {
+        PortFixture ports;
+        auto &module = ports.addModule(5);
+        modlink::SerialPortControl com(ports.portMap());
+        openOn(com, 5);
+        QFile terminal(module.devicePath());
+        QVERIFY(terminal.open(QIODevice::ReadWrite | QIODevice::Unbuffered));
+        QCOMPARE(::flock(terminal.handle(), LOCK_EX | LOCK_NB), -1);
+        QCOMPARE(errno, EWOULDBLOCK);
+        com.setPortOpen(false);
+        QCOMPARE(::flock(terminal.handle(), LOCK_EX | LOCK_NB), 0);
     }
 
     void aDeviceWithoutAccessIsNotInUse()

@@ -1047,6 +1047,7 @@ void TestVirtualModule::programRefusesBadArguments_data()
     QTest::newRow("a sign inside hexadecimal") << QStringList {"--set", "1=0x-1"};
     QTest::newRow("unknown option") << QStringList {"--bogus"};
     QTest::newRow("stray argument") << QStringList {"stray"};
+    QTest::newRow("--replay with --address") << QStringList {"--replay", "a.trace", "--address", "3"};
 }
 
 void TestVirtualModule::programRefusesBadArguments()
@@ -1058,9 +1059,10 @@ void TestVirtualModule::programRefusesBadArguments()
     process.start(QStringLiteral(ZEMTAR_VIRTUAL_MODULE_PROGRAM), arguments << "--link" << dir.filePath("com"));
     QVERIFY(process.waitForFinished(int(kProgramWait.count())));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QVERIFY(process.exitCode() != 0);
+    QCOMPARE(process.exitCode(), 2); // a usage error, as zemtar-cli's
     QCOMPARE(process.readAllStandardOutput(), QByteArray());
-    QVERIFY(!process.readAllStandardError().isEmpty());
+    const QByteArray error = process.readAllStandardError();
+    QVERIFY2(error.startsWith("zemtar-virtual-module: ") && error.count('\n') == 1, error.constData());
     QVERIFY(!QFileInfo(dir.filePath("com")).isSymLink());
 }
 
