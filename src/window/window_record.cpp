@@ -41,7 +41,8 @@ WindowRecord::WindowRecord(MainWindow &window, monitor::History &history, toolki
     : QObject(&window), window_(window), history_(history), messageBoxes_(messageBoxes),
       askSaveFile_(std::move(askSaveFile)), adapters_(std::move(adapters))
 {
-    menu_ = new QMenu(&window);
+    // A menu of its own, not a child of the window, whose controls are all of its design.
+    menu_ = std::make_unique<QMenu>();
     menu_->setObjectName(QStringLiteral("contextMenu"));
     recordAction_ = menu_->addAction(QString());
     recordAction_->setObjectName(QStringLiteral("recordAction"));

@@ -88,7 +88,7 @@ private:
     mutable QString adapterDevice_;
     mutable modlink::AdapterDetails adapter_;
     std::unique_ptr<monitor::Recording> recording_;
-    QMenu *menu_ = nullptr;
+    std::unique_ptr<QMenu> menu_;
     QAction *recordAction_ = nullptr;
     QAction *saveCalibrationAction_ = nullptr;
     // The calibration under way or just ended, until its record is complete.
