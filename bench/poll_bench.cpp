@@ -140,6 +140,8 @@ struct Options
     // and data stay in the processor's caches from one cycle to the next, and the difference to
     // the tool's interval is what waking from cold costs.
     std::chrono::milliseconds interval = kPollInterval;
+    // The window records the poll to this file meanwhile (--record), as zemtar --record does.
+    std::string record;
 };
 
 // The start-up of the tool, each a time since main() was entered.
@@ -343,6 +345,7 @@ void usage(std::FILE *to)
         "and of one exchange, the resident memory and, with the window, the start-up times.\n"
         "--launched-at: when the caller launched this process ($EPOCHREALTIME in bash); the\n"
         "start-up times count from it instead of the process start time of the kernel.\n"
+        "--record FILE: the window records the poll to FILE meanwhile.\n"
         "--x-server-pid: the X server the tool draws on; its CPU time is reported too.\n"
         "--interval-ms: poll every MS ms instead (10 to 10000), to see the cost of a cycle with\n"
         "the caches kept warm; the tool's Sample_Timer is set to it after the start-up.\n"
@@ -398,6 +401,8 @@ std::optional<Options> parseOptions(int argc, char *argv[])
             if (!ms)
                 return std::nullopt;
             options.interval = std::chrono::milliseconds(*ms);
+        } else if (arg == "--record" && hasValue) {
+            options.record = argv[++i];
         } else if (arg == "--x-server-pid" && hasValue) {
             const auto pid = wholeNumber(argv[++i], 1, std::numeric_limits<long>::max());
             if (!pid)
@@ -801,6 +806,14 @@ std::optional<Results> runTool(
     Clock::time_point firstPaint;
     FirstPaintWatch paintWatch(firstPaint);
     window.installEventFilter(&paintWatch);
+    if (!options.record.empty()) {
+        QString error;
+        if (!window.record().start(
+                QString::fromStdString(options.record), monitor::Recording::Existing::Refuse, &error)) {
+            std::fprintf(stderr, "zemtar-bench-poll: %s\n", qPrintable(error));
+            return std::nullopt;
+        }
+    }
     window.startUp();
     const auto startedUp = Clock::now();
     window.showCentred();

@@ -14,6 +14,7 @@
 #include "virtual_module/drifting_module.h"
 #include "window/display_setup.h"
 #include "window/main_window.h"
+#include "window/record_option.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -57,7 +58,8 @@ int main(int argc, char *argv[])
         QStringLiteral("n"), QString::number(kDefaultScreenshotSeconds));
     const QCommandLineOption languageOption(QStringLiteral("language"),
         QStringLiteral("chinese (the default) or english."), QStringLiteral("language"), QStringLiteral("chinese"));
-    parser.addOptions({screenshotOption, secondsOption, languageOption});
+    const QCommandLineOption recordOption = ui::recordOption();
+    parser.addOptions({screenshotOption, secondsOption, languageOption, recordOption});
     const QStringList arguments = ui::commandLineOf(argc, argv);
     if (ui::answeredHelpOrVersion(parser, arguments, program))
         return 0;
@@ -125,6 +127,11 @@ int main(int argc, char *argv[])
     QObject::connect(
         &terminationSignals, &toolkit::TerminationSignals::received, &window, &ui::MainWindow::endWithoutAsking);
     QApplication::setWindowIcon(window.windowIcon()); // for the message boxes too
+    if (!ui::startRecordOption(parser, recordOption, window)) {
+        module.close();
+        portFolder.remove();
+        return ui::kUsageStatus;
+    }
     window.startUp();
     if (language == QLatin1String("english"))
         window.Option1.at(1)->click();

@@ -3,11 +3,13 @@
 // The program ends through the window's exit question, or without a question when the system
 // asks it to end (SIGTERM, SIGHUP, SIGINT); both release the port first.
 //
-// It takes --help and --version, which need no display, and Qt's own options; nothing else.
+// It takes --help and --version, which need no display, --record FILE, and Qt's own options;
+// nothing else.
 
 #include "core/termination_signals.h"
 #include "window/display_setup.h"
 #include "window/main_window.h"
+#include "window/record_option.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -29,6 +31,8 @@ int main(int argc, char *argv[])
                        "(COM1 to COM16). It has no options of its own beyond these; Qt's own (such as -platform)\n"
                        "work as in every Qt program. It needs a display (exit status 3 without one)."));
     ui::addHelpAndVersionOptions(parser);
+    const QCommandLineOption recordOption = ui::recordOption();
+    parser.addOption(recordOption);
     const QStringList arguments = ui::commandLineOf(argc, argv);
     if (ui::answeredHelpOrVersion(parser, arguments, program))
         return 0;
@@ -54,6 +58,8 @@ int main(int argc, char *argv[])
     QObject::connect(
         &terminationSignals, &toolkit::TerminationSignals::received, &window, &ui::MainWindow::endWithoutAsking);
     QApplication::setWindowIcon(window.windowIcon()); // for the message boxes too
+    if (!ui::startRecordOption(parser, recordOption, window))
+        return ui::kUsageStatus;
     window.startUp();
     window.showCentred();
     return QApplication::exec();

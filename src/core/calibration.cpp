@@ -116,21 +116,28 @@ bool Calibration::begin(const QString &dcText, const QString &entryText)
         // coefficient that passes the range test (14 V typed against 10.00 gives 1400; 9 V typed
         // next would give 1260 instead of 900).
         if (coefficientAccepted(coefficient)) {
+            const std::int16_t moduleCoefficient = state.Cal_Factor;
             state.Cal_Factor = coefficient;
-            start(coefficient);
+            startWriting(coefficient, moduleCoefficient);
             return true;
         }
     } catch (const toolkit::Failure &) {
         // No number on show, a zero divisor or a coefficient beyond 16 bits: Cal_Factor keeps
         // its value. Neither this nor a rejection is reported.
     }
+    coefficientBefore_ = state.Cal_Factor;
+    coefficient_.reset();
     finish({.outcome = CalibrationOutcome::Rejected});
     return false;
 }
 
-void Calibration::start(std::int16_t coefficient)
+void Calibration::start(std::int16_t coefficient) { startWriting(coefficient, session_.state.Cal_Factor); }
+
+void Calibration::startWriting(std::int16_t coefficient, std::int16_t coefficientBefore)
 {
     modlink::ModuleState &state = session_.state;
+    coefficientBefore_ = coefficientBefore;
+    coefficient_ = coefficient;
     storeCoefficient(state, coefficient);
     state.Set_Step = 0;
     retriesLeft_ = parameters_.stepRetries.value_or(0);
@@ -262,6 +269,8 @@ void Calibration::finish(CalibrationResult result)
     session_.state.Set_Step = 0;
     Timer1.setEnabled(false);
     running_ = false;
+    result.coefficientBefore = coefficientBefore_;
+    result.coefficient = coefficient_;
     view_.calibrationEnded(result);
 }
 

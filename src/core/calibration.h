@@ -66,6 +66,8 @@ struct CalibrationResult
     CalibrationOutcome outcome = CalibrationOutcome::Written;
     std::uint8_t step = 0; // the step that failed: 0 to 3
     QString failureText {}; // with PortFailure
+    std::int16_t coefficientBefore = 0; // Cal_Factor before the calibration
+    std::optional<std::int16_t> coefficient {}; // the one written, or being written when it ended
     // With a read-back, once every step was answered: the second block, read a step's interval
     // after the last step.
     std::optional<modlink::BlockRead> readBack {};
@@ -141,6 +143,7 @@ private:
     // Takes one attempt from the step's retries; false when none is left.
     bool takeRetry();
     void nextStep();
+    void startWriting(std::int16_t coefficient, std::int16_t coefficientBefore);
     // Back to idle: Set_Step 0, Timer1 off, and the view told.
     void finish(CalibrationResult result);
 
@@ -148,6 +151,8 @@ private:
     CalibrationView &view_;
     const CalibrationParameters parameters_;
     int retriesLeft_ = 0;
+    std::int16_t coefficientBefore_ = 0;
+    std::optional<std::int16_t> coefficient_ {};
     bool running_ = false;
     // Whether a tick of this write has begun a step: from then on the module may hold part of it.
     bool stepBegun_ = false;

@@ -29,6 +29,8 @@ void WindowCalibration::onCmdSetClick(int index)
     if (!session_.ports().Open_Port())
         return;
     polling_.stopPoll();
+    if (began)
+        began(controls_.dcLabel.text(), controls_.Txt_Update0.text(), session_.state.Cal_Factor);
     sequence_.begin(controls_.dcLabel.text(), controls_.Txt_Update0.text());
 }
 
@@ -42,8 +44,10 @@ void WindowCalibration::portFailed()
     prompts_.calibrationPortFailed();
 }
 
-void WindowCalibration::calibrationEnded(const settings::CalibrationResult &)
+void WindowCalibration::calibrationEnded(const settings::CalibrationResult &result)
 {
+    if (ended)
+        ended(result);
     // The window does not tell how it ended: the next poll shows what the module holds.
     controls_.main.setEnabled(true);
     polling_.resumePoll();

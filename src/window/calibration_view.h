@@ -48,6 +48,11 @@ public:
     void portFailed() override;
     void calibrationEnded(const settings::CalibrationResult &result) override;
 
+    // Told when a Set click hands its texts and Cal_Factor to the sequence, and when the sequence
+    // has ended (the window's record and history).
+    std::function<void(const QString &dcText, const QString &entryText, std::int16_t Cal_Factor)> began;
+    std::function<void(const settings::CalibrationResult &result)> ended;
+
 private:
     modlink::Session &session_;
     WindowPrompts &prompts_;

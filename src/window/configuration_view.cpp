@@ -22,8 +22,11 @@ void WindowConfigurationRead::Read_Command_Click()
     polling_.stop();
     // Open_Selected_Port has told the operator itself.
     if (openSelectedPort_()) {
+        const std::int16_t coefficientBefore = session_.state.Cal_Factor;
         settings::ConfigurationRead read(session_, *this);
-        read.run();
+        const settings::ConfigurationResult result = read.run();
+        if (ended)
+            ended(coefficientBefore, result);
     }
     controls_.main.setEnabled(true);
     polling_.resume();

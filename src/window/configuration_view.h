@@ -44,6 +44,9 @@ public:
     void waitEnded() override;
     bool readEnded(const settings::ConfigurationResult &result) override;
 
+    // Told when a read has ended, with Cal_Factor as it was before it (the window's history).
+    std::function<void(std::int16_t coefficientBefore, const settings::ConfigurationResult &result)> ended;
+
 private:
     modlink::Session &session_;
     WindowPrompts &prompts_;

@@ -24,11 +24,14 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStyle>
 #include <QStyleOptionButton>
 
@@ -331,7 +334,9 @@ void MainWindow::wireBehaviours()
 {
     prompts_ = std::make_unique<WindowPrompts>(Language, *messageBoxes_);
     pollView_ = std::make_unique<WindowPoll>(pollControls());
-    pollCycle_ = std::make_unique<monitor::PollCycle>(*session_, *pollView_);
+    // Each cycle is kept in the history on its way to the window's view.
+    historyFeed_ = std::make_unique<monitor::HistoryFeed>(*pollView_, history_);
+    pollCycle_ = std::make_unique<monitor::PollCycle>(*session_, *historyFeed_);
     // The calibration and the configuration read begin by reopening the port chosen in the list.
     const auto openSelectedPort = [this] { return portList_->Open_Selected_Port(); };
     calibration_ = std::make_unique<WindowCalibration>(*session_, *prompts_, polling_,
@@ -344,6 +349,7 @@ void MainWindow::wireBehaviours()
     portList_ = std::make_unique<PortList>(*session_, *prompts_, Language, *configurationRead_, polling_, *COM_Combo,
         PortSystem {seams_.portMap, modlink::PortLocks(seams_.lockSystem), seams_.adapterLookup, seams_.accessGroup});
     entryFields_ = std::make_unique<EntryFields>(*Txt_Update.at(0), *Soft_ADDR_TextBox, *Soft_ADDR_UpDown);
+    wireRecord();
 
     connect(&Sample_Timer, &toolkit::Timer::tick, pollCycle_.get(), [this] {
         // The lamps and values a cycle changes are painted together when it ends, or a frame into
@@ -380,6 +386,46 @@ void MainWindow::wireBehaviours()
     applyAccessibleTexts(isChinese(Language), [this](QStringView name) -> QWidget & { return *control(name); });
     describeInputs();
 }
+
+void MainWindow::wireRecord()
+{
+    AskSaveFile askSaveFile = seams_.askSaveFile;
+    if (!askSaveFile) {
+        // QFileDialog asks before it gives the name of a file that is there.
+        askSaveFile = [this](const QString &title, const QString &filter) {
+            return QFileDialog::getSaveFileName(this, title, QString(), filter);
+        };
+    }
+    record_ = std::make_unique<WindowRecord>(*this, history_, *messageBoxes_, askSaveFile, seams_.adapterLookup);
+    connect(record_.get(), &WindowRecord::recordingChanged, this, &MainWindow::updateTitle);
+    connect(this, &MainWindow::languageApplied, record_.get(), [this] {
+        record_->applyLanguage();
+        updateTitle();
+    });
+    calibration_->began = [this](const QString &dcText, const QString &entryText, std::int16_t Cal_Factor) {
+        record_->calibrationBegan(dcText, entryText, Cal_Factor);
+    };
+    calibration_->ended = [this](const settings::CalibrationResult &result) {
+        record_->calibrationEnded(result);
+        history_.addEvent(monitor::calibrationEvent(result));
+    };
+    configurationRead_->ended = [this](std::int16_t before, const settings::ConfigurationResult &result) {
+        history_.addEvent(monitor::configurationReadEvent(before, result, state.Cal_Factor));
+    };
+    // The keys of the context menu: Qt gives the Menu key to the focused control, which may keep
+    // it (an entry field's own menu); Shift+F10 it does not give at all.
+    for (const QKeySequence &keys : {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
+        auto *shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            const QWidget *focus = focusWidget() ? focusWidget() : this;
+            record_->showMenu(focus->mapToGlobal(focus->rect().center()));
+        });
+    }
+}
+
+void MainWindow::updateTitle() { setWindowTitle(kWindowCaption.toString() + record_->titleSuffix()); }
+
+void MainWindow::contextMenuEvent(QContextMenuEvent *event) { record_->showMenu(event->globalPos()); }
 
 void MainWindow::describeInputs()
 {
@@ -513,6 +559,8 @@ void MainWindow::endWithoutAsking() { releasePortAndEnd(); }
 
 void MainWindow::releasePortAndEnd()
 {
+    // A record says when it stopped.
+    record_->stop();
     try {
         if (session_->com1().portOpen())
             session_->com1().setPortOpen(false);

@@ -2,6 +2,7 @@
 
 #include "core/adapters.h"
 #include "core/calibration.h"
+#include "core/history.h"
 #include "core/module_state.h"
 #include "core/node_access.h"
 #include "core/port_locks.h"
@@ -13,6 +14,7 @@
 #include "window/captions.h"
 #include "window/poll_view.h"
 #include "window/port_list.h"
+#include "window/window_record.h"
 
 #include <QHash>
 #include <QWidget>
@@ -71,6 +73,8 @@ struct MainWindowSeams
     // Where the start-up's warning about unusable ports is written besides its message box; when
     // empty, standard error.
     std::function<void(const QString &text)> standardError {};
+    // Asks for a file to record to or to save a calibration record in; when empty, QFileDialog.
+    AskSaveFile askSaveFile {};
 };
 
 // The window `main`: the tool's only window, a view of one module's session (the serial control
@@ -115,6 +119,11 @@ public:
     toolkit::RepaintHold &repaintHold() { return repaintHold_; }
     WindowCalibration &calibration() const { return *calibration_; }
     WindowConfigurationRead &configurationRead() const { return *configurationRead_; }
+    // What the poll found while the window ran, and the record written from it.
+    monitor::History &history() { return history_; }
+    WindowRecord &record() const { return *record_; }
+    // The device node of a port number, as the window opens it.
+    QString deviceOfPort(int port) const { return seams_.portMap(port); }
 
     // The controls the poll cycle reads and fills, by name: the one place that says which value
     // label shows what, for the window, the soak run, the benchmark and the tests.
@@ -169,11 +178,14 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // The context menu: the right mouse button anywhere on the window, the Menu key, Shift+F10.
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     void buildControls();
     void collectControls();
     void wireBehaviours();
+    void wireRecord();
     void releasePortAndEnd();
     void warnAboutUnusablePorts();
     void describeInputs();
@@ -181,6 +193,8 @@ private:
     // Gives the texts of the labels and option buttons the room a line of them needs.
     void fitControlsToText();
     void sizeDateToText();
+    // The caption, with the record's mark while one is written.
+    void updateTitle();
 
     MainWindowSeams seams_;
     std::unique_ptr<toolkit::MessageBoxes> ownedMessageBoxes_;
@@ -193,6 +207,9 @@ private:
     Polling polling_ {Sample_Timer, PCTime_Timer};
     std::unique_ptr<WindowPrompts> prompts_;
     std::unique_ptr<WindowPoll> pollView_;
+    monitor::History history_;
+    std::unique_ptr<monitor::HistoryFeed> historyFeed_;
+    std::unique_ptr<WindowRecord> record_;
     std::unique_ptr<monitor::PollCycle> pollCycle_;
     std::unique_ptr<WindowCalibration> calibration_;
     std::unique_ptr<WindowConfigurationRead> configurationRead_;

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "core/adapters.h"
+#include "core/calibration_record.h"
+#include "core/history.h"
+#include "core/recording.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QMenu;
+class QPoint;
+
+namespace toolkit {
+class MessageBoxes;
+} // namespace toolkit
+
+namespace ui {
+
+class MainWindow;
+
+// Asks for a file to write: the dialog's title and filter; an empty path when the operator
+// cancels. The real one is QFileDialog's, which asks before a file is replaced.
+using AskSaveFile = std::function<QString(const QString &title, const QString &filter)>;
+
+// The window's record and calibration record, reached through its context menu and Ctrl+R: from
+// Record… on, one CSV row a poll cycle (and one for each calibration and configuration read),
+// made by the same functions as `zemtar-cli watch --csv`, with FILE.json beside it; the title
+// says so meanwhile. A write that fails stops the record and says so once; the poll goes on.
+// After a calibration, Save calibration record… writes the calibration's record whole.
+class WindowRecord : public QObject
+{
+    Q_OBJECT
+public:
+    WindowRecord(MainWindow &window, monitor::History &history, toolkit::MessageBoxes &messageBoxes,
+        AskSaveFile askSaveFile, modlink::AdapterLookup adapters);
+    ~WindowRecord() override;
+
+    // Starts a record at `path` (--record refuses a file that is there; Record… has asked).
+    // False, with `error` saying why, when it cannot; nothing is recorded then.
+    bool start(const QString &path, monitor::Recording::Existing existing, QString *error);
+    // Ends the record, saying so in FILE.json.
+    void stop();
+    bool recording() const { return recording_ != nullptr; }
+    QString path() const;
+
+    // Record… or Stop recording, as the menu and Ctrl+R offer it.
+    void toggle();
+    // The context menu, its texts in the window's language, at a point of the screen.
+    void showMenu(const QPoint &globalPosition);
+    QAction &recordAction() const { return *recordAction_; }
+    QAction &saveCalibrationAction() const { return *saveCalibrationAction_; }
+    // Sets the menu's texts in the window's language.
+    void applyLanguage();
+    // " — ● REC" while recording, else nothing.
+    QString titleSuffix() const;
+
+    // The calibration's texts and coefficient as the Set click found them.
+    void calibrationBegan(const QString &dcText, const QString &entryText, std::int16_t Cal_Factor);
+    void calibrationEnded(const settings::CalibrationResult &result);
+    // The record of the last calibration, once it is complete (for a written coefficient, after
+    // the first good poll that follows it).
+    const std::optional<records::CalibrationFacts> &calibrationRecord() const { return calibrationRecord_; }
+    // Asks for a file and writes the calibration record to it whole, or not at all; says which.
+    void saveCalibrationRecord();
+
+Q_SIGNALS:
+    // A record started or stopped (the title changes with it).
+    void recordingChanged();
+
+private:
+    monitor::RecordingFacts facts() const;
+    void sampleAdded(const monitor::Sample &sample);
+    void eventAdded(const monitor::HistoryEvent &event);
+    void writeFailed();
+    bool chinese() const;
+
+    MainWindow &window_;
+    monitor::History &history_;
+    toolkit::MessageBoxes &messageBoxes_;
+    AskSaveFile askSaveFile_;
+    modlink::AdapterLookup adapters_;
+    mutable QString adapterDevice_;
+    mutable modlink::AdapterDetails adapter_;
+    std::unique_ptr<monitor::Recording> recording_;
+    std::unique_ptr<QMenu> menu_;
+    QAction *recordAction_ = nullptr;
+    QAction *saveCalibrationAction_ = nullptr;
+    // The calibration under way or just ended, until its record is complete.
+    std::optional<records::CalibrationFacts> pendingCalibration_;
+    bool waitingForPollAfterCalibration_ = false;
+    std::optional<records::CalibrationFacts> calibrationRecord_;
+};
+
+} // namespace ui
