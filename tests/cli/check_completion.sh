@@ -19,7 +19,8 @@ expect() {
 }
 expect "$(offered zemtar-cli '')" "ports read watch calibrate config --help -h --version -V"
 expect "$(offered zemtar-cli ca)" "calibrate"
-expect "$(offered zemtar-cli read --)" "--port --address --retries --json --trace --help"
+expect "$(offered zemtar-cli read --)" "--port --address --retries --json --trace --low-latency --help"
+expect "$(offered zemtar-cli watch --port COM5 --j)" "--json"
 expect "$(offered zemtar-cli watch --port COM5 --c)" "--count --csv"
 expect "$(offered zemtar-cli read --port COM1)" "COM1 COM10 COM11 COM12 COM13 COM14 COM15 COM16"
 expect "$(offered zemtar-cli read --address '')" ""
