@@ -39,7 +39,8 @@ int main(int argc, char *argv[])
 
     try {
         const modlink::PortMap numbers = cli::portMapFromEnvironment();
-        const cli::CommandLine line = cli::parseCommandLine(QCoreApplication::arguments(), numbers);
+        const cli::CommandLine line =
+            cli::parseCommandLine(QCoreApplication::arguments(), numbers, cli::serialLookupFromEnvironment());
         switch (line.action) {
         case cli::CommandLine::Action::Help: cli::printLine(cli::helpText(line.helpCommand).chopped(1)); break;
         case cli::CommandLine::Action::Version: cli::printLine(cli::versionText().chopped(1)); break;

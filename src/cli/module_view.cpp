@@ -1,6 +1,8 @@
 #include "cli/module_view.h"
 
+#include "cli/output.h"
 #include "core/failure.h"
+#include "core/low_latency.h"
 #include "core/node_access.h"
 #include "core/port_locks.h"
 #include "core/ports.h"
@@ -31,12 +33,27 @@ void TerminationStop::check() const
 
 void openPort(modlink::Session &session, const PortChoice &port)
 {
+    if (!port.unavailable.isEmpty())
+        throw CommandFailure(
+            ExitStatus::PortFailed, QStringLiteral("cannot open %1: %2").arg(port.name, port.unavailable));
     try {
         session.ports().reopen(port.Com_Port);
     } catch (const toolkit::Failure &failure) {
         throw CommandFailure(
             ExitStatus::PortFailed, portOpenFailureText(failure.number(), failure.text(), port.device));
     }
+}
+
+void setLowLatency(const PortChoice &port)
+{
+    const QString device = port.shownDevice();
+    if (device.isEmpty() || !port.unavailable.isEmpty())
+        return;
+    const QString why = modlink::setLowLatency(device);
+    if (why.isEmpty())
+        printError(QStringLiteral("%1: the low-latency flag is set").arg(device));
+    else
+        printError(QStringLiteral("%1: the low-latency flag could not be set: %2").arg(device, why));
 }
 
 monitor::PollResult openAndPoll(modlink::Session &session, const PortChoice &port, std::uint8_t address, int retries)

@@ -53,7 +53,12 @@ private:
 // Opens the port of `port` on the session (closing it first if it is open). Throws
 // CommandFailure(PortFailed) with a text that says why it cannot: absent, in use by another
 // program, or no access.
+// A port given by serial:NUMBER that no adapter (or two) had at the start fails so too.
 void openPort(modlink::Session &session, const PortChoice &port);
+
+// --low-latency: sets the port's low-latency flag before it is opened, and says on standard
+// error whether the system allowed it. The command goes on either way.
+void setLowLatency(const PortChoice &port);
 
 // Opens the port of `port` and polls the module at `address` once, each read repeated up to
 // `retries` times when it fails: the start of read and calibrate. A port that cannot be opened or

@@ -30,21 +30,29 @@ struct OptionSpec
 
 constexpr std::array kOptions {
     OptionSpec {"port", "PORT",
-        "The serial port: COM1 to COM16 (or 1 to 16), or a device path such as /dev/ttyUSB0. Every "
-        "command but ports needs it."},
+        "The serial port: COM1 to COM16 (or 1 to 16), a device path such as /dev/ttyUSB0, or serial:NUMBER, "
+        "the USB adapter with that serial number (as ports shows it), wherever it is plugged in. Every "
+        "command but ports needs it; watch takes it once for each module, each on a line of its own."},
     OptionSpec {"address", "N", "The module's address, 1 to 254 (default 1)."},
     OptionSpec {"retries", "N",
         "read, calibrate: how many times a read, or a calibration step, that got no valid reply is "
         "repeated before the command gives up; 0 to 100 (default 2)."},
     OptionSpec {"json", nullptr,
         "ports, read, config, calibrate: print JSON (one value, on one line); calibrate prints its record, "
-        "whatever its end, instead of \"old -> new\"."},
-    OptionSpec {"csv", nullptr, "watch: print CSV, a header line and one line a cycle."},
+        "whatever its end, instead of \"old -> new\". watch: one JSON object a cycle, a line each (JSON "
+        "Lines): the keys of read --json with the time, the cycle's status and round_trip_ms."},
+    OptionSpec {"csv", nullptr,
+        "watch: print CSV, a header line and one line a cycle. With several ports each row begins with "
+        "port, device and adapter_serial."},
     OptionSpec {"interval", "MS",
         "watch: milliseconds from the start of one cycle to the next, 150 to 86400000 (default 500)."},
     OptionSpec {"count", "N", "watch: stop after N cycles (default: run until SIGINT or SIGTERM)."},
     OptionSpec {"measured", "VOLTS", "calibrate: the module's DC supply voltage as a meter shows it, in volts."},
     OptionSpec {"yes", nullptr, "calibrate: write the new coefficient without asking."},
+    OptionSpec {"low-latency", nullptr,
+        "read, watch: set each port's low-latency flag first (an FTDI adapter then passes replies on after 1 "
+        "ms instead of its latency timer's 16), and say whether the system allowed it. Without it the tool "
+        "changes no adapter setting."},
     OptionSpec {"trace", "FILE",
         "read, watch, calibrate, config: write the wire trace (every frame sent and taken, docs/trace.md) to "
         "FILE, or to standard error for -."},
@@ -54,7 +62,7 @@ struct CommandSpec
 {
     Command command;
     const char *name;
-    std::array<const char *, 7> options; // the options of kOptions it takes, nullptr after the last
+    std::array<const char *, 9> options; // the options of kOptions it takes, nullptr after the last
     const char *summary;
 };
 
@@ -62,16 +70,23 @@ constexpr std::array kCommands {
     CommandSpec {Command::Ports, "ports", {"json"},
         "List the serial ports COM1 to COM16 that exist, one a line: the port, its device node, its state "
         "(free, in use, stale lock, no access) and, where the system knows them, the adapter's description "
-        "and serial number."},
-    CommandSpec {Command::Read, "read", {"port", "address", "retries", "json", "trace"},
+        "and serial number, its kernel driver and an FTDI adapter's latency timer (\"latency 16 ms\", with "
+        "a hint on standard error and the command that lowers it)."},
+    CommandSpec {Command::Read, "read", {"port", "address", "retries", "json", "trace", "low-latency"},
         "Read the module once (registers 0 to 20, then 21 to 40) and print its values as the window shows "
         "them, its four inputs and its calibration coefficient."},
-    CommandSpec {Command::Watch, "watch", {"port", "address", "interval", "count", "csv", "trace"},
+    CommandSpec {Command::Watch, "watch",
+        {"port", "address", "interval", "count", "csv", "json", "trace", "low-latency"},
         "Read the module every --interval milliseconds and print a line a cycle, with the time. A failed "
         "cycle is printed with its cause and the watch goes on; a lost adapter is opened again when it is "
         "back. A cycle whose second read fails keeps its first block and says which read failed. SIGINT (Ctrl+C), "
         "SIGTERM and SIGHUP end it after the cycle under way: with status 0, or, when --count has not been "
-        "reached, with 128 + the signal's number. A trace or an output that cannot be written ends it (7)."},
+        "reached, with 128 + the signal's number. A trace or an output that cannot be written ends it (7). "
+        "With several --port, each module is polled on its own line at the same time, in one process: a "
+        "silent or unplugged module delays no other; a port that cannot be opened at the start is said and "
+        "the others go on; the summary is per port, and the status is that of the worst port (5 a port that "
+        "could not be opened, 4 one without a good cycle). A port given by serial:NUMBER is looked up again "
+        "after its adapter went away, and waited for while none has the number."},
     CommandSpec {Command::Calibrate, "calibrate", {"port", "address", "measured", "yes", "retries", "json", "trace"},
         "Calibrate the module's DC supply measurement: read the module, compute the new coefficient from "
         "the DC value and the --measured voltage, print \"old -> new\", ask for confirmation (unless --yes), "
@@ -231,13 +246,15 @@ QString helpText(std::optional<Command> only)
             "nothing was sent"},
         {"4",
             "the module did not answer, or answered wrongly (time-out, bad CRC, wrong length, a coefficient "
-            "above 32767), after the retries; watch: no cycle got a valid reply"},
+            "above 32767), after the retries; watch: no cycle got a valid reply (with several ports, on one of "
+            "them, and every port could be opened)"},
         {"5",
             "the port cannot be opened: absent, in use by another program (under any of its names; the error "
             "names the program and its pid where it can be seen), held by "
             "a stale lock file (the error names it and the command that removes it), not a serial port, or no "
             "access (the error names the group that may open it, usually dialout); or it failed during an "
-            "exchange (an adapter unplugged)"},
+            "exchange (an adapter unplugged); no adapter has the serial number of serial:NUMBER, or two have it; "
+            "watch with several ports: one of them could not be opened at the start"},
         {"6", "the calibration was written, but the module does not hold the new coefficient afterwards"},
         {"7",
             "standard output or the trace file could not be written (a full disk, a closed output, a trace in "
@@ -260,19 +277,26 @@ QString helpText(std::optional<Command> only)
         QStringLiteral("When set to a folder, port COMn stands for the path FOLDER/COMn instead of its device "
                        "node (COM1 to COM4 /dev/ttyS0 to /dev/ttyS3, COM5 to COM12 /dev/ttyUSB0 to "
                        "/dev/ttyUSB7, COM13 to COM16 /dev/ttyACM0 to /dev/ttyACM3); for tests and training "
-                       "with zemtar-virtual-module --link FOLDER/COM5."),
+                       "with zemtar-virtual-module --link FOLDER/COM5. A device found by serial:NUMBER is "
+                       "then FOLDER/ttyUSB0 and the like."),
+        22));
+    text.append(wrapped(QStringLiteral("  %1").arg(QLatin1String(kSysfsRootVariable)),
+        QStringLiteral("The folder read in place of /sys for the adapters' drivers, latency timers and serial "
+                       "numbers; for tests."),
         22));
     text.append(QString());
     text.append(QStringLiteral("Examples:"));
     text.append(QStringLiteral("  $ zemtar-cli read --port COM5 --json\n"
                                "  $ zemtar-cli calibrate --port /dev/ttyUSB0 --measured 24.5 --yes\n"
-                               "  $ zemtar-cli watch --port COM5 --csv --interval 1000 > module.csv"));
+                               "  $ zemtar-cli watch --port COM5 --csv --interval 1000 > module.csv\n"
+                               "  $ zemtar-cli watch --port COM5 --port serial:A50285BI --json > bench.jsonl"));
     return text.join(u'\n') + u'\n';
 }
 
 QString versionText() { return QStringLiteral("zemtar-cli %1\n").arg(QStringLiteral(ZEMTAR_VERSION)); }
 
-CommandLine parseCommandLine(const QStringList &arguments, const modlink::PortMap &numbers)
+CommandLine parseCommandLine(
+    const QStringList &arguments, const modlink::PortMap &numbers, const SerialLookup &serialLookup)
 {
     QCommandLineParser parser;
     const QCommandLineOption help(QStringList {QStringLiteral("h"), QStringLiteral("help")});
@@ -354,7 +378,23 @@ CommandLine parseCommandLine(const QStringList &arguments, const modlink::PortMa
     if (takesOption(*command, QStringLiteral("port"))) {
         if (!isSet("port"))
             usage(QStringLiteral("%1 needs --port").arg(QLatin1String(command->name)));
-        invocation.port = choosePort(value("port"), numbers);
+        const QStringList given = parser.values(QStringLiteral("port"));
+        if (given.size() > 1 && command->command != Command::Watch)
+            usage(QStringLiteral("%1 takes one --port (watch takes several)").arg(QLatin1String(command->name)));
+        for (const QString &text : given) {
+            PortChoice port = choosePort(text, numbers, serialLookup);
+            // One device under two names would be polled twice over one line, each poll breaking
+            // into the other's replies.
+            const QString identity = deviceIdentity(port);
+            for (const PortChoice &before : std::as_const(invocation.ports)) {
+                if (!identity.isEmpty() && deviceIdentity(before) == identity)
+                    usage(QStringLiteral("--port %1 and --port %2 name one device (%3)")
+                              .arg(before.name.isEmpty() ? before.device : before.name,
+                                  port.name.isEmpty() ? port.device : port.name, identity));
+            }
+            invocation.ports.append(port);
+        }
+        invocation.port = invocation.ports.first();
     }
     if (isSet("address"))
         invocation.address = static_cast<std::uint8_t>(
@@ -379,6 +419,11 @@ CommandLine parseCommandLine(const QStringList &arguments, const modlink::PortMa
     invocation.json = isSet("json");
     invocation.csv = isSet("csv");
     invocation.yes = isSet("yes");
+    invocation.lowLatency = isSet("low-latency");
+    if (invocation.json && invocation.csv)
+        usage(QStringLiteral("--csv and --json exclude each other"));
+    if (invocation.ports.size() > 1 && isSet("trace"))
+        usage(QStringLiteral("--trace takes one port: a trace holds one line's frames"));
     invocation.trace = value("trace");
     if (isSet("trace") && invocation.trace.isEmpty())
         usage(QStringLiteral("--trace wants a file name, or - for standard error"));

@@ -2,6 +2,7 @@
 
 #include "cli/port_choice.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -28,7 +29,8 @@ inline constexpr std::chrono::milliseconds kLongestInterval {24 * 60 * 60 * 1000
 struct Invocation
 {
     Command command = Command::Ports;
-    PortChoice port; // every command but ports
+    PortChoice port; // every command but ports: the first --port
+    QList<PortChoice> ports; // watch: every --port, in the order given
     std::uint8_t address = kDefaultAddress;
     int retries = kDefaultRetries;
     std::chrono::milliseconds interval = kDefaultInterval;
@@ -37,6 +39,7 @@ struct Invocation
     bool json = false;
     bool csv = false;
     bool yes = false;
+    bool lowLatency = false; // read, watch: set each port's low-latency flag first
     QString trace; // --trace: the wire trace's file, "-" for standard error; empty: none
 };
 
@@ -50,9 +53,11 @@ struct CommandLine
 
 // Reads the arguments (the program's name first). A command that is missing or unknown, an
 // option that is unknown or does not apply to the command, a missing --port and a value that is
-// no number or out of range are usage failures (CommandFailure with ExitStatus::Usage). Port
-// numbers stand for the device nodes of `numbers`.
-CommandLine parseCommandLine(const QStringList &arguments, const modlink::PortMap &numbers);
+// no number or out of range are usage failures (CommandFailure with ExitStatus::Usage), and so are
+// two --port that name one device. Port numbers stand for the device nodes of `numbers`; a port
+// given as serial:NUMBER is looked up with `serialLookup`.
+CommandLine parseCommandLine(
+    const QStringList &arguments, const modlink::PortMap &numbers, const SerialLookup &serialLookup = {});
 
 // The text of --help (for the terminal and for the manual page made from it), or of a command's
 // --help (its own options), and of --version.

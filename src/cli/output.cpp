@@ -30,10 +30,11 @@ QString inputsText(const monitor::InputStates &inputs)
 QList<std::pair<QString, QString>> portJson(const PortChoice &port)
 {
     return {{QStringLiteral("port"), port.name.isEmpty() ? QStringLiteral("null") : jsonValue(port.name)},
-        {QStringLiteral("device"), jsonValue(port.device)}};
+        {QStringLiteral("device"), jsonValue(port.shownDevice())}};
 }
 
-QString readingJson(const monitor::PollResult &reading, const PortChoice &port, int address, const QString &values)
+QString readingJson(const monitor::PollResult &reading, const PortChoice &port, int address, const QString &values,
+    const JsonMembers &afterPort, const JsonMembers &atEnd)
 {
     // Registers of a block that was not read are null; so is the coefficient of a reading that
     // kept its first block only.
@@ -51,7 +52,7 @@ QString readingJson(const monitor::PollResult &reading, const PortChoice &port, 
     for (std::size_t i = 0; i < kInputKeys.size(); ++i)
         inputs.append({QString::fromLatin1(kInputKeys[i]), jsonValue(reading.values.inputs[i])});
     return jsonObject(QList<std::pair<QString, QString>> {{QStringLiteral("format"), QString::number(kJsonFormat)}}
-        + portJson(port)
+        + portJson(port) + afterPort
         + QList<std::pair<QString, QString>> {
             {QStringLiteral("address"), QString::number(address)},
             {QStringLiteral("status"), jsonValue(records::cycleStatus(reading))},
@@ -63,7 +64,8 @@ QString readingJson(const monitor::PollResult &reading, const PortChoice &port, 
                 reading.good() ? QString::number(reading.coefficient) : QStringLiteral("null")},
         }
         + (values.isEmpty() ? QList<std::pair<QString, QString>> {}
-                            : QList<std::pair<QString, QString>> {{QStringLiteral("values"), values}}));
+                            : QList<std::pair<QString, QString>> {{QStringLiteral("values"), values}})
+        + atEnd);
 }
 
 QStringList readingLines(const monitor::PollResult &reading)

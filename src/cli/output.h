@@ -42,8 +42,10 @@ inline constexpr int kJsonFormat = 2;
 // The reading of `read --json`: port, address, status, the 41 registers (null where not read),
 // the texts, the inputs, the coefficient (null unless both blocks were read), and `values` (JSON
 // text already) when given.
-QString readingJson(
-    const monitor::PollResult &reading, const PortChoice &port, int address, const QString &values = {});
+// `afterPort` goes after "device", `atEnd` after "values" (watch: the time, the round trip).
+using JsonMembers = QList<std::pair<QString, QString>>;
+QString readingJson(const monitor::PollResult &reading, const PortChoice &port, int address, const QString &values = {},
+    const JsonMembers &afterPort = {}, const JsonMembers &atEnd = {});
 // The members that name the port in every command's JSON: "port" ("COM5", or null for a port
 // given by its path) and "device" (the path).
 QList<std::pair<QString, QString>> portJson(const PortChoice &port);

@@ -23,7 +23,21 @@ QString stateText(modlink::PortProbe probe, const QString &device)
     return {};
 }
 
-QString jsonTextOrNull(const QString &text) { return text.isEmpty() ? QStringLiteral("null") : jsonValue(text); }
+using records::jsonTextOrNull;
+
+// Each reply waits in an FTDI adapter up to its latency timer before it is passed on: at 16 ms
+// (its default) that is 16 ms more on every read's round trip.
+QString latencyHint(const modlink::KernelTty &tty, const QString &root)
+{
+    if (tty.latencyTimerMs != modlink::kFtdiDefaultLatencyMs)
+        return {};
+    return QStringLiteral("%1: the adapter holds each reply up to %2 ms (its latency timer), which every read's "
+                          "round_trip_ms shows; lower it with: echo 1 | sudo tee %3/class/tty/%1/device/latency_timer "
+                          "(or use --low-latency)")
+        .arg(tty.name)
+        .arg(*tty.latencyTimerMs)
+        .arg(root);
+}
 
 } // namespace
 
@@ -33,6 +47,9 @@ ExitStatus runPorts(const Invocation &invocation, const modlink::PortMap &number
     QStringList entries;
     bool anyListed = false;
     modlink::AdapterRound adapters;
+    const modlink::KernelTtys kernel = kernelTtysFromEnvironment();
+    const QString sysfsRoot = qEnvironmentVariable(kSysfsRootVariable, QStringLiteral("/sys"));
+    QStringList hints;
     for (int n = modlink::kFirstPort; n <= modlink::kLastPort; ++n) {
         const modlink::PortProbe probe = session.ports().Probe_Port(static_cast<std::uint8_t>(n));
         if (probe == modlink::PortProbe::Absent)
@@ -42,7 +59,12 @@ ExitStatus runPorts(const Invocation &invocation, const modlink::PortMap &number
         const QString device = numbers(n);
         const modlink::AdapterDetails adapter = adapters(device);
         const QString &description = adapter.description;
-        const QString &serialNumber = adapter.serialNumber;
+        const modlink::KernelTty tty = kernel.of(device).value_or(modlink::KernelTty {});
+        // The device database may not know a serial number that the kernel tells.
+        const QString serialNumber = adapter.serialNumber.isEmpty() ? tty.serialNumber : adapter.serialNumber;
+        const QString hint = latencyHint(tty, sysfsRoot);
+        if (!hint.isEmpty())
+            hints.append(hint);
         if (invocation.json) {
             entries.append(jsonObject({
                 {QStringLiteral("port"), jsonValue(port)},
@@ -50,11 +72,16 @@ ExitStatus runPorts(const Invocation &invocation, const modlink::PortMap &number
                 {QStringLiteral("state"), jsonValue(stateText(probe, device))},
                 {QStringLiteral("description"), jsonTextOrNull(description)},
                 {QStringLiteral("serial_number"), jsonTextOrNull(serialNumber)},
+                {QStringLiteral("driver"), jsonTextOrNull(tty.driver)},
+                {QStringLiteral("latency_timer_ms"),
+                    tty.latencyTimerMs ? QString::number(*tty.latencyTimerMs) : QStringLiteral("null")},
+                {QStringLiteral("hint"), jsonTextOrNull(hint)},
             }));
             continue;
         }
         // Fields apart by tabs, for cut and awk; what the system does not know is left off the end.
-        QStringList fields {port, device, stateText(probe, device), description, serialNumber};
+        QStringList fields {port, device, stateText(probe, device), description, serialNumber, tty.driver,
+            tty.latencyTimerMs ? QStringLiteral("latency %1 ms").arg(*tty.latencyTimerMs) : QString()};
         while (fields.last().isEmpty())
             fields.removeLast();
         printLine(fields.join(u'\t'));
@@ -62,6 +89,8 @@ ExitStatus runPorts(const Invocation &invocation, const modlink::PortMap &number
     if (invocation.json)
         printLine(jsonObject(
             {{QStringLiteral("format"), QString::number(kJsonFormat)}, {QStringLiteral("ports"), jsonArray(entries)}}));
+    for (const QString &hint : hints)
+        printError(hint);
     // An empty list says nothing by itself; the output stays a list (or empty) for scripts.
     if (entries.isEmpty() && !anyListed)
         printError(QStringLiteral("no serial port found: none of COM1 to COM16 has a device node that opens or is in "

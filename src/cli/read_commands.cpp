@@ -12,6 +12,8 @@ ExitStatus runRead(const Invocation &invocation)
     modlink::Session session(invocation.port.portMap);
     TraceFile trace(session, invocation.trace);
     const TerminationStop stop(session);
+    if (invocation.lowLatency)
+        setLowLatency(invocation.port);
     openPort(session, invocation.port);
     AddressedPoll view(invocation.address);
     monitor::PollCycle cycle(session, view, {.readRetries = invocation.retries});

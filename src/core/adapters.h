@@ -54,4 +54,48 @@ private:
     std::optional<QList<ListedAdapter>> listed_;
 };
 
+// What the kernel tells of a serial device node in sysfs (Linux): the tty's name, its driver
+// (ftdi_sio, ch341, cp210x, pl2303, cdc_acm, ...), an FTDI adapter's latency timer and the USB
+// serial number. Empty texts and no latency where the kernel tells nothing.
+struct KernelTty
+{
+    QString name = {}; // ttyUSB0
+    QString driver = {};
+    std::optional<int> latencyTimerMs = {};
+    QString serialNumber = {};
+
+    friend bool operator==(const KernelTty &, const KernelTty &) = default;
+};
+
+// An FTDI adapter holds each reply up to its latency timer (16 ms unless lowered) before passing
+// it on.
+inline constexpr int kFtdiDefaultLatencyMs = 16;
+
+// The serial devices that sysfs lists under <root>/class/tty, read afresh at every call. The root
+// ("/sys") and the folder of the device nodes ("/dev") are parameters, so that tests give a tree
+// of their own. On a system without sysfs nothing is found.
+class KernelTtys
+{
+public:
+    explicit KernelTtys(QString root = QStringLiteral("/sys"), QString deviceFolder = QStringLiteral("/dev"))
+        : root_(std::move(root)), deviceFolder_(std::move(deviceFolder))
+    { }
+
+    // The tty behind a device node: the node's own name, or, for a symbolic link
+    // (/dev/serial/by-id/...), the name of the first link on the way that sysfs lists.
+    std::optional<KernelTty> of(const QString &devicePath) const;
+    // Every tty that has a device behind it (no virtual consoles), by name.
+    QList<KernelTty> all() const;
+    // The device nodes of the adapters whose USB serial number is `serialNumber`, by name.
+    QStringList devicesWithSerialNumber(const QString &serialNumber) const;
+    QString deviceOf(const QString &ttyName) const { return deviceFolder_ + u'/' + ttyName; }
+    bool available() const;
+
+private:
+    std::optional<KernelTty> named(const QString &name) const;
+
+    QString root_;
+    QString deviceFolder_;
+};
+
 } // namespace modlink

@@ -5,6 +5,7 @@
 
 #include "cli_rig.h"
 #include "root_command.h"
+#include "sysfs_fixture.h"
 
 #include "core/port_locks.h"
 
@@ -22,6 +23,7 @@
 #include <QSerialPort>
 #include <QTemporaryDir>
 
+#include <list>
 #include <map>
 
 #include <sys/stat.h>
@@ -136,6 +138,9 @@ private Q_SLOTS:
     void numbersAsTheRegistersMeanThem();
     void secondReadSilenced();
     void noPortFound();
+    void portsShowDriversAndLatency();
+    void portBySerialNumber_data();
+    void portBySerialNumber();
 };
 
 void TestCli::usageErrors_data()
@@ -167,6 +172,13 @@ void TestCli::usageErrors_data()
     QTest::newRow("calibrate without voltage") << QStringList {"calibrate", port, "--yes"} << "needs --measured";
     QTest::newRow("voltage with a comma")
         << QStringList {"calibrate", port, "--yes", "--measured=24,5"} << "not '24,5'";
+    QTest::newRow("one device by two names")
+        << QStringList {"watch", port, "--port=5"} << "--port COM5 and --port COM5 name one device";
+    QTest::newRow("two ports on read") << QStringList {"read", port, "--port=COM6"} << "read takes one --port";
+    QTest::newRow("trace of two ports") << QStringList {"watch", port, "--port=COM6", "--trace=-"}
+                                        << "--trace takes one port";
+    QTest::newRow("csv and json") << QStringList {"watch", port, "--csv", "--json"} << "--csv and --json exclude";
+    QTest::newRow("serial without a number") << QStringList {"read", "--port=serial:"} << "wants the adapter's serial";
     // Standard input of the test's program is no terminal.
     QTest::newRow("calibrate without --yes, no terminal")
         << QStringList {"calibrate", port, "--measured=24.5"} << "give --yes";
@@ -254,7 +266,8 @@ void TestCli::ports()
     QCOMPARE(document.object().value("format").toInt(), 2);
     const QJsonArray entries = document.object().value("ports").toArray();
     QCOMPARE(entries.size(), 2);
-    const QStringList keys {"description", "device", "port", "serial_number", "state"};
+    const QStringList keys {
+        "description", "device", "driver", "hint", "latency_timer_ms", "port", "serial_number", "state"};
     const QList<std::pair<int, QString>> expected {{3, QStringLiteral("free")}, {kPort, QStringLiteral("in use")}};
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const QJsonObject entry = entries.at(i).toObject();
@@ -265,7 +278,96 @@ void TestCli::ports()
         // A pseudo-terminal has no adapter the system could describe.
         QVERIFY(entry.value("description").isNull());
         QVERIFY(entry.value("serial_number").isNull());
+        QVERIFY(entry.value("driver").isNull());
     }
+}
+
+// Drivers and latency timers from a sysfs tree of the test's own: COM5 leads to an FTDI adapter
+// (ttyUSB0) whose latency timer is at its default of 16 ms, COM6 to a ch341 (ttyUSB1).
+void TestCli::portsShowDriversAndLatency()
+{
+    PortFixture ports;
+    const QString folder = QFileInfo(ports.pathOf(1)).absolutePath();
+    SysfsFixture sysfs;
+    sysfs.plug(
+        QStringLiteral("ttyUSB0"), QStringLiteral("1-1"), QStringLiteral("ftdi_sio"), QStringLiteral("A50285BI"), 16);
+    sysfs.plug(QStringLiteral("ttyUSB1"), QStringLiteral("1-2"), QStringLiteral("ch341"), QString());
+    sysfs.exportToPrograms();
+    vmod::VirtualModule ftdi;
+    vmod::VirtualModule ch341;
+    QVERIFY(ftdi.open(folder + QStringLiteral("/ttyUSB0")));
+    QVERIFY(ch341.open(folder + QStringLiteral("/ttyUSB1")));
+    QVERIFY(QFile::link(folder + QStringLiteral("/ttyUSB0"), ports.pathOf(5)));
+    QVERIFY(QFile::link(folder + QStringLiteral("/ttyUSB1"), ports.pathOf(6)));
+
+    const CliRun text = CliRun::of(ports, {QStringLiteral("ports")});
+    QCOMPARE(text.exitCode, 0);
+    QCOMPARE(text.lines,
+        QStringList({QStringLiteral("COM5\t%1\tfree\t\tA50285BI\tftdi_sio\tlatency 16 ms").arg(ports.pathOf(5)),
+            QStringLiteral("COM6\t%1\tfree\t\t\tch341").arg(ports.pathOf(6))}));
+    QCOMPARE(text.error,
+        QStringLiteral("zemtar-cli: ttyUSB0: the adapter holds each reply up to 16 ms (its latency timer), which every "
+                       "read's round_trip_ms shows; lower it with: echo 1 | sudo tee %1/class/tty/ttyUSB0/device/"
+                       "latency_timer (or use --low-latency)\n")
+            .arg(sysfs.root()));
+
+    const CliRun json = CliRun::of(ports, {QStringLiteral("ports"), QStringLiteral("--json")});
+    QCOMPARE(json.exitCode, 0);
+    const QJsonArray entries = QJsonDocument::fromJson(json.output).object().value("ports").toArray();
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries[0].toObject().value("driver").toString(), QStringLiteral("ftdi_sio"));
+    QCOMPARE(entries[0].toObject().value("latency_timer_ms").toInt(), 16);
+    QVERIFY(entries[0].toObject().value("hint").toString().contains(QStringLiteral("16 ms")));
+    QCOMPARE(entries[1].toObject().value("driver").toString(), QStringLiteral("ch341"));
+    QVERIFY(entries[1].toObject().value("latency_timer_ms").isNull());
+    QVERIFY(entries[1].toObject().value("hint").isNull());
+}
+
+// serial:NUMBER that no adapter has, or two have: the port cannot be opened (5), nothing is sent;
+// two adapters are both named. With its own device as a second --port: a usage error.
+void TestCli::portBySerialNumber_data()
+{
+    QTest::addColumn<QStringList>("ttys");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("no adapter has it") << QStringList {"ttyUSB1"} << QStringList {"read", "--port=serial:A50285BI"}
+                                       << int(cli::ExitStatus::PortFailed)
+                                       << "cannot open serial:A50285BI: no adapter with the serial number A50285BI is "
+                                          "plugged in";
+    QTest::newRow("two adapters have it")
+        << QStringList {"ttyUSB0", "ttyUSB3"} << QStringList {"watch", "--port=serial:A50285BI"}
+        << int(cli::ExitStatus::PortFailed)
+        << "cannot open serial:A50285BI: 2 adapters have the serial number A50285BI (FOLDER/ttyUSB0, FOLDER/ttyUSB3)";
+    QTest::newRow("its device named too")
+        << QStringList {"ttyUSB0"} << QStringList {"watch", "--port=serial:A50285BI", "--port=FOLDER/ttyUSB0"}
+        << int(cli::ExitStatus::Usage) << "--port serial:A50285BI and --port FOLDER/ttyUSB0 name one device";
+}
+
+void TestCli::portBySerialNumber()
+{
+    QFETCH(QStringList, ttys);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, error);
+    PortFixture ports;
+    const QString folder = QFileInfo(ports.pathOf(1)).absolutePath();
+    SysfsFixture sysfs;
+    sysfs.exportToPrograms();
+    std::list<vmod::VirtualModule> modules;
+    int usb = 1;
+    for (const QString &tty : ttys) {
+        sysfs.plug(tty, QStringLiteral("1-%1").arg(usb++), QStringLiteral("ftdi_sio"),
+            tty == u"ttyUSB1" ? QStringLiteral("OTHER") : QStringLiteral("A50285BI"), 16);
+        QVERIFY(modules.emplace_back().open(folder + u'/' + tty));
+    }
+    arguments.replaceInStrings(QStringLiteral("FOLDER"), folder);
+    const CliRun run = CliRun::of(ports, arguments);
+    QCOMPARE(run.exitCode, status);
+    QVERIFY2(run.error.contains(error.replace(QStringLiteral("FOLDER"), folder)), qPrintable(run.error));
+    QCOMPARE(run.output, QByteArray());
+    for (const vmod::VirtualModule &module : modules)
+        QVERIFY(module.requests().isEmpty());
 }
 
 void TestCli::portWithoutAccess()
@@ -844,7 +946,8 @@ void TestCli::helpPerCommand()
     const CliRun read = CliRun::of(ports, {"read", "--help"});
     QCOMPARE(read.exitCode, 0);
     QCOMPARE(read.lines.first(),
-        QStringLiteral("Usage: zemtar-cli read --port=PORT [--address=N] [--retries=N] [--json] [--trace=FILE]"));
+        QStringLiteral("Usage: zemtar-cli read --port=PORT [--address=N] [--retries=N] [--json] [--trace=FILE] "
+                       "[--low-latency]"));
     const QString text = QString::fromUtf8(read.output);
     QVERIFY(text.contains(QStringLiteral("  --retries=N")));
     QVERIFY(!text.contains(QStringLiteral("--interval")));

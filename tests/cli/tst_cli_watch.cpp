@@ -3,6 +3,7 @@
 // as a process of its own against a virtual module on a pseudo-terminal.
 
 #include "cli_rig.h"
+#include "sysfs_fixture.h"
 
 #include "cli/exit_status.h"
 
@@ -10,6 +11,8 @@
 #include "core/protocol.h"
 
 #include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -125,6 +128,8 @@ private Q_SLOTS:
     void reopensLostAdapter();
     void noGoodCycleIsNoAnswer();
     void traceFailsDuringTheWatch();
+    void severalModulesAtOnce();
+    void followsASerialNumber();
 };
 
 void TestCliWatch::cyclesAtTheInterval()
@@ -349,6 +354,132 @@ void TestCliWatch::reopensLostAdapter()
     QVERIFY2(statuses.last() == QStringLiteral("ok") && statuses.at(statuses.size() - 2) == QStringLiteral("ok"),
         qPrintable(statuses.join(u' ')));
     QVERIFY(statuses.indexOf(QStringLiteral("ok"), firstFailed) > firstFailed);
+}
+
+// Three modules in one watch: a healthy one at the line's rate, one silent for its first cycles,
+// one with faulty replies. Each is polled on its own line: the healthy one keeps its beat and its
+// round trip while the silent one waits out its time-outs, and the silent one recovers.
+void TestCliWatch::severalModulesAtOnce()
+{
+    PortFixture ports;
+    vmod::VirtualModule &healthy = ports.addModule(5);
+    healthy.setPacing(vmod::Pacing::LineRate);
+    vmod::VirtualModule &silent = ports.addModule(6);
+    constexpr int kSilentCycles = 4;
+    for (int i = 0; i < kSilentCycles; ++i)
+        silent.queueFault({Fault::NoAnswer});
+    vmod::VirtualModule &faulty = ports.addModule(7);
+    for (const FaultSpec &fault : {FaultSpec {Fault::BadCrc}, kNoFault, kNoFault, FaultSpec {Fault::MissingBytes}})
+        faulty.queueFault(fault);
+    constexpr int kCycles = 8;
+
+    const CliRun run = CliRun::of(ports,
+        {"watch", "--port=COM5", "--port=COM6", "--port=COM7", "--csv",
+            QStringLiteral("--interval=%1").arg(kInterval.count()), QStringLiteral("--count=%1").arg(kCycles)});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(csvFields(run.lines.first()), QStringList({"port", "device", "adapter_serial"}) + kHeader);
+    QMap<QString, QStringList> statuses;
+    QMap<QString, QDateTime> lastStamp;
+    QList<double> healthyRoundTrips;
+    for (const QString &line : run.lines.mid(1)) {
+        const QStringList fields = csvFields(line);
+        QCOMPARE(fields.size(), kHeader.size() + 3);
+        const QString port = fields[0];
+        QCOMPARE(fields[1], ports.pathOf(port.mid(3).toInt()));
+        QCOMPARE(fields[2], QString());
+        // Each port's rows in the order of their cycles.
+        const QDateTime stamp = timestampOf(fields[3]);
+        QVERIFY2(stamp.isValid() && (!lastStamp.contains(port) || stamp > lastStamp[port]), qPrintable(line));
+        lastStamp[port] = stamp;
+        statuses[port].append(fields[3 + kStatusColumn]);
+        if (port == u"COM5")
+            healthyRoundTrips.append(fields.last().toDouble());
+    }
+    QCOMPARE(statuses.keys(), QStringList({"COM5", "COM6", "COM7"}));
+    QCOMPARE(statuses["COM5"], QStringList(kCycles, QStringLiteral("ok")));
+    QCOMPARE(statuses["COM6"].mid(0, kSilentCycles), QStringList(kSilentCycles, QStringLiteral("time-out")));
+    QCOMPARE(statuses["COM6"].mid(kSilentCycles), QStringList(kCycles - kSilentCycles, QStringLiteral("ok")));
+    QCOMPARE(statuses["COM7"], QStringList({"bad CRC", "ok", "wrong length", "ok", "ok", "ok", "ok", "ok"}));
+
+    // The healthy module's beat: its cycles kInterval apart, as with one module.
+    const QList<qint64> times = firstBlockRequestTimes(healthy);
+    QCOMPARE(times.size(), kCycles);
+    const qint64 span = times.last() - times.first();
+    const auto expected = (kCycles - 1) * kInterval;
+    QVERIFY2(span >= (expected - kEarlyTolerance).count() && span <= (expected + kLateTolerance).count(),
+        qPrintable(
+            QStringLiteral("%1 cycles took %2 ms, not about %3 ms").arg(kCycles).arg(span).arg(expected.count())));
+    // Its round trip: two reads at the line's rate, never a neighbour's time-out on top.
+    for (const double roundTrip : healthyRoundTrips)
+        QVERIFY2(roundTrip > 0 && roundTrip < double(modlink::kReadReplyTimeout.count()),
+            qPrintable(QString::number(roundTrip)));
+
+    // The summary per port.
+    QVERIFY2(run.error.contains(QStringLiteral("zemtar-cli: COM5: watch: 8 cycles, 8 good, 0 failed\n")),
+        qPrintable(run.error));
+    QVERIFY2(run.error.contains(QStringLiteral("zemtar-cli: COM6: watch: 8 cycles, 4 good, 4 failed (4 time-out)\n")),
+        qPrintable(run.error));
+    QVERIFY2(run.error.contains(
+                 QStringLiteral("zemtar-cli: COM7: watch: 8 cycles, 6 good, 2 failed (1 bad CRC, 1 wrong length)\n")),
+        qPrintable(run.error));
+}
+
+// A watch of serial:NUMBER follows the adapter: unplugged, it fails its cycles; another adapter
+// plugged in at its old node is never read; re-plugged under a new node (ttyUSB3), it is read
+// there.
+void TestCliWatch::followsASerialNumber()
+{
+    PortFixture ports;
+    const QString folder = QFileInfo(ports.pathOf(1)).absolutePath();
+    const QString serial = QStringLiteral("A50285BI");
+    SysfsFixture sysfs;
+    sysfs.plug(QStringLiteral("ttyUSB0"), QStringLiteral("1-1"), QStringLiteral("ftdi_sio"), serial, 16);
+    sysfs.exportToPrograms();
+    vmod::VirtualModule adapter;
+    QVERIFY(adapter.open(folder + QStringLiteral("/ttyUSB0")));
+
+    CliProcess watch(ports);
+    watch.start({"watch", "--port=serial:" + serial, "--json", "--interval=150"});
+    QVERIFY(watch.waitForLines(2));
+    adapter.close();
+    sysfs.unplug(QStringLiteral("ttyUSB0"), QStringLiteral("1-1"));
+    QVERIFY(watch.waitForLines(watch.lines().size() + 2));
+    // Another adapter takes the old node; ours comes back as ttyUSB3.
+    sysfs.plug(QStringLiteral("ttyUSB0"), QStringLiteral("1-1"), QStringLiteral("ch341"), QStringLiteral("OTHER"));
+    vmod::VirtualModule other;
+    QVERIFY(other.open(folder + QStringLiteral("/ttyUSB0")));
+    QVERIFY(watch.waitForLines(watch.lines().size() + 2));
+    sysfs.plug(QStringLiteral("ttyUSB3"), QStringLiteral("1-4"), QStringLiteral("ftdi_sio"), serial, 16);
+    QVERIFY(adapter.open(folder + QStringLiteral("/ttyUSB3")));
+    const auto backAtTtyUsb3 = [&] {
+        const QStringList lines = watch.lines();
+        int found = 0;
+        for (const QString &line : lines) {
+            const QJsonObject row = QJsonDocument::fromJson(line.toUtf8()).object();
+            if (row.value(QStringLiteral("status")).toString() == u"ok"
+                && row.value(QStringLiteral("device")).toString().endsWith(QStringLiteral("/ttyUSB3")))
+                ++found;
+        }
+        return found;
+    };
+    for (int wait = 0; wait < 20 && backAtTtyUsb3() < 2; ++wait)
+        QVERIFY(watch.waitForLines(watch.lines().size() + 1));
+    QVERIFY2(backAtTtyUsb3() >= 2, qPrintable(watch.lines().join(u'\n')));
+    watch.sendSignal(SIGINT);
+    QVERIFY(watch.waitForFinished(kStopDeadline));
+    QCOMPARE(watch.exitCode(), 0);
+    QVERIFY2(other.requests().isEmpty(), "the adapter at the old node was read");
+
+    QStringList statuses;
+    for (const QString &line : watch.lines()) {
+        const QJsonObject row = QJsonDocument::fromJson(line.toUtf8()).object();
+        QCOMPARE(row.value(QStringLiteral("port")).toString(), "serial:" + serial);
+        QCOMPARE(row.value(QStringLiteral("adapter_serial")).toString(), serial);
+        statuses.append(row.value(QStringLiteral("status")).toString());
+    }
+    QCOMPARE(statuses.first(), QStringLiteral("ok"));
+    QVERIFY2(statuses.contains(QStringLiteral("port not open")), qPrintable(statuses.join(u' ')));
+    QCOMPARE(statuses.last(), QStringLiteral("ok"));
 }
 
 QTEST_GUILESS_MAIN(TestCliWatch)

@@ -1,5 +1,7 @@
 #include "core/adapters.h"
 
+#include "sysfs_fixture.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -90,6 +92,87 @@ private Q_SLOTS:
         auto later = database.round();
         QCOMPARE(later(QStringLiteral("/dev/ttyUSB1")), plugged);
         QCOMPARE(database.reads, 2);
+    }
+
+    // What the kernel tells of a node, from a sysfs tree of the test's own: an FTDI adapter with
+    // its latency timer at the default, a ch341 (no latency timer), a node reached by a link on
+    // the way (as /dev/serial/by-id/... leads to ttyUSB0), and nodes sysfs does not list.
+    void kernelTtyOfANode_data()
+    {
+        QTest::addColumn<QString>("node");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<int>("latency"); // -1: none
+        QTest::addColumn<QString>("serialNumber");
+        QTest::newRow("FTDI, latency 16") << "/dev/ttyUSB0"
+                                          << "ttyUSB0"
+                                          << "ftdi_sio" << 16 << "A50285BI";
+        QTest::newRow("ch341") << "/dev/ttyUSB1"
+                               << "ttyUSB1"
+                               << "ch341" << -1 << "";
+        QTest::newRow("a link to the node") << "BY-ID"
+                                            << "ttyUSB0"
+                                            << "ftdi_sio" << 16 << "A50285BI";
+        QTest::newRow("a node sysfs does not list") << "/dev/ttyUSB7"
+                                                    << ""
+                                                    << "" << -1 << "";
+        QTest::newRow("a pseudo-terminal") << "/dev/pts/3"
+                                           << ""
+                                           << "" << -1 << "";
+    }
+
+    void kernelTtyOfANode()
+    {
+        QFETCH(QString, node);
+        QFETCH(QString, name);
+        QFETCH(QString, driver);
+        QFETCH(int, latency);
+        QFETCH(QString, serialNumber);
+        SysfsFixture sysfs;
+        sysfs.plug(QStringLiteral("ttyUSB0"), QStringLiteral("1-1"), QStringLiteral("ftdi_sio"),
+            QStringLiteral("A50285BI"), 16);
+        sysfs.plug(QStringLiteral("ttyUSB1"), QStringLiteral("1-2"), QStringLiteral("ch341"), QString());
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        if (node == u"BY-ID") {
+            // The link's target need not exist: the name on the way is what counts.
+            node = folder.filePath(QStringLiteral("usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"));
+            QVERIFY(QFile::link(QStringLiteral("/dev/ttyUSB0"), node));
+        }
+        const modlink::KernelTtys ttys(sysfs.root());
+        const std::optional<modlink::KernelTty> tty = ttys.of(node);
+        if (name.isEmpty()) {
+            QVERIFY(!tty);
+            return;
+        }
+        QVERIFY(tty);
+        QCOMPARE(tty->name, name);
+        QCOMPARE(tty->driver, driver);
+        QCOMPARE(tty->latencyTimerMs, latency < 0 ? std::nullopt : std::optional<int>(latency));
+        QCOMPARE(tty->serialNumber, serialNumber);
+    }
+
+    // A serial number is looked up afresh each time: a re-plug that moves it from ttyUSB0 to
+    // ttyUSB3 is found at its new node, and the old node, now another adapter's, is not given.
+    // Two adapters with one number are both named; no adapter, none.
+    void devicesBySerialNumber()
+    {
+        SysfsFixture sysfs;
+        const modlink::KernelTtys ttys(sysfs.root(), QStringLiteral("/ports"));
+        const QString serial = QStringLiteral("A50285BI");
+        QCOMPARE(ttys.devicesWithSerialNumber(serial), QStringList {});
+        sysfs.plug(QStringLiteral("ttyUSB0"), QStringLiteral("1-1"), QStringLiteral("ftdi_sio"), serial, 16);
+        QCOMPARE(ttys.devicesWithSerialNumber(serial), QStringList {QStringLiteral("/ports/ttyUSB0")});
+
+        sysfs.unplug(QStringLiteral("ttyUSB0"), QStringLiteral("1-1"));
+        sysfs.plug(QStringLiteral("ttyUSB0"), QStringLiteral("1-1"), QStringLiteral("ch341"), QStringLiteral("OTHER"));
+        sysfs.plug(QStringLiteral("ttyUSB3"), QStringLiteral("1-4"), QStringLiteral("ftdi_sio"), serial, 16);
+        QCOMPARE(ttys.devicesWithSerialNumber(serial), QStringList {QStringLiteral("/ports/ttyUSB3")});
+
+        sysfs.plug(QStringLiteral("ttyUSB5"), QStringLiteral("1-6"), QStringLiteral("ftdi_sio"), serial, 16);
+        QCOMPARE(ttys.devicesWithSerialNumber(serial),
+            (QStringList {QStringLiteral("/ports/ttyUSB3"), QStringLiteral("/ports/ttyUSB5")}));
+        QCOMPARE(ttys.devicesWithSerialNumber(QString()), QStringList {});
     }
 };
 
