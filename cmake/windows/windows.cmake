@@ -20,6 +20,7 @@ set(ZEMTAR_BENCH OFF)
 # the program, laid out by scripts/windows), so nothing of it is linked in. The program carries
 # the tool's icon (Explorer, the Start menu and the installed programs' list show it) and its
 # version, from a resource made here: the .ico from the same PNGs as the Linux icons.
+enable_language(RC)
 find_program(ZEMTAR_PNGTOPAM pngtopam REQUIRED)
 find_program(ZEMTAR_PAMTOWINICON pamtowinicon REQUIRED)
 function(zemtar_windows_program target)

@@ -50,6 +50,7 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "Copyright 2026 ${PUBLISHER}"
 
 ; Welcome, the licence, the folder, the desktop shortcut, installing, finish (run the tool, or read
 ; the read-me).
+!define MUI_WELCOMEPAGE_TEXT "$(Welcome)"
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_LICENSE "${LICENSE}"
 !insertmacro MUI_PAGE_DIRECTORY
@@ -87,8 +88,10 @@ LangString DesktopSection ${LANG_ENGLISH} "A shortcut on the desktop"
 LangString DesktopSection ${LANG_SIMPCHINESE} "桌面快捷方式"
 LangString RunTool ${LANG_ENGLISH} "Start ${PRODUCT}"
 LangString RunTool ${LANG_SIMPCHINESE} "启动 ${PRODUCT}"
-LangString ShowReadme ${LANG_ENGLISH} "Show the read-me (ports, fonts, a port that does not open)"
-LangString ShowReadme ${LANG_SIMPCHINESE} "显示自述文件（端口、字体、端口无法打开时）"
+LangString ShowReadme ${LANG_ENGLISH} "Show the read-me"
+LangString ShowReadme ${LANG_SIMPCHINESE} "显示自述文件"
+LangString Welcome ${LANG_ENGLISH} "This installs ${PRODUCT} ${VERSION}, the service tool for ZEMTAR field modules: its window and its command line, zemtar-cli.$\r$\n$\r$\nA version installed before is replaced. If ${PRODUCT} is running, close it first.$\r$\n$\r$\nClick Next to continue."
+LangString Welcome ${LANG_SIMPCHINESE} "将安装 ${PRODUCT} ${VERSION}，即 ZEMTAR 现场模块的维护工具：其窗口和命令行程序 zemtar-cli。$\r$\n$\r$\n之前安装的版本将被替换。如果 ${PRODUCT} 正在运行，请先关闭它。$\r$\n$\r$\n单击“下一步”继续。"
 LangString Running ${LANG_ENGLISH} "${PRODUCT} is running (its window, or zemtar-cli in a console window).$\r$\n$\r$\nClose it, then press Retry. Cancel stops here and changes nothing."
 LangString Running ${LANG_SIMPCHINESE} "${PRODUCT} 正在运行（其窗口，或控制台窗口中的 zemtar-cli）。$\r$\n$\r$\n请先关闭它，然后按“重试”。按“取消”将在此停止，不做任何更改。"
 LangString OldNotRemoved ${LANG_ENGLISH} "The version of ${PRODUCT} installed before could not be removed (its uninstaller ended with status $0). Nothing was installed."
