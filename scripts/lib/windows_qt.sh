@@ -252,7 +252,7 @@ zemtar_qt_source_notice() { # root, .dsc
   local debian_version orig patches compiler
   debian_version=$(awk '$1 == "Version:" { print $2; exit }' "$dsc")
   orig=$(compgen -G "$ZEMTAR_CACHE/src/qt6-base_$ZEMTAR_QT_VERSION*.orig.tar.xz" | sed -n 1p)
-  patches=$(cd "$root" && find cmake/windows/qt-patches -name '*.patch' 2>/dev/null | LC_ALL=C sort)
+  patches=$(cd "$root" && { find cmake/windows/qt-patches -name '*.patch' 2>/dev/null || true; } | LC_ALL=C sort)
   compiler="$(x86_64-w64-mingw32-g++-posix --version | sed -n 1p) (Debian package g++-mingw-w64-x86-64-posix $(dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix))"
   cat <<TEXT
 The Qt libraries in ZEMTAR Service for Windows: what was built, and its source
@@ -274,7 +274,7 @@ For at least three years from the day we last ship this version of ZEMTAR Servic
 
 REPLACING THE QT LIBRARIES
 
-The programs use the Qt DLLs beside them, so you may replace those with Qt $ZEMTAR_QT_VERSION built as you like: unpack the archive, then with the two files below run
+The programs use the Qt DLLs beside them, so you may replace those with Qt $ZEMTAR_QT_VERSION built as you like. To build them as we did: on Debian 12 with the packages g++-mingw-w64-x86-64-posix, cmake, ninja-build and qt6-base-dev-tools (Qt's build tools, of the same version), unpack the archive, then with the two files below run
 
   cmake -S qtbase-everywhere-src-$ZEMTAR_QT_VERSION -B build -G Ninja -C qt6-options.cmake -DCMAKE_TOOLCHAIN_FILE=toolchain-mingw64.cmake -DCMAKE_INSTALL_PREFIX=qt
   cmake --build build && cmake --install build
