@@ -1,9 +1,11 @@
-# How Qt 6 is built for Windows (loaded with cmake -C by scripts/windows): static, release, only
-# Qt Core, Gui and Widgets, with the libraries that Windows lacks built from Qt's own copies.
+# How Qt 6 is built for Windows (loaded with cmake -C by scripts/windows): shared (Qt6Core.dll,
+# Qt6Gui.dll, Qt6Widgets.dll and the plugins as DLLs, which the installer lays out beside the
+# programs, so that a user can put a Qt of their own build in their place), release, only Qt Core,
+# Gui and Widgets, with the libraries that Windows lacks built from Qt's own copies into them.
 # scripts/windows keys Qt's cache folder by a hash of this file, the toolchain file and any patch,
 # so that a change here builds Qt again.
 set(CMAKE_BUILD_TYPE Release CACHE STRING "")
-set(BUILD_SHARED_LIBS OFF CACHE BOOL "")
+set(BUILD_SHARED_LIBS ON CACHE BOOL "")
 set(QT_BUILD_EXAMPLES OFF CACHE BOOL "")
 set(QT_BUILD_TESTS OFF CACHE BOOL "")
 
@@ -53,6 +55,5 @@ foreach(feature graphicsview mdiarea dockwidget toolbox calendarwidget datetimee
   set(FEATURE_${feature} OFF CACHE BOOL "")
 endforeach()
 
-# The platform plugins: windows for the programs, offscreen and minimal for runs without a
-# desktop.
+# The platform plugin the programs start with; the installer ships it (platforms/qwindows.dll).
 set(QT_QPA_DEFAULT_PLATFORM windows CACHE STRING "")

@@ -21,6 +21,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# One .exe with nothing beside it: the C and C++ runtimes and winpthread are linked in, so the
-# installer ships no DLL.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# The C++ runtime (libstdc++-6.dll, libgcc_s_seh-1.dll, libwinpthread-1.dll) is not linked in:
+# Qt's DLLs and the programs share one copy of it, shipped beside them, as with any MinGW build of
+# Qt. A copy linked into each DLL would give each its own runtime (its own exception and type
+# information), and objects of one would cross into another.

@@ -1,5 +1,5 @@
 # The Windows build, cross-compiled from Debian with mingw-w64 (scripts/windows, with
-# cmake/windows/toolchain-mingw64.cmake and the static Qt it builds). What differs from the Linux
+# cmake/windows/toolchain-mingw64.cmake and the Qt DLLs it builds). What differs from the Linux
 # build is here and in the if(WIN32) blocks of the folders' CMakeLists:
 # - Qt without Serial Port, which has no Windows build here: the link's serial control, port
 #   names, lock files and adapter lookup are Win32 code of their own (src/core/*win32*);
@@ -16,9 +16,54 @@ set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
 set(BUILD_TESTING OFF)
 set(ZEMTAR_BENCH OFF)
 
-# A program with a window: Qt is static, so its platform plugins are linked in. The windows one
-# for the desktop; offscreen and minimal come along for runs without one (QT_QPA_PLATFORM).
+# The program with a window: Qt's platform plugin is a DLL of its own (platforms/qwindows.dll beside
+# the program, laid out by scripts/windows), so nothing of it is linked in. The program carries
+# the tool's icon (Explorer, the Start menu and the installed programs' list show it) and its
+# version, from a resource made here: the .ico from the same PNGs as the Linux icons.
+enable_language(RC)
+find_program(ZEMTAR_PNGTOPAM pngtopam REQUIRED)
+find_program(ZEMTAR_PAMTOWINICON pamtowinicon REQUIRED)
 function(zemtar_windows_program target)
-  qt_import_plugins(${target} INCLUDE Qt6::QWindowsIntegrationPlugin Qt6::QOffscreenIntegrationPlugin
-    Qt6::QMinimalIntegrationPlugin)
+  set(icon ${PROJECT_BINARY_DIR}/zemtar.ico)
+  set(resource ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
+  if(NOT TARGET zemtar_windows_icon)
+    add_custom_command(OUTPUT ${icon}
+      COMMAND ${PROJECT_SOURCE_DIR}/cmake/windows/make-icon ${PROJECT_SOURCE_DIR}/packaging/icons/hicolor ${icon}
+      DEPENDS ${PROJECT_SOURCE_DIR}/cmake/windows/make-icon
+      VERBATIM)
+    add_custom_target(zemtar_windows_icon DEPENDS ${icon})
+  endif()
+  string(REPLACE "." "," version_commas "${PROJECT_VERSION}.0")
+  file(CONFIGURE OUTPUT ${resource} @ONLY CONTENT [=[
+#include <winver.h>
+1 ICON "@icon@"
+1 VERSIONINFO
+FILEVERSION @version_commas@
+PRODUCTVERSION @version_commas@
+FILEOS VOS_NT_WINDOWS32
+FILETYPE VFT_APP
+BEGIN
+  BLOCK "StringFileInfo"
+  BEGIN
+    BLOCK "040904b0"
+    BEGIN
+      VALUE "CompanyName", "ZEMTAR Service maintainers"
+      VALUE "FileDescription", "ZEMTAR Service"
+      VALUE "FileVersion", "@PROJECT_VERSION@"
+      VALUE "InternalName", "@target@"
+      VALUE "LegalCopyright", "Copyright 2026 ZEMTAR Service maintainers"
+      VALUE "OriginalFilename", "@target@.exe"
+      VALUE "ProductName", "ZEMTAR Service"
+      VALUE "ProductVersion", "@PROJECT_VERSION@"
+    END
+  END
+  BLOCK "VarFileInfo"
+  BEGIN
+    VALUE "Translation", 0x409, 1200
+  END
+END
+]=])
+  target_sources(${target} PRIVATE ${resource})
+  set_source_files_properties(${resource} PROPERTIES OBJECT_DEPENDS ${icon})
+  add_dependencies(${target} zemtar_windows_icon)
 endfunction()
