@@ -18,6 +18,7 @@
 #include "window/clock.h"
 #include "window/configuration_view.h"
 #include "window/entry_fields.h"
+#include "window/file_dialogs.h"
 #include "window/text_fit.h"
 #include "window/window_layout.h"
 #include "window/window_prompts.h"
@@ -25,7 +26,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -391,10 +391,9 @@ void MainWindow::wireRecord()
 {
     AskSaveFile askSaveFile = seams_.askSaveFile;
     if (!askSaveFile) {
-        // QFileDialog asks before it gives the name of a file that is there.
-        askSaveFile = [this](const QString &title, const QString &filter) {
-            return QFileDialog::getSaveFileName(this, title, QString(), filter);
-        };
+        // The system's dialog asks before it gives the name of a file that is there.
+        askSaveFile = [this](
+                          const QString &title, const QString &filter) { return askFileToSave(this, title, filter); };
     }
     record_ = std::make_unique<WindowRecord>(*this, history_, *messageBoxes_, askSaveFile, seams_.adapterLookup);
     connect(record_.get(), &WindowRecord::recordingChanged, this, &MainWindow::updateTitle);

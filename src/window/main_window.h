@@ -73,7 +73,7 @@ struct MainWindowSeams
     // Where the start-up's warning about unusable ports is written besides its message box; when
     // empty, standard error.
     std::function<void(const QString &text)> standardError {};
-    // Asks for a file to record to or to save a calibration record in; when empty, QFileDialog.
+    // Asks for a file to record to or to save a calibration record in; when empty, the system's file dialog.
     AskSaveFile askSaveFile {};
 };
 

@@ -25,7 +25,7 @@ namespace ui {
 class MainWindow;
 
 // Asks for a file to write: the dialog's title and filter; an empty path when the operator
-// cancels. The real one is QFileDialog's, which asks before a file is replaced.
+// cancels. The real one is the system's file dialog, which asks before a file is replaced.
 using AskSaveFile = std::function<QString(const QString &title, const QString &filter)>;
 
 // The window's record and calibration record, reached through its context menu and Ctrl+R: from

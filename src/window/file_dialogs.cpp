@@ -1,0 +1,17 @@
+#include "window/file_dialogs.h"
+
+#include <QFileDialog>
+
+namespace ui {
+
+QString askFileToSave(QWidget *parent, const QString &title, const QString &filter)
+{
+    return QFileDialog::getSaveFileName(parent, title, QString(), filter);
+}
+
+QString askFileToOpen(QWidget *parent, const QString &title, const QString &filter)
+{
+    return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+}
+
+} // namespace ui
