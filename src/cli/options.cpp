@@ -41,7 +41,8 @@ constexpr std::array kOptions {
     OptionSpec {"json", nullptr,
         "ports, read, config, calibrate: print JSON (one value, on one line); calibrate prints its record, "
         "whatever its end, instead of \"old -> new\". watch: one JSON object a cycle, a line each (JSON "
-        "Lines): the keys of read --json with the time, the cycle's status and round_trip_ms."},
+        "Lines): the keys of read --json with the time, the cycle's status and round_trip_ms. scan: one JSON object a "
+        "module found, a line each."},
     OptionSpec {"csv", nullptr,
         "watch: print CSV, a header line and one line a cycle. With several ports each row begins with "
         "port, device and adapter_serial."},
@@ -68,7 +69,7 @@ constexpr std::array kOptions {
         "scan: how long each address is waited for, 10 to 10000 milliseconds (default 400, the read's "
         "time-out). A shorter wait scans faster but misses a module that answers slowly."},
     OptionSpec {"trace", "FILE",
-        "read, watch, calibrate, config: write the wire trace (every frame sent and taken, docs/trace.md) to "
+        "read, watch, calibrate, config, scan: write the wire trace (every frame sent and taken, docs/trace.md) to "
         "FILE, or to standard error for -."},
 };
 
@@ -271,7 +272,9 @@ QString helpText(std::optional<Command> only)
         {"1", "calibrate: the new coefficient was not confirmed at the prompt; nothing was sent"},
         {"2",
             "usage: no command, an unknown command or option, a missing --port, a value out of range; "
-            "calibrate without --yes when standard input is no terminal"},
+            "calibrate without --yes when standard input is no terminal; --operator or --reference-id with a "
+            "line break or another control character; a scan range outside 1 to 254 or reversed; records: a "
+            "record file that cannot be read"},
         {"3",
             "calibration refused: the new coefficient is outside 701 to 1399, or cannot be computed; "
             "nothing was sent"},
@@ -288,8 +291,10 @@ QString helpText(std::optional<Command> only)
             "watch with several ports: one of them could not be opened at the start"},
         {"6", "the calibration was written, but the module does not hold the new coefficient afterwards"},
         {"7",
-            "standard output or the trace file could not be written (a full disk, a closed output, a trace in "
-            "a folder that does not exist); a reader that goes away (a broken pipe) ends the program quietly "
+            "standard output, the trace file or calibrate's record file could not be written (a full disk, a "
+            "closed output, a trace or a record in a folder that does not exist; a record that cannot be "
+            "written is said with whether the module was calibrated and what it holds); a reader that goes away (a "
+            "broken pipe) ends the program quietly "
             "instead"},
         {"129, 130, 143",
             "SIGHUP, SIGINT (Ctrl+C) or SIGTERM ended the program (128 + the signal's number), "
@@ -320,7 +325,10 @@ QString helpText(std::optional<Command> only)
     text.append(QStringLiteral("  $ zemtar-cli read --port COM5 --json\n"
                                "  $ zemtar-cli calibrate --port /dev/ttyUSB0 --measured 24.5 --yes\n"
                                "  $ zemtar-cli watch --port COM5 --csv --interval 1000 > module.csv\n"
-                               "  $ zemtar-cli watch --port COM5 --port serial:A50285BI --json > bench.jsonl"));
+                               "  $ zemtar-cli watch --port COM5 --port serial:A50285BI --json > bench.jsonl\n"
+                               "  $ zemtar-cli calibrate --port COM5 --port COM6 --measured 24.5 --record cal.jsonl\n"
+                               "  $ zemtar-cli records cal.jsonl\n"
+                               "  $ zemtar-cli scan --port COM5 --timeout 100"));
     return text.join(u'\n') + u'\n';
 }
 
