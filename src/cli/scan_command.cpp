@@ -85,10 +85,18 @@ ExitStatus runScan(const Invocation &invocation)
         progress.clear();
         printLine(invocation.json ? findingJson(finding) : findingLine(finding), true);
     };
-    const auto summary = [&] {
+    // Said on standard error, so that standard output holds the findings only.
+    const auto summary = [&](int scanned) {
         progress.clear();
-        if (!invocation.json)
+        if (invocation.json)
+            return;
+        if (scanned == total)
             printError(QStringLiteral("%1 of %2 addresses answer").arg(found.size()).arg(total));
+        else
+            printError(QStringLiteral("%1 of the %2 addresses scanned answer (of %3 asked for)")
+                           .arg(found.size())
+                           .arg(scanned)
+                           .arg(total));
     };
     for (int address = invocation.scanFrom; address <= invocation.scanTo; ++address) {
         progress.show(address - invocation.scanFrom, int(found.size()));
@@ -97,11 +105,11 @@ ExitStatus runScan(const Invocation &invocation)
         try {
             stop.check();
         } catch (const CommandFailure &) {
-            summary();
+            summary(address - invocation.scanFrom);
             throw;
         }
         if (read.fault == modlink::ReadFault::PortNotOpen || read.fault == modlink::ReadFault::PortFailure) {
-            summary();
+            summary(address - invocation.scanFrom);
             throw CommandFailure(statusOf(read), messageOf(read, modlink::kFirstBlock, invocation.port.device));
         }
         // A reply's first byte is its module's address, whatever its CRC says.
@@ -119,7 +127,7 @@ ExitStatus runScan(const Invocation &invocation)
         found.append(finding);
         print(finding);
     }
-    summary();
+    summary(total);
     if (found.isEmpty())
         throw CommandFailure(ExitStatus::NoAnswer,
             QStringLiteral("no module answers on %1 at addresses %2 to %3")

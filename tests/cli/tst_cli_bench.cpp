@@ -74,6 +74,7 @@ private Q_SLOTS:
     void scanFindsTheAnsweringAddress();
     void scanDamagedReply();
     void scanLateReplyCountsForNoOtherAddress();
+    void scanEndsOnSigint();
 };
 
 // Two calibrations append two lines, each the object of --json with the operator, the reference
@@ -249,6 +250,24 @@ void TestCliBench::scanLateReplyCountsForNoOtherAddress()
     QCOMPARE(run.exitCode, 4);
     QCOMPARE(run.lines, QStringList());
     QVERIFY2(run.error.contains(QStringLiteral("no module answers")), qPrintable(run.error));
+}
+
+// SIGINT ends a scan with what it found so far and 128 + the signal's number.
+void TestCliBench::scanEndsOnSigint()
+{
+    PortFixture ports;
+    vmod::VirtualModule &module = ports.addModule(5);
+    module.setAddress(2);
+    CliProcess scan(ports);
+    scan.start({"scan", "--port=COM5", "--timeout=100"});
+    QVERIFY(scan.waitForLines(1));
+    scan.sendSignal(SIGINT);
+    QVERIFY(scan.waitForFinished());
+    QVERIFY(scan.exitedNormally());
+    QCOMPARE(scan.exitCode(), 128 + SIGINT);
+    QCOMPARE(scan.lines(), QStringList({"  2  V1.2"}));
+    QVERIFY2(scan.standardError().contains(QStringLiteral("addresses scanned answer (of 254 asked for)")),
+        qPrintable(scan.standardError()));
 }
 
 QTEST_GUILESS_MAIN(TestCliBench)
