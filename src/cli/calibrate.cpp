@@ -7,6 +7,7 @@
 #include "core/calibration_record.h"
 #include "core/decoding.h"
 #include "core/failure.h"
+#include "core/node_access.h"
 #include "core/numbers.h"
 #include "core/protocol.h"
 #include "core/sample_csv.h"
@@ -15,12 +16,16 @@
 #include <QDateTime>
 #include <QEventLoop>
 #include <QFile>
+#include <QSysInfo>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <utility>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace cli {
@@ -192,13 +197,13 @@ monitor::PollResult readAfter(modlink::Session &session, const Invocation &invoc
 }
 
 // Why the arithmetic gave no coefficient, in words.
-QString whyNoCoefficient(const toolkit::Failure &failure)
+QString whyNoCoefficient(const settings::CoefficientProposal &proposal)
 {
-    switch (failure.number()) {
+    switch (proposal.failureNumber) {
     case toolkit::kOverflow: return QStringLiteral("the result does not fit the coefficient's 16 bits");
     case toolkit::kDivisionByZero: return QStringLiteral("a division by zero");
     case toolkit::kTypeMismatch: return QStringLiteral("the DC value is no number");
-    default: return failure.text();
+    default: return proposal.failureText;
     }
 }
 
@@ -206,19 +211,11 @@ QString whyNoCoefficient(const toolkit::Failure &failure)
 constexpr qint64 kLongestAnswer = 64;
 
 // Asks on the terminal; only y or yes (in any case) confirms, and no answer (end of input) does
-// not.
-bool confirmed(std::int16_t coefficient, const QString &device)
+// not. The question is asked on the terminal that answers it (standard input), so that it is seen
+// whatever standard error is redirected to.
+bool confirmed(const QString &question)
 {
-    // The calibration goes to address 0, which every module on the line takes: the question says
-    // so, since a coefficient computed from one module's reading would reach all of them. It is
-    // asked on the terminal that answers it (standard input), so that it is seen whatever
-    // standard error is redirected to.
-    const QByteArray prompt =
-        QStringLiteral("The calibration goes to every module on %1 (address 0). Write the coefficient %2 to "
-                       "every module on this line? [y/N] ")
-            .arg(device)
-            .arg(coefficient)
-            .toUtf8();
+    const QByteArray prompt = question.toUtf8();
     if (::write(STDIN_FILENO, prompt.constData(), static_cast<std::size_t>(prompt.size())) != prompt.size()) {
         std::fwrite(prompt.constData(), 1, static_cast<std::size_t>(prompt.size()), stderr);
         std::fflush(stderr);
@@ -231,6 +228,86 @@ bool confirmed(std::int16_t coefficient, const QString &device)
     return text == QLatin1String("y") || text == QLatin1String("yes");
 }
 
+bool confirmed(std::int16_t coefficient, const QString &device)
+{
+    // The calibration goes to address 0, which every module on the line takes: the question says
+    // so, since a coefficient computed from one module's reading would reach all of them.
+    return confirmed(
+        QStringLiteral("The calibration goes to every module on %1 (address 0). Write the coefficient %2 to "
+                       "every module on this line? [y/N] ")
+            .arg(device)
+            .arg(coefficient));
+}
+
+// The record file of --record, opened for appending before anything goes to a module: a folder
+// that does not exist, or a file that may not be written, is refused then.
+class RecordFile
+{
+public:
+    explicit RecordFile(const QString &path) : path_(path)
+    {
+        fd_ = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        if (fd_ < 0)
+            throw CommandFailure(ExitStatus::OutputFailed,
+                QStringLiteral("the record file %1 cannot be opened (%2); nothing was sent")
+                    .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    ~RecordFile()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    RecordFile(const RecordFile &) = delete;
+    RecordFile &operator=(const RecordFile &) = delete;
+
+    // Appends the record as one line in one write, and flushes it to the disk. Empty when it is
+    // there; otherwise why not.
+    QString append(const QString &record)
+    {
+        const QByteArray line = record.toUtf8() + '\n';
+        ssize_t written = -1;
+        do {
+            written = ::write(fd_, line.constData(), static_cast<std::size_t>(line.size()));
+        } while (written < 0 && errno == EINTR);
+        if (written < 0)
+            return QString::fromLocal8Bit(std::strerror(errno));
+        if (written != line.size())
+            return QStringLiteral("only %1 of its %2 bytes were written").arg(written).arg(line.size());
+        // A file that cannot be synchronised (a pipe, a terminal) has nothing to flush.
+        if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS)
+            return QString::fromLocal8Bit(std::strerror(errno));
+        return {};
+    }
+    const QString &path() const { return path_; }
+
+private:
+    QString path_;
+    int fd_ = -1;
+};
+
+// What the module holds after a calibration, said plainly for a record that could not be written:
+// nobody must calibrate it twice, nor believe in a calibration that did not happen.
+QString moduleState(const records::CalibrationFacts &facts)
+{
+    const auto held = [&](const std::optional<int> &value) {
+        return value ? QString::number(*value) : QStringLiteral("an unknown coefficient");
+    };
+    switch (facts.verdict) {
+    case records::CalibrationVerdict::WrittenAndConfirmed:
+        return QStringLiteral("the module WAS calibrated: it holds the new coefficient %1 (before: %2)")
+            .arg(held(facts.coefficientAfter), held(facts.coefficientBefore));
+    case records::CalibrationVerdict::WrittenNotConfirmed:
+        return QStringLiteral("the coefficient %1 WAS sent to the module, but not confirmed: it holds %2 (before: %3)")
+            .arg(held(facts.coefficientWritten), held(facts.coefficientAfter), held(facts.coefficientBefore));
+    case records::CalibrationVerdict::NotWritten: break;
+    }
+    return QStringLiteral("the module was NOT calibrated: nothing was written, it holds %1")
+        .arg(held(facts.coefficientBefore));
+}
+
+// Calibrates the module of one port: the whole command with one --port.
+ExitStatus calibrateModule(const Invocation &invocation, RecordFile *record, const QString &prefix);
+
 } // namespace
 
 ExitStatus runCalibrate(const Invocation &invocation)
@@ -239,7 +316,54 @@ ExitStatus runCalibrate(const Invocation &invocation)
         throw CommandFailure(ExitStatus::Usage,
             QStringLiteral("calibrate asks for confirmation on a terminal, and standard input is none: give --yes "
                            "to write without asking"));
+    std::optional<RecordFile> record;
+    if (!invocation.record.isEmpty())
+        record.emplace(invocation.record);
+    if (invocation.ports.size() <= 1)
+        return calibrateModule(invocation, record ? &*record : nullptr, QString());
 
+    // Modules on one supply: each is calibrated in turn with the one reference, after one question.
+    QStringList names;
+    for (const PortChoice &port : invocation.ports)
+        names.append(port.name.isEmpty() ? port.device : port.name);
+    if (!invocation.yes
+        && !confirmed(QStringLiteral("Calibrate the modules on %1 with %2 V measured, each with the coefficient its "
+                                     "own reading gives (the steps go to address 0 of each line)? [y/N] ")
+                          .arg(names.join(QStringLiteral(", ")), invocation.measured)))
+        throw CommandFailure(ExitStatus::Declined, QStringLiteral("not confirmed; nothing was sent"));
+    std::optional<ExitStatus> firstFailure;
+    int calibrated = 0;
+    for (qsizetype i = 0; i < invocation.ports.size(); ++i) {
+        Invocation one = invocation;
+        one.port = invocation.ports.at(i);
+        one.ports = {one.port};
+        one.yes = true;
+        const QString prefix = names.at(i) + QStringLiteral(": ");
+        try {
+            calibrateModule(one, record ? &*record : nullptr, prefix);
+            ++calibrated;
+        } catch (const CommandFailure &failure) {
+            // A signal before the first step of a port ends the whole run: the operator wants out.
+            if (static_cast<int>(failure.status()) > 128) {
+                printError(prefix + failure.text());
+                throw CommandFailure(failure.status(),
+                    QStringLiteral("interrupted: %1 of %2 modules calibrated").arg(calibrated).arg(names.size()));
+            }
+            if (!firstFailure)
+                firstFailure = failure.status();
+            printError(prefix + failure.text());
+        }
+    }
+    if (firstFailure)
+        throw CommandFailure(
+            *firstFailure, QStringLiteral("%1 of %2 modules calibrated").arg(calibrated).arg(names.size()));
+    return ExitStatus::Done;
+}
+
+namespace {
+
+ExitStatus calibrateModule(const Invocation &invocation, RecordFile *record, const QString &prefix)
+{
     records::CalibrationFacts facts;
     facts.time = QDateTime::currentDateTime();
     facts.tool = QStringLiteral("zemtar-cli");
@@ -248,13 +372,25 @@ ExitStatus runCalibrate(const Invocation &invocation)
     facts.device = invocation.port.device;
     facts.address = invocation.address;
     facts.measuredV = toolkit::strictNumber(invocation.measured);
+    facts.operatorName = invocation.operatorName.isEmpty() ? modlink::loginName() : invocation.operatorName;
+    facts.referenceId = invocation.referenceId;
+    facts.host = QSysInfo::machineHostName();
     // With --json the record is the one line on standard output, whatever the end: the status
     // and the line on standard error are as without it.
     const auto ending = [&](ExitStatus status, const QString &why) {
         facts.exitStatus = static_cast<int>(status);
         facts.why = why;
+        const QString line = records::calibrationRecordJson(facts);
         if (invocation.json)
-            printLine(records::calibrationRecordJson(facts), true);
+            printLine(line, true);
+        if (record) {
+            const QString failure = record->append(line);
+            if (!failure.isEmpty())
+                throw CommandFailure(ExitStatus::OutputFailed,
+                    QStringLiteral("the record could not be written to %1 (%2); %3%4")
+                        .arg(record->path(), failure, moduleState(facts),
+                            why.isEmpty() ? QString() : QStringLiteral("; %1").arg(why)));
+        }
         if (status != ExitStatus::Done)
             throw CommandFailure(status, why);
         return status;
@@ -272,18 +408,17 @@ ExitStatus runCalibrate(const Invocation &invocation)
     facts.coefficientBefore = reading.coefficient;
 
     // The window's arithmetic, from the DC text it would show and the coefficient it would hold.
-    std::int16_t coefficient = 0;
-    try {
-        coefficient = settings::newCoefficient(reading.values.dc, reading.coefficient, invocation.measured);
-    } catch (const toolkit::Failure &failure) {
+    const settings::CoefficientProposal proposal =
+        settings::proposeCoefficient(reading.values.dc, reading.coefficient, invocation.measured);
+    if (!proposal.computed)
         return ending(ExitStatus::Refused,
             QStringLiteral("no coefficient follows from DC %1, the coefficient %2 and %3 V measured (%4); nothing "
                            "was sent")
                 .arg(reading.values.dc)
                 .arg(reading.coefficient)
-                .arg(invocation.measured, whyNoCoefficient(failure)));
-    }
-    if (!settings::coefficientAccepted(coefficient))
+                .arg(invocation.measured, whyNoCoefficient(proposal)));
+    const std::int16_t coefficient = *proposal.computed;
+    if (!proposal.accepted())
         return ending(ExitStatus::Refused,
             QStringLiteral("the new coefficient %1 (from DC %2, the coefficient %3 and %4 V measured) is outside 701 "
                            "to 1399; nothing was sent")
@@ -292,13 +427,11 @@ ExitStatus runCalibrate(const Invocation &invocation)
                 .arg(reading.coefficient)
                 .arg(invocation.measured));
     if (!invocation.json)
-        printLine(QStringLiteral("%1 -> %2").arg(reading.coefficient).arg(coefficient), true);
+        printLine(prefix + QStringLiteral("%1 -> %2").arg(reading.coefficient).arg(coefficient), true);
     if (!invocation.yes && !confirmed(coefficient, invocation.port.device))
         return ending(ExitStatus::Declined, QStringLiteral("not confirmed; nothing was sent"));
     facts.coefficientWritten = coefficient;
 
-    // The head of the calibration block, which the window sets once at its start.
-    settings::prepareCalibrationBlock(session.state);
     CalibrationRun run(session, invocation, coefficient);
     run.exec();
     facts.stepsSent = run.stepsSent();
@@ -329,8 +462,10 @@ ExitStatus runCalibrate(const Invocation &invocation)
     if (run.status() != ExitStatus::Done)
         return ending(run.status(), why);
     if (!invocation.json)
-        printLine(QStringLiteral("the module holds %1").arg(coefficient));
+        printLine(prefix + QStringLiteral("the module holds %1").arg(coefficient));
     return trace.finish(ending(ExitStatus::Done, QString()));
 }
+
+} // namespace
 
 } // namespace cli

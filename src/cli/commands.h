@@ -12,5 +12,7 @@ ExitStatus runRead(const Invocation &invocation);
 ExitStatus runWatch(const Invocation &invocation);
 ExitStatus runCalibrate(const Invocation &invocation);
 ExitStatus runConfig(const Invocation &invocation);
+ExitStatus runScan(const Invocation &invocation);
+ExitStatus runRecords(const Invocation &invocation);
 
 } // namespace cli

@@ -59,6 +59,8 @@ int main(int argc, char *argv[])
         case cli::Command::Watch: status = cli::runWatch(invocation); break;
         case cli::Command::Calibrate: status = cli::runCalibrate(invocation); break;
         case cli::Command::Config: status = cli::runConfig(invocation); break;
+        case cli::Command::Scan: status = cli::runScan(invocation); break;
+        case cli::Command::Records: status = cli::runRecords(invocation); break;
         }
         // What the command printed is only written once it leaves the buffer: a full disk shows
         // here.

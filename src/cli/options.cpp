@@ -32,7 +32,8 @@ constexpr std::array kOptions {
     OptionSpec {"port", "PORT",
         "The serial port: COM1 to COM16 (or 1 to 16), a device path such as /dev/ttyUSB0, or serial:NUMBER, "
         "the USB adapter with that serial number (as ports shows it), wherever it is plugged in. Every "
-        "command but ports needs it; watch takes it once for each module, each on a line of its own."},
+        "command but ports and records needs it; watch and calibrate take it once for each module, each on a "
+        "line of its own."},
     OptionSpec {"address", "N", "The module's address, 1 to 254 (default 1)."},
     OptionSpec {"retries", "N",
         "read, calibrate: how many times a read, or a calibration step, that got no valid reply is "
@@ -40,7 +41,8 @@ constexpr std::array kOptions {
     OptionSpec {"json", nullptr,
         "ports, read, config, calibrate: print JSON (one value, on one line); calibrate prints its record, "
         "whatever its end, instead of \"old -> new\". watch: one JSON object a cycle, a line each (JSON "
-        "Lines): the keys of read --json with the time, the cycle's status and round_trip_ms."},
+        "Lines): the keys of read --json with the time, the cycle's status and round_trip_ms. scan: one JSON object a "
+        "module found, a line each."},
     OptionSpec {"csv", nullptr,
         "watch: print CSV, a header line and one line a cycle. With several ports each row begins with "
         "port, device and adapter_serial."},
@@ -53,8 +55,21 @@ constexpr std::array kOptions {
         "read, watch: set each port's low-latency flag first (an FTDI adapter then passes replies on after 1 "
         "ms instead of its latency timer's 16), and say whether the system allowed it. Without it the tool "
         "changes no adapter setting."},
+    OptionSpec {"record", "FILE",
+        "calibrate: append the calibration's record (the object of --json, with the operator, the reference "
+        "and the host) to FILE as one line (JSON Lines), written at once and flushed to disk before the "
+        "command reports; whatever the calibration's end. A FILE in a folder that does not exist is refused "
+        "before anything is sent (7)."},
+    OptionSpec {"operator", "NAME", "calibrate: who calibrates, for the record (default: the login name)."},
+    OptionSpec {"reference-id", "TEXT",
+        "calibrate: the reference meter's asset or serial number, for the record (absent if not given)."},
+    OptionSpec {"from", "N", "scan: the first address asked, 1 to 254 (default 1)."},
+    OptionSpec {"to", "N", "scan: the last address asked, 1 to 254 (default 254)."},
+    OptionSpec {"timeout", "MS",
+        "scan: how long each address is waited for, 10 to 10000 milliseconds (default 400, the read's "
+        "time-out). A shorter wait scans faster but misses a module that answers slowly."},
     OptionSpec {"trace", "FILE",
-        "read, watch, calibrate, config: write the wire trace (every frame sent and taken, docs/trace.md) to "
+        "read, watch, calibrate, config, scan: write the wire trace (every frame sent and taken, docs/trace.md) to "
         "FILE, or to standard error for -."},
 };
 
@@ -62,7 +77,7 @@ struct CommandSpec
 {
     Command command;
     const char *name;
-    std::array<const char *, 9> options; // the options of kOptions it takes, nullptr after the last
+    std::array<const char *, 11> options; // the options of kOptions it takes, nullptr after the last
     const char *summary;
 };
 
@@ -87,12 +102,26 @@ constexpr std::array kCommands {
         "the others go on; the summary is per port, and the status is that of the worst port (5 a port that "
         "could not be opened, 4 one without a good cycle). A port given by serial:NUMBER is looked up again "
         "after its adapter went away, and waited for while none has the number."},
-    CommandSpec {Command::Calibrate, "calibrate", {"port", "address", "measured", "yes", "retries", "json", "trace"},
+    CommandSpec {Command::Calibrate, "calibrate",
+        {"port", "address", "measured", "yes", "retries", "json", "trace", "record", "operator", "reference-id"},
         "Calibrate the module's DC supply measurement: read the module, compute the new coefficient from "
         "the DC value and the --measured voltage, print \"old -> new\", ask for confirmation (unless --yes), "
         "write it in four steps a second apart, and read it back. The four steps go to address 0, which every "
         "module on the line takes, whatever --address says (the reads go to --address): calibrate with one "
-        "module on the line. Without --yes, standard input must be a terminal, where the question is asked."},
+        "module on the line. Without --yes, standard input must be a terminal, where the question is asked. "
+        "With several --port (modules on one supply), each port's module is calibrated with the one "
+        "--measured voltage, one port after the other; the question is asked once for all, each line of "
+        "output begins with its port, a port that fails is said and the others go on, and the status is 0 "
+        "when every module holds its new coefficient, else that of the first port that failed."},
+    CommandSpec {Command::Scan, "scan", {"port", "from", "to", "timeout", "json", "trace"},
+        "Ask each address from --from to --to for registers 0 to 20 and print those that answer, with the "
+        "module's version; a reply counts for an address only when it carries that address, and a reply "
+        "with a bad CRC is printed as \"answers, reply damaged\". On a terminal, progress goes to standard "
+        "error. SIGINT, SIGTERM and SIGHUP end it with what was found so far and 128 + the signal's number. "
+        "Status 0 when a module answered, 4 when none did."},
+    CommandSpec {Command::Records, "records", {nullptr},
+        "records FILE: print a calibration record file (of calibrate --record) as a table: time, operator, "
+        "module, coefficient before -> after, verdict."},
     CommandSpec {Command::Config, "config", {"port", "address", "json", "trace"},
         "Read the module's configuration block (registers 21 to 40; two attempts of 500 ms each) and print "
         "the calibration coefficient and the twenty registers."},
@@ -168,8 +197,9 @@ int wholeNumber(const QString &option, const QString &text, qint64 lowest, qint6
 
 QString usageHint()
 {
-    return QStringLiteral("usage: zemtar-cli COMMAND [OPTIONS], COMMAND one of ports, read, watch, calibrate, config; "
-                          "'zemtar-cli --help' or 'zemtar-cli COMMAND --help' tells more");
+    return QStringLiteral(
+        "usage: zemtar-cli COMMAND [OPTIONS], COMMAND one of ports, read, watch, calibrate, config, scan, records; "
+        "'zemtar-cli --help' or 'zemtar-cli COMMAND --help' tells more");
 }
 
 QString helpText(std::optional<Command> only)
@@ -194,6 +224,8 @@ QString helpText(std::optional<Command> only)
                 parts.append(required ? part : QStringLiteral("[%1]").arg(part));
             }
         }
+        if (command.command == Command::Records)
+            parts.append(QStringLiteral("FILE"));
         usageLines +=
             (usageLines.isEmpty() ? QStringLiteral("Usage: ") : QStringLiteral("\n  or:  ")) + parts.join(u' ');
     }
@@ -240,7 +272,9 @@ QString helpText(std::optional<Command> only)
         {"1", "calibrate: the new coefficient was not confirmed at the prompt; nothing was sent"},
         {"2",
             "usage: no command, an unknown command or option, a missing --port, a value out of range; "
-            "calibrate without --yes when standard input is no terminal"},
+            "calibrate without --yes when standard input is no terminal; --operator or --reference-id with a "
+            "line break or another control character; a scan range outside 1 to 254 or reversed; records: a "
+            "record file that cannot be read"},
         {"3",
             "calibration refused: the new coefficient is outside 701 to 1399, or cannot be computed; "
             "nothing was sent"},
@@ -257,8 +291,10 @@ QString helpText(std::optional<Command> only)
             "watch with several ports: one of them could not be opened at the start"},
         {"6", "the calibration was written, but the module does not hold the new coefficient afterwards"},
         {"7",
-            "standard output or the trace file could not be written (a full disk, a closed output, a trace in "
-            "a folder that does not exist); a reader that goes away (a broken pipe) ends the program quietly "
+            "standard output, the trace file or calibrate's record file could not be written (a full disk, a "
+            "closed output, a trace or a record in a folder that does not exist; a record that cannot be "
+            "written is said with whether the module was calibrated and what it holds); a reader that goes away (a "
+            "broken pipe) ends the program quietly "
             "instead"},
         {"129, 130, 143",
             "SIGHUP, SIGINT (Ctrl+C) or SIGTERM ended the program (128 + the signal's number), "
@@ -289,7 +325,10 @@ QString helpText(std::optional<Command> only)
     text.append(QStringLiteral("  $ zemtar-cli read --port COM5 --json\n"
                                "  $ zemtar-cli calibrate --port /dev/ttyUSB0 --measured 24.5 --yes\n"
                                "  $ zemtar-cli watch --port COM5 --csv --interval 1000 > module.csv\n"
-                               "  $ zemtar-cli watch --port COM5 --port serial:A50285BI --json > bench.jsonl"));
+                               "  $ zemtar-cli watch --port COM5 --port serial:A50285BI --json > bench.jsonl\n"
+                               "  $ zemtar-cli calibrate --port COM5 --port COM6 --measured 24.5 --record cal.jsonl\n"
+                               "  $ zemtar-cli records cal.jsonl\n"
+                               "  $ zemtar-cli scan --port COM5 --timeout 100"));
     return text.join(u'\n') + u'\n';
 }
 
@@ -350,7 +389,7 @@ CommandLine parseCommandLine(
             if (const CommandSpec *command = findCommand(positional.at(1)))
                 line.helpCommand = command->command;
             else
-                usage(QStringLiteral("unknown command '%1' (ports, read, watch, calibrate or config)")
+                usage(QStringLiteral("unknown command '%1' (ports, read, watch, calibrate, config, scan or records)")
                           .arg(positional.at(1)));
         }
         return line;
@@ -359,9 +398,16 @@ CommandLine parseCommandLine(
         usage(QStringLiteral("no command given; %1").arg(usageHint()));
     const CommandSpec *command = findCommand(positional.first());
     if (!command)
-        usage(QStringLiteral("unknown command '%1' (ports, read, watch, calibrate or config)").arg(positional.first()));
-    if (positional.size() > 1)
-        usage(QStringLiteral("unexpected argument '%1'").arg(positional.at(1)));
+        usage(QStringLiteral("unknown command '%1' (ports, read, watch, calibrate, config, scan or records)")
+                  .arg(positional.first()));
+    if (command->command == Command::Records) {
+        if (positional.size() < 2)
+            usage(QStringLiteral("records needs the record file: zemtar-cli records FILE"));
+        line.invocation.recordsFile = positional.at(1);
+    }
+    const int expected = command->command == Command::Records ? 2 : 1;
+    if (positional.size() > expected)
+        usage(QStringLiteral("unexpected argument '%1'").arg(positional.at(expected)));
     for (const QString &name : parser.optionNames()) {
         const QString longName = name.size() == 1 ? QString() : name;
         if (!takesOption(*command, longName))
@@ -379,8 +425,9 @@ CommandLine parseCommandLine(
         if (!isSet("port"))
             usage(QStringLiteral("%1 needs --port").arg(QLatin1String(command->name)));
         const QStringList given = parser.values(QStringLiteral("port"));
-        if (given.size() > 1 && command->command != Command::Watch)
-            usage(QStringLiteral("%1 takes one --port (watch takes several)").arg(QLatin1String(command->name)));
+        if (given.size() > 1 && command->command != Command::Watch && command->command != Command::Calibrate)
+            usage(QStringLiteral("%1 takes one --port (watch and calibrate take several)")
+                      .arg(QLatin1String(command->name)));
         for (const QString &text : given) {
             PortChoice port = choosePort(text, numbers, serialLookup);
             // One device under two names would be polled twice over one line, each poll breaking
@@ -416,6 +463,34 @@ CommandLine parseCommandLine(
             usage(QStringLiteral("--measured wants a voltage such as 24.5, not '%1'").arg(invocation.measured));
         }
     }
+    // The operator and the reference go into a record, one line of a file: a line break or another
+    // control character would break it, or forge a second line.
+    for (const char *name : {"operator", "reference-id"}) {
+        if (!isSet(name))
+            continue;
+        const QString text = value(name);
+        if (text.trimmed().isEmpty())
+            usage(QStringLiteral("--%1 wants a text").arg(QLatin1String(name)));
+        for (const QChar c : text) {
+            if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+                usage(QStringLiteral("--%1 must not hold a line break or another control character")
+                          .arg(QLatin1String(name)));
+        }
+    }
+    invocation.operatorName = value("operator");
+    invocation.referenceId = value("reference-id");
+    invocation.record = value("record");
+    if (isSet("record") && invocation.record.isEmpty())
+        usage(QStringLiteral("--record wants a file name"));
+    if (isSet("from"))
+        invocation.scanFrom = wholeNumber(QStringLiteral("from"), value("from"), kLowestAddress, kHighestAddress);
+    if (isSet("to"))
+        invocation.scanTo = wholeNumber(QStringLiteral("to"), value("to"), kLowestAddress, kHighestAddress);
+    if (invocation.scanFrom > invocation.scanTo)
+        usage(QStringLiteral("--from %1 is above --to %2").arg(invocation.scanFrom).arg(invocation.scanTo));
+    if (isSet("timeout"))
+        invocation.scanTimeout = std::chrono::milliseconds(
+            wholeNumber(QStringLiteral("timeout"), value("timeout"), kShortestScanTimeout, kLongestScanTimeout));
     invocation.json = isSet("json");
     invocation.csv = isSet("csv");
     invocation.yes = isSet("yes");

@@ -12,7 +12,7 @@
 
 namespace cli {
 
-enum class Command { Ports, Read, Watch, Calibrate, Config };
+enum class Command { Ports, Read, Watch, Calibrate, Config, Scan, Records };
 
 inline constexpr int kLowestAddress = 1;
 inline constexpr int kHighestAddress = 254;
@@ -24,6 +24,9 @@ inline constexpr int kMostRetries = 100;
 inline constexpr std::chrono::milliseconds kDefaultInterval {500};
 inline constexpr std::chrono::milliseconds kShortestInterval {150};
 inline constexpr std::chrono::milliseconds kLongestInterval {24 * 60 * 60 * 1000};
+// The scan's wait for each address, in milliseconds.
+inline constexpr int kShortestScanTimeout = 10;
+inline constexpr int kLongestScanTimeout = 10000;
 
 // A command and its options, checked.
 struct Invocation
@@ -41,6 +44,13 @@ struct Invocation
     bool yes = false;
     bool lowLatency = false; // read, watch: set each port's low-latency flag first
     QString trace; // --trace: the wire trace's file, "-" for standard error; empty: none
+    QString record; // calibrate: the record file (JSON Lines) a calibration is appended to; empty: none
+    QString operatorName; // calibrate: who calibrates; empty: the login name
+    QString referenceId; // calibrate: the reference meter's asset or serial number; empty: none given
+    int scanFrom = kLowestAddress; // scan: the first and last address asked
+    int scanTo = kHighestAddress;
+    std::optional<std::chrono::milliseconds> scanTimeout; // scan: each address's wait; none: the read's
+    QString recordsFile; // records: the record file to show
 };
 
 struct CommandLine

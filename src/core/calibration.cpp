@@ -53,6 +53,19 @@ bool coefficientAccepted(std::int16_t coefficient)
     return coefficient > kLowestRejected && coefficient < kHighestRejected;
 }
 
+CoefficientProposal proposeCoefficient(const QString &dcLabelText, std::int16_t Cal_Factor, const QString &entryText)
+{
+    CoefficientProposal proposal;
+    try {
+        proposal.computed = newCoefficient(dcLabelText, Cal_Factor, entryText);
+    } catch (const toolkit::Failure &failure) {
+        // No number on show, a zero divisor or a coefficient beyond 16 bits.
+        proposal.failureNumber = failure.number();
+        proposal.failureText = failure.text();
+    }
+    return proposal;
+}
+
 void prepareCalibrationBlock(modlink::ModuleState &state)
 {
     state.Tx_Data[kBlockHeadFirst] = 1;
@@ -109,21 +122,16 @@ Calibration::Calibration(
 bool Calibration::begin(const QString &dcText, const QString &entryText)
 {
     modlink::ModuleState &state = session_.state;
-    try {
-        const std::int16_t coefficient = newCoefficient(dcText, state.Cal_Factor, entryText);
-        // Only an accepted coefficient replaces the module's in Cal_Factor: a second click before
-        // the next poll computes from it. A rejected one kept there could lead to a wrong
-        // coefficient that passes the range test (14 V typed against 10.00 gives 1400; 9 V typed
-        // next would give 1260 instead of 900).
-        if (coefficientAccepted(coefficient)) {
-            const std::int16_t moduleCoefficient = state.Cal_Factor;
-            state.Cal_Factor = coefficient;
-            startWriting(coefficient, moduleCoefficient);
-            return true;
-        }
-    } catch (const toolkit::Failure &) {
-        // No number on show, a zero divisor or a coefficient beyond 16 bits: Cal_Factor keeps
-        // its value. Neither this nor a rejection is reported.
+    const CoefficientProposal proposal = proposeCoefficient(dcText, state.Cal_Factor, entryText);
+    // Only an accepted coefficient replaces the module's in Cal_Factor: a second click before the
+    // next poll computes from it. A rejected one kept there could lead to a wrong coefficient that
+    // passes the range test (14 V typed against 10.00 gives 1400; 9 V typed next would give 1260
+    // instead of 900). Neither a failed arithmetic nor a rejection is reported.
+    if (proposal.accepted()) {
+        const std::int16_t moduleCoefficient = state.Cal_Factor;
+        state.Cal_Factor = *proposal.computed;
+        startWriting(*proposal.computed, moduleCoefficient);
+        return true;
     }
     coefficientBefore_ = state.Cal_Factor;
     coefficient_.reset();
@@ -138,9 +146,10 @@ void Calibration::startWriting(std::int16_t coefficient, std::int16_t coefficien
     modlink::ModuleState &state = session_.state;
     coefficientBefore_ = coefficientBefore;
     coefficient_ = coefficient;
+    prepareCalibrationBlock(state);
     storeCoefficient(state, coefficient);
     state.Set_Step = 0;
-    retriesLeft_ = parameters_.stepRetries.value_or(0);
+    retriesLeft_ = retriesPerStep();
     running_ = true;
     stepBegun_ = false;
     view_.calibrationStarted();
@@ -166,16 +175,15 @@ bool Calibration::takeRetry()
 void Calibration::nextStep()
 {
     ++session_.state.Set_Step;
-    retriesLeft_ = parameters_.stepRetries.value_or(0);
+    retriesLeft_ = retriesPerStep();
 }
+
+bool Calibration::retryUnanswered() { return operatorDecides() ? view_.retryUnansweredCommand() : takeRetry(); }
 
 bool Calibration::exchange(std::uint8_t step)
 {
-    if (parameters_.stepRetries)
-        return calibrationExchange(
-            session_.transactions(), session_.state.Tx_Data, step, [this] { return takeRetry(); });
     return calibrationExchange(
-        session_.transactions(), session_.state.Tx_Data, step, [this] { return view_.retryUnansweredCommand(); });
+        session_.transactions(), session_.state.Tx_Data, step, [this] { return retryUnanswered(); });
 }
 
 void Calibration::onTimer1Tick()
@@ -189,7 +197,7 @@ void Calibration::onTimer1Tick()
     try {
         if (!session_.ports().Open_Port()) {
             // The same step is tried at the next tick.
-            if (!parameters_.stepRetries)
+            if (operatorDecides())
                 view_.portFailed();
             else if (!takeRetry())
                 finish({.outcome = CalibrationOutcome::PortLost, .step = Set_Step});
@@ -199,7 +207,7 @@ void Calibration::onTimer1Tick()
     } catch (const toolkit::Failure &failure) {
         // A second failure inside a command exchange, or a failure of the final discard after
         // a block write. The command line tries the same step again at the next tick.
-        if (parameters_.stepRetries) {
+        if (!operatorDecides()) {
             Timer1.setEnabled(true);
             if (takeRetry())
                 return;
@@ -259,8 +267,8 @@ void Calibration::readBack()
 {
     const std::uint8_t address = *parameters_.readBackAddress;
     CalibrationResult result;
-    result.readBack = session_.readBlock(
-        modlink::kSecondBlock, [address] { return address; }, {.retries = parameters_.stepRetries.value_or(0)});
+    result.readBack =
+        session_.readBlock(modlink::kSecondBlock, [address] { return address; }, {.retries = retriesPerStep()});
     finish(result);
 }
 

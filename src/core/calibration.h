@@ -35,8 +35,27 @@ std::int16_t newCoefficient(const QString &dcLabelText, std::int16_t Cal_Factor,
 // Only 701 to 1399 are written to the module.
 bool coefficientAccepted(std::int16_t coefficient);
 
+// What the arithmetic proposes from the DC text, Cal_Factor and the entry: a coefficient to
+// write, or why there is none.
+struct CoefficientProposal
+{
+    // The arithmetic's result, accepted or not; none when it failed.
+    std::optional<std::int16_t> computed {};
+    // Why the arithmetic gave no result (a number of toolkit::Failure: kTypeMismatch, kOverflow,
+    // kDivisionByZero), and its text; 0 when it gave one.
+    int failureNumber = 0;
+    QString failureText {};
+
+    // True when the result is one to write (701 to 1399).
+    bool accepted() const { return computed && coefficientAccepted(*computed); }
+};
+
+// The one place the coefficient is proposed: newCoefficient and the range test together. Never
+// throws.
+CoefficientProposal proposeCoefficient(const QString &dcLabelText, std::int16_t Cal_Factor, const QString &entryText);
+
 // The head of the calibration block, as the window's load procedure sets it once: Tx_Data(0) = 1,
-// Tx_Data(1) = 0. A program without that window (the command line) sets it before its first write.
+// Tx_Data(1) = 0. Starting a write sets it again, so that no program has to remember it.
 void prepareCalibrationBlock(modlink::ModuleState &state);
 
 // Puts an accepted (positive) coefficient into the calibration block: Tx_Data(12) its low byte,
@@ -116,12 +135,13 @@ public:
     Calibration(modlink::Session &session, CalibrationView &view, CalibrationParameters parameters = {},
         QObject *parent = nullptr);
 
-    // The window's Set: computes the new coefficient from the DC text on show, the present
+    // The window's Set: proposes the new coefficient from the DC text on show, the present
     // Cal_Factor and the entry, and starts writing it when it is accepted (701 to 1399).
     // Otherwise Cal_Factor stays the module's, nothing is sent, nothing is reported, and the
     // view is told the calibration ended (Rejected). True when the write started.
     bool begin(const QString &dcText, const QString &entryText);
-    // Starts writing an accepted coefficient (the command line computes and confirms it first).
+    // Starts writing an accepted coefficient (the command line proposes and confirms it first):
+    // prepares the calibration block and sets the first step going.
     void start(std::int16_t coefficient);
     // One step of the write sequence, the one Set_Step names.
     void onTimer1Tick();
@@ -142,6 +162,12 @@ private:
     bool exchange(std::uint8_t step);
     // Takes one attempt from the step's retries; false when none is left.
     bool takeRetry();
+    // Whether an unanswered command is sent again: the operator says, or the step's retries.
+    bool retryUnanswered();
+    // Whether the operator decides (no step retries given): read here only.
+    bool operatorDecides() const { return !parameters_.stepRetries; }
+    // The further attempts each step has (none where the operator decides).
+    int retriesPerStep() const { return parameters_.stepRetries.value_or(0); }
     void nextStep();
     void startWriting(std::int16_t coefficient, std::int16_t coefficientBefore);
     // Back to idle: Set_Step 0, Timer1 off, and the view told.

@@ -11,7 +11,7 @@ namespace records {
 
 // The version of the calibration record, its first member "format": it goes up when a key
 // changes its meaning or goes.
-inline constexpr int kCalibrationRecordFormat = 1;
+inline constexpr int kCalibrationRecordFormat = 2;
 
 // How a calibration ended, as far as the module is concerned.
 enum class CalibrationVerdict {
@@ -29,6 +29,9 @@ struct CalibrationFacts
     QDateTime time; // when the calibration began (its first read)
     QString tool; // "zemtar-cli", "zemtar"
     QString toolVersion;
+    QString operatorName; // who calibrated
+    QString referenceId; // the reference meter's asset or serial number; empty: not given
+    QString host; // the computer's name
     QString port; // "COM5"; empty for a port given by its path
     QString device; // "/dev/ttyUSB0"
     QString adapterMaker; // where the system knows the adapter
@@ -49,9 +52,9 @@ struct CalibrationFacts
 };
 
 // The record as one JSON object on one line, its keys in this order: format, time (ISO 8601 with
-// the UTC offset, to the millisecond), tool, tool_version, port, device, adapter {maker, product,
-// serial}, address, module_version, measured_v, dc_before_v, coefficient_before,
-// coefficient_written, dc_after_v, coefficient_after, steps_sent, verdict, why, exit_status.
+// the UTC offset, to the millisecond), tool, tool_version, operator, reference_id, host, port, device, adapter {maker,
+// product, serial}, address, module_version, measured_v, dc_before_v, coefficient_before, coefficient_written,
+// dc_after_v, coefficient_after, steps_sent, verdict, why, exit_status.
 QString calibrationRecordJson(const CalibrationFacts &facts);
 
 } // namespace records

@@ -113,7 +113,10 @@ BlockRead Session::readOnce(
         read.fault = ReadFault::None;
         read.reply = reply.Rx_Data;
         break;
-    case ReadOutcome::BadCrc: read.fault = ReadFault::BadCrc; break;
+    case ReadOutcome::BadCrc:
+        read.fault = ReadFault::BadCrc;
+        read.reply = reply.Rx_Data;
+        break;
     case ReadOutcome::NoReply:
         read.fault = read.bytesReceived == 0 ? ReadFault::NoReply : ReadFault::WrongLength;
         break;

@@ -48,7 +48,7 @@ enum class ReadFault {
 struct BlockRead
 {
     ReadFault fault = ReadFault::None;
-    QByteArray reply {}; // the whole reply when fault is None
+    QByteArray reply {}; // the whole reply when fault is None or BadCrc (then as it came)
     int bytesReceived = 0; // with WrongLength
     int attempts = 0;
     int failureNumber = 0; // with PortNotOpen and PortFailure: the serial control's failure

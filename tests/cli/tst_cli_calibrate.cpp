@@ -303,7 +303,9 @@ void TestCliCalibrate::record()
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.lines.size(), 1);
     const QString line = run.lines.first();
-    QVERIFY2(line.startsWith(QStringLiteral("{\"format\": 1, \"time\": \"")), qPrintable(line));
+    QVERIFY2(line.startsWith(QStringLiteral("{\"format\": 2, \"time\": \"")), qPrintable(line));
+    QVERIFY2(line.contains(QStringLiteral("\"operator\": \"")), qPrintable(line));
+    QVERIFY2(line.contains(QStringLiteral("\"reference_id\": null, \"host\": ")), qPrintable(line));
     const QString expected = QStringLiteral(
         "\"port\": \"COM5\", \"device\": \"%1\", \"adapter\": {\"maker\": null, \"product\": null, \"serial\": "
         "null}, \"address\": 1, \"module_version\": \"V1.2\", \"measured_v\": 24.5, \"dc_before_v\": 24, "

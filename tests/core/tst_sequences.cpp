@@ -92,7 +92,6 @@ struct SequenceRig
     // Runs a calibration of the coefficient 1021 to its end.
     settings::CalibrationResult calibrate(const settings::CalibrationParameters &parameters)
     {
-        settings::prepareCalibrationBlock(session.state);
         settings::Calibration calibration(session, view, parameters);
         calibration.start(1021);
         if (!QTest::qWaitFor([this] { return view.calibrationResult.has_value(); }, 20000))

@@ -235,7 +235,7 @@ void TestRecord::calibrationRecord()
     QCOMPARE(rig.boxes.shown.size(), 1);
     QCOMPARE(rig.boxes.shown[0].message.text, QStringLiteral("校准记录已保存到 %1。").arg(rig.fileToGive));
     const QJsonObject record = jsonOf(rig.fileToGive);
-    QCOMPARE(record.value("format").toInt(), 1);
+    QCOMPARE(record.value("format").toInt(), 2);
     QCOMPARE(record.value("tool").toString(), QStringLiteral("zemtar"));
     QCOMPARE(record.value("port").toString(), QStringLiteral("COM5"));
     QCOMPARE(record.value("adapter").toObject().value("serial").toString(), QStringLiteral("A10K1234"));
