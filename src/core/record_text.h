@@ -29,6 +29,8 @@ QString decimalText(double value);
 // them.
 QString csvField(const QString &text);
 QString csvLine(const QStringList &fields);
+// Adds a field to a line being built (the comma before it is the caller's).
+void appendCsvField(QString &line, const QString &text);
 
 // One JSON value as text (strings quoted and escaped), and objects whose members keep the order
 // given; the values are JSON text already. Compact, on one line: ", " and ": " between the parts.
