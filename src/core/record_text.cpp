@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 namespace records {
@@ -27,17 +26,37 @@ QString isoTimestamp(const QDateTime &time)
     }
     // Written from the parts: the watch writes a time stamp every cycle, and QDateTime::toString
     // costs ten times as much.
-    char text[32];
-    const int length = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02d:%02d", date.year(),
-        date.month(), date.day(), clock.hour(), clock.minute(), clock.second(), clock.msec(),
-        offsetSeconds < 0 ? '-' : '+', offsetMinutes / 60, offsetMinutes % 60);
-    return QString::fromLatin1(text, length);
+    char text[] = "0000-00-00T00:00:00.000+00:00";
+    const auto put = [&text](int at, int width, int value) {
+        for (int i = at + width - 1; i >= at; --i, value /= 10)
+            text[i] = char('0' + value % 10);
+    };
+    put(0, 4, date.year());
+    put(5, 2, date.month());
+    put(8, 2, date.day());
+    put(11, 2, clock.hour());
+    put(14, 2, clock.minute());
+    put(17, 2, clock.second());
+    put(20, 3, clock.msec());
+    text[23] = offsetSeconds < 0 ? '-' : '+';
+    put(24, 2, offsetMinutes / 60);
+    put(27, 2, offsetMinutes % 60);
+    return QString::fromLatin1(text, sizeof text - 1);
 }
 
 QString decimalText(double value)
 {
-    if (!std::isfinite(value))
-        return QStringLiteral("null");
+    QString text;
+    appendDecimalText(text, value);
+    return text;
+}
+
+void appendDecimalText(QString &line, double value)
+{
+    if (!std::isfinite(value)) {
+        line += QLatin1StringView("null");
+        return;
+    }
     // Fifteen significant digits: as many decimals as the magnitude leaves of them.
     const int digitsBeforePoint = value == 0 ? 1 : std::max(1, int(std::floor(std::log10(std::fabs(value)))) + 1);
     const int decimals = std::max(0, 15 - digitsBeforePoint);
@@ -51,7 +70,8 @@ QString decimalText(double value)
             const char *point = std::find(shortest, end, '.');
             if (point == end || end - point - 1 <= decimals) {
                 const QLatin1StringView text(shortest, end);
-                return text == QLatin1StringView("-0") ? QStringLiteral("0") : QString(text);
+                line += text == QLatin1StringView("-0") ? QLatin1StringView("0") : text;
+                return;
             }
         }
     }
@@ -64,9 +84,7 @@ QString decimalText(double value)
             --length;
         text.truncate(length);
     }
-    if (text == u"-0")
-        text = QStringLiteral("0");
-    return text;
+    line += text == u"-0" ? QStringLiteral("0") : text;
 }
 
 QString csvField(const QString &text)

@@ -24,6 +24,8 @@ QString isoTimestamp(const QDateTime &time);
 // trailing zeros, never "-0" (1000000 stays 1000000). A value that is not finite gives "null",
 // which is what JSON makes of it.
 QString decimalText(double value);
+// The same, added to a line being built.
+void appendDecimalText(QString &line, double value);
 
 // A CSV field, quoted when it holds a comma, a quote or a line break (RFC 4180), and a line of
 // them.

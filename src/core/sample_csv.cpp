@@ -117,7 +117,7 @@ QString sampleCsvRow(const QDateTime &time, const monitor::PollResult &result)
     for (const NumberColumn &column : kNumberColumns) {
         row += u',';
         if (firstBlock)
-            row += decimalText(result.numbers.*column.member);
+            appendDecimalText(row, result.numbers.*column.member);
     }
     row += u',';
     if (result.good() && result.roundTrip)
