@@ -96,7 +96,14 @@ QString csvField(const QString &text)
     return u'"' + quoted + u'"';
 }
 
-void appendCsvField(QString &line, const QString &text) { line += csvField(text); }
+void appendCsvField(QString &line, const QString &text)
+{
+    const auto plain = [](QChar c) { return c != u',' && c != u'"' && c != u'\n' && c != u'\r'; };
+    if (std::all_of(text.cbegin(), text.cend(), plain))
+        line += text;
+    else
+        line += csvField(text);
+}
 
 QString csvLine(const QStringList &fields)
 {
