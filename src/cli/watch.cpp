@@ -95,6 +95,7 @@ public:
             // watch runs, a lost adapter only fails cycles until it is back.
             openPort(*session_, port_);
             columns_ = {port_.name, port_.device, adapterSerialOf(port_)};
+            csvColumns_ = csvLine({columns_.port, port_.shownDevice(), columns_.adapterSerial}) + u',';
         } catch (const CommandFailure &failure) {
             if (!several_)
                 throw;
@@ -156,9 +157,7 @@ private:
         }
         if (invocation_.csv) {
             const QString line = records::sampleCsvRow(started, result);
-            if (!several_)
-                return line;
-            return csvLine({columns_.port, device, columns_.adapterSerial}) + u',' + line;
+            return several_ ? csvColumns_ + line : line;
         }
         const QString line = watchLine(started, result, device);
         return several_ ? (port_.name.isEmpty() ? device : port_.name) + QStringLiteral("  ") + line : line;
@@ -228,6 +227,7 @@ private:
     const bool several_;
     const Owner owner_;
     PortColumns columns_;
+    QString csvColumns_; // the CSV row's first three fields and the comma after them
     std::unique_ptr<modlink::Session> session_;
     std::unique_ptr<TraceFile> trace_;
     std::unique_ptr<AddressedPoll> view_;

@@ -3,6 +3,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -12,29 +14,77 @@ QString isoTimestamp(const QDateTime &time)
 {
     const int offsetSeconds = time.offsetFromUtc();
     const int offsetMinutes = std::abs(offsetSeconds) / 60;
-    return time.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"))
-        + QStringLiteral("%1%2:%3")
-              .arg(offsetSeconds < 0 ? QStringLiteral("-") : QStringLiteral("+"))
-              .arg(offsetMinutes / 60, 2, 10, QLatin1Char('0'))
-              .arg(offsetMinutes % 60, 2, 10, QLatin1Char('0'));
+    const QDate date = time.date();
+    const QTime clock = time.time();
+    if (date.year() < 0 || date.year() > 9999) {
+        // Outside four digits of years, as Qt writes them.
+        return time.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"))
+            + QStringLiteral("%1%2:%3")
+                  .arg(offsetSeconds < 0 ? QStringLiteral("-") : QStringLiteral("+"))
+                  .arg(offsetMinutes / 60, 2, 10, QLatin1Char('0'))
+                  .arg(offsetMinutes % 60, 2, 10, QLatin1Char('0'));
+    }
+    // Written from the parts: the watch writes a time stamp every cycle, and QDateTime::toString
+    // costs ten times as much.
+    char text[] = "0000-00-00T00:00:00.000+00:00";
+    const auto put = [&text](int at, int width, int value) {
+        for (int i = at + width - 1; i >= at; --i, value /= 10)
+            text[i] = char('0' + value % 10);
+    };
+    put(0, 4, date.year());
+    put(5, 2, date.month());
+    put(8, 2, date.day());
+    put(11, 2, clock.hour());
+    put(14, 2, clock.minute());
+    put(17, 2, clock.second());
+    put(20, 3, clock.msec());
+    text[23] = offsetSeconds < 0 ? '-' : '+';
+    put(24, 2, offsetMinutes / 60);
+    put(27, 2, offsetMinutes % 60);
+    return QString::fromLatin1(text, sizeof text - 1);
 }
 
 QString decimalText(double value)
 {
-    if (!std::isfinite(value))
-        return QStringLiteral("null");
+    QString text;
+    appendDecimalText(text, value);
+    return text;
+}
+
+void appendDecimalText(QString &line, double value)
+{
+    if (!std::isfinite(value)) {
+        line += QLatin1StringView("null");
+        return;
+    }
     // Fifteen significant digits: as many decimals as the magnitude leaves of them.
     const int digitsBeforePoint = value == 0 ? 1 : std::max(1, int(std::floor(std::log10(std::fabs(value)))) + 1);
-    QString text = QString::number(value, 'f', std::max(0, 15 - digitsBeforePoint));
-    if (text.contains(u'.')) {
-        while (text.endsWith(u'0'))
-            text.chop(1);
-        if (text.endsWith(u'.'))
-            text.chop(1);
+    const int decimals = std::max(0, 15 - digitsBeforePoint);
+    // The shortest text that reads back as the value is the value taken to those decimals
+    // whenever it has no more of them: below 10^15 a double lies closer to that text than half
+    // the last decimal's unit. It is the common case, and far cheaper than rounding with Qt.
+    if (std::fabs(value) < 1e15) {
+        char shortest[32];
+        const auto [end, error] = std::to_chars(shortest, shortest + sizeof shortest, value, std::chars_format::fixed);
+        if (error == std::errc()) {
+            const char *point = std::find(shortest, end, '.');
+            if (point == end || end - point - 1 <= decimals) {
+                const QLatin1StringView text(shortest, end);
+                line += text == QLatin1StringView("-0") ? QLatin1StringView("0") : text;
+                return;
+            }
+        }
     }
-    if (text == u"-0")
-        text = QStringLiteral("0");
-    return text;
+    QString text = QString::number(value, 'f', decimals);
+    if (text.contains(u'.')) {
+        qsizetype length = text.size();
+        while (text.at(length - 1) == u'0')
+            --length;
+        if (text.at(length - 1) == u'.')
+            --length;
+        text.truncate(length);
+    }
+    line += text == u"-0" ? QStringLiteral("0") : text;
 }
 
 QString csvField(const QString &text)
@@ -46,12 +96,24 @@ QString csvField(const QString &text)
     return u'"' + quoted + u'"';
 }
 
+void appendCsvField(QString &line, const QString &text)
+{
+    const auto plain = [](QChar c) { return c != u',' && c != u'"' && c != u'\n' && c != u'\r'; };
+    if (std::all_of(text.cbegin(), text.cend(), plain))
+        line += text;
+    else
+        line += csvField(text);
+}
+
 QString csvLine(const QStringList &fields)
 {
-    QStringList quoted;
-    for (const QString &field : fields)
-        quoted.append(csvField(field));
-    return quoted.join(u',');
+    QString line;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            line += u',';
+        appendCsvField(line, fields[i]);
+    }
+    return line;
 }
 
 QString jsonValue(const QJsonValue &value)

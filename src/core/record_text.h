@@ -24,11 +24,15 @@ QString isoTimestamp(const QDateTime &time);
 // trailing zeros, never "-0" (1000000 stays 1000000). A value that is not finite gives "null",
 // which is what JSON makes of it.
 QString decimalText(double value);
+// The same, added to a line being built.
+void appendDecimalText(QString &line, double value);
 
 // A CSV field, quoted when it holds a comma, a quote or a line break (RFC 4180), and a line of
 // them.
 QString csvField(const QString &text);
 QString csvLine(const QStringList &fields);
+// Adds a field to a line being built (the comma before it is the caller's).
+void appendCsvField(QString &line, const QString &text);
 
 // One JSON value as text (strings quoted and escaped), and objects whose members keep the order
 // given; the values are JSON text already. Compact, on one line: ", " and ": " between the parts.

@@ -2,8 +2,6 @@
 
 #include "core/record_text.h"
 
-#include <chrono>
-
 namespace records {
 namespace {
 
@@ -97,19 +95,34 @@ QString sampleCsvHeader()
 
 QString sampleCsvRow(const QDateTime &time, const monitor::PollResult &result)
 {
-    QStringList fields {isoTimestamp(time)};
+    // Built in one string, field after field: the watch writes a row every cycle.
+    QString row = isoTimestamp(time);
+    row.reserve(400);
     const bool firstBlock = result.good() || firstBlockKept(result);
-    for (const ValueColumn &column : kValueColumns)
-        fields.append(firstBlock ? result.values.*column.text : QString());
-    for (const bool active : result.values.inputs)
-        fields.append(firstBlock ? (active ? QStringLiteral("1") : QStringLiteral("0")) : QString());
-    fields.append(result.good() ? QString::number(result.coefficient) : QString());
-    fields.append(cycleStatus(result));
-    fields.append(firstBlock ? numberTexts(result.numbers) : QStringList(kNumberColumns.size(), QString()));
-    const auto roundTripMs = [](std::chrono::microseconds time) { return double(time.count()) / 1000.0; };
-    fields.append(
-        result.good() && result.roundTrip ? QString::number(roundTripMs(*result.roundTrip), 'f', 3) : QString());
-    return csvLine(fields);
+    for (const ValueColumn &column : kValueColumns) {
+        row += u',';
+        if (firstBlock)
+            appendCsvField(row, result.values.*column.text);
+    }
+    for (const bool active : result.values.inputs) {
+        row += u',';
+        if (firstBlock)
+            row += active ? u'1' : u'0';
+    }
+    row += u',';
+    if (result.good())
+        row += QString::number(result.coefficient);
+    row += u',';
+    appendCsvField(row, cycleStatus(result));
+    for (const NumberColumn &column : kNumberColumns) {
+        row += u',';
+        if (firstBlock)
+            appendDecimalText(row, result.numbers.*column.member);
+    }
+    row += u',';
+    if (result.good() && result.roundTrip)
+        row += QString::number(double(result.roundTrip->count()) / 1000.0, 'f', 3);
+    return row;
 }
 
 } // namespace records
