@@ -34,10 +34,6 @@ int main(int argc, char *argv[])
     // ended in order and released its port lock: while it runs, the write fails instead.
     std::signal(SIGPIPE, SIG_IGN);
 #endif
-    // Qt's own event loop rather than GLib's: nothing here needs GLib's, and each turn of Qt's
-    // costs a watch's poll cycle fewer instructions.
-    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
-        qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zemtar-cli"));
 
