@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 namespace ui {
 namespace {
@@ -257,40 +258,51 @@ void TrendPlot::paintEvent(QPaintEvent *)
             Qt::AlignRight,
             QStringLiteral("%1 (%2)").arg(QString::fromLatin1(look.name), QString::fromLatin1(look.unit)));
         painter.setPen(QPen(look.colour, 1));
-        int previousHigh = 0;
+        // Each column a stroke from its lowest to its highest value, joined to the column before
+        // that had a value, across columns no cycle fell in; a failed cycle breaks the line.
+        std::optional<QPoint> previous; // the x of the column before, and where its stroke ended
         int previousLow = 0;
-        bool previous = false;
         for (int c = 0; c < columns; ++c) {
             const monitor::TrendColumn &column = reduced[std::size_t(c)];
-            if (column.gaps > 0 && !column.hasValue()) {
-                previous = false; // a failed cycle breaks the line
+            if (!column.hasValue()) {
+                if (column.gaps > 0)
+                    previous.reset();
                 continue;
             }
-            if (!column.hasValue())
-                continue; // nothing in this column: the line goes on across it
             const int x = area.left() + c;
             const int yHigh = yAt(column.max);
             const int yLow = yAt(column.min);
             if (previous) {
-                // Joined to the column before: from where it ended to where this one begins.
-                painter.drawLine(x - 1, std::clamp(yLow, previousHigh, previousLow), x, yLow);
-                painter.drawLine(x - 1, std::clamp(yHigh, previousHigh, previousLow), x, yHigh);
+                // From the end of the stroke before to the nearer end of this one.
+                const int y = std::abs(yHigh - previous->y()) < std::abs(yLow - previous->y()) ? yHigh : yLow;
+                painter.drawLine(previous->x(), std::clamp(y, previous->y(), previousLow), x, y);
             }
             painter.drawLine(x, yHigh, x, yLow);
-            previousHigh = yHigh;
+            previous = QPoint(x, yHigh);
             previousLow = yLow;
-            previous = column.gaps == 0;
+            if (column.gaps > 0)
+                previous.reset();
         }
     }
 
     // The inputs, a row each: a bar where the input was active.
     const int inputsTop = area.bottom() + kPaneGap;
+    // Per column: whether any cycle in it found the input active; a column no cycle fell in
+    // keeps the state of the one before, up to the last cycle, and a failed cycle holds none.
     std::vector<std::array<bool, 4>> active(std::size_t(columns), std::array<bool, 4> {});
+    std::vector<char> filled(std::size_t(columns), 0);
+    int lastColumn = -1;
     for (std::size_t i = monitor::trendLowerBound(data_.rows, from); i < data_.rows.size() && data_.rows[i].wallMs < to;
          ++i) {
         const auto c = std::size_t((data_.rows[i].wallMs - from) * columns / (to - from));
+        filled[c] = 1;
+        lastColumn = int(c);
         for (int input = 0; input < 4; ++input)
             active[c][std::size_t(input)] = active[c][std::size_t(input)] || (data_.rows[i].inputs & (1u << input));
+    }
+    for (int c = 1; c <= lastColumn; ++c) {
+        if (!filled[std::size_t(c)])
+            active[std::size_t(c)] = active[std::size_t(c) - 1];
     }
     for (int input = 0; input < 4; ++input) {
         const QRect row(area.left(), inputsTop + input * kInputRowHeight, area.width(), kInputRowHeight - 2);

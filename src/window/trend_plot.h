@@ -70,7 +70,7 @@ private:
 
     const monitor::TrendData &data_;
     bool chinese_ = true;
-    Span span_ = Span::TenMinutes;
+    Span span_ = Span::OneMinute;
     std::optional<std::int64_t> pausedEndMs_;
     std::vector<std::pair<std::int64_t, std::int64_t>> zooms_;
     std::optional<std::int64_t> cursorMs_;

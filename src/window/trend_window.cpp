@@ -54,6 +54,7 @@ TrendWindow::TrendWindow(monitor::TrendData data, const QString &path, bool chin
 {
     build();
     plot_->setSpan(TrendPlot::Span::Everything);
+    spans_->button(3)->setChecked(true);
 }
 
 TrendWindow::~TrendWindow() = default;
@@ -74,7 +75,7 @@ void TrendWindow::build()
         spans_->addButton(button, int(i));
         buttons->addWidget(button);
     }
-    spans_->button(1)->setChecked(true);
+    spans_->button(0)->setChecked(true);
     connect(spans_, &QButtonGroup::idClicked, this, [this, spans](int id) { plot_->setSpan(spans[std::size_t(id)]); });
     const auto addButton = [&](const char *name) {
         auto *button = new QPushButton(this);

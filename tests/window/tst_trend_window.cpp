@@ -133,7 +133,7 @@ void TestTrendWindow::picture()
     plot.setChinese(chinese);
     plot.setSpan(TrendPlot::Span::Everything);
     plot.resize(480, 360);
-    plot.setCursorTime(kStartMs + 240000);
+    plot.setCursorTime(kStartMs + 180000);
     const QImage picture = plot.grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QString file = QStringLiteral("trend-%1.png").arg(chinese ? "chinese" : "english");
     const QString writeDir = qEnvironmentVariable("ZEMTAR_WRITE_TREND_PICTURES");
