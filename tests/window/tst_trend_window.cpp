@@ -4,9 +4,11 @@
 #include "core/trend.h"
 #include "window/trend_plot.h"
 #include "window/trend_window.h"
+#include "window_rig.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QRadioButton>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -108,6 +110,7 @@ private Q_SLOTS:
     void opensARecord();
     void refusesAMalformedRecord();
     void savesTheVisibleStretch();
+    void openedFromTheMainWindow();
 };
 
 void TestTrendWindow::initTestCase()
@@ -340,6 +343,38 @@ void TestTrendWindow::savesTheVisibleStretch()
     QCOMPARE(QImage(png).size(), window.plot().size() * window.plot().devicePixelRatio());
     QString error;
     QVERIFY(!window.savePng(QStringLiteral("/dev/full/trend.png"), &error));
+}
+
+// Ctrl+T opens the trend beside the main window, in its language; the trend takes the cycles the
+// window polls, and the main window stays where and as it was.
+void TestTrendWindow::openedFromTheMainWindow()
+{
+    WindowRig rig({5});
+    ui::MainWindow &window = rig.startAndShow();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    const QRect geometry = window.geometry();
+    QCOMPARE(window.trend().action().text(), QStringLiteral("趋势…"));
+    QVERIFY(!window.trend().trend());
+    QTest::keyClick(&window, Qt::Key_T, Qt::ControlModifier);
+    TrendWindow *trend = window.trend().trend();
+    QVERIFY(trend);
+    QVERIFY(trend->isVisible());
+    QCOMPARE(trend->windowTitle(), QStringLiteral("趋势"));
+    window.Option1.at(1)->click();
+    QCOMPARE(trend->windowTitle(), QStringLiteral("Trend"));
+    QCOMPARE(trend->accessibleName(), QStringLiteral("Trend"));
+    QCOMPARE(window.trend().action().text(), QStringLiteral("Trend…"));
+    // The poll's cycles reach the trend (the module on COM5 answers them).
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(trend->data().rows.begin(), trend->data().rows.end(),
+                                 [](const TrendRow &row) { return row.hasValues; }),
+        20000);
+    QCOMPARE(window.geometry(), geometry);
+    // Ctrl+T again brings the same trend to the front.
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_T, Qt::ControlModifier);
+    QCOMPARE(window.trend().trend(), trend);
 }
 
 QTEST_MAIN(TestTrendWindow)
