@@ -8,10 +8,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QRadioButton>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
