@@ -170,6 +170,13 @@ void TestTrend::readsARecordBack()
     QCOMPARE(data.marks[0].kind, HistoryEvent::Kind::Calibration);
     QCOMPARE(data.marks[0].coefficientAfter, std::optional<int>(1010));
     QCOMPARE(data.marks[0].wallMs, kStartMs + 700);
+    // The history's own mark says what the record's does, and the coefficient before it too.
+    const TrendMark live = trendMark(history.events().front());
+    QCOMPARE(live.status, QStringLiteral("calibration written"));
+    QCOMPARE(data.marks[0].status, QStringLiteral("calibration written"));
+    QCOMPARE(live.wallMs, data.marks[0].wallMs);
+    QCOMPARE(live.coefficientBefore, std::optional<int>(1000));
+    QCOMPARE(live.coefficientAfter, std::optional<int>(1010));
     // The history's own rows say the same.
     for (std::size_t i = 0; i < 3; ++i) {
         const TrendRow row = trendRow(history, history.at(i));
