@@ -15,6 +15,7 @@
 #include "window/display_setup.h"
 #include "window/main_window.h"
 #include "window/record_option.h"
+#include "window/trend_window.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -59,7 +60,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption languageOption(QStringLiteral("language"),
         QStringLiteral("chinese (the default) or english."), QStringLiteral("language"), QStringLiteral("chinese"));
     const QCommandLineOption recordOption = ui::recordOption();
-    parser.addOptions({screenshotOption, secondsOption, languageOption, recordOption});
+    const QCommandLineOption trendOption(QStringLiteral("trend"),
+        QStringLiteral("Open the trend at once (as Ctrl+T does); with --screenshot, the picture is of the trend."));
+    parser.addOptions({screenshotOption, secondsOption, languageOption, recordOption, trendOption});
     const QStringList arguments = ui::commandLineOf(argc, argv);
     if (ui::answeredHelpOrVersion(parser, arguments, program))
         return 0;
@@ -136,11 +139,15 @@ int main(int argc, char *argv[])
     if (language == QLatin1String("english"))
         window.Option1.at(1)->click();
     window.showCentred();
+    const bool trend = parser.isSet(trendOption);
+    if (trend)
+        window.trend().show();
 
     if (parser.isSet(screenshotOption)) {
         const QString path = QDir::current().absoluteFilePath(parser.value(screenshotOption));
-        QTimer::singleShot(std::chrono::seconds(seconds), &window, [&window, path] {
-            if (!window.grab().save(path, "PNG")) {
+        QTimer::singleShot(std::chrono::seconds(seconds), &window, [&window, path, trend] {
+            QWidget *shown = trend ? static_cast<QWidget *>(window.trend().trend()) : &window;
+            if (!shown->grab().save(path, "PNG")) {
                 complain(QStringLiteral("cannot save the screenshot at %1").arg(path));
                 QCoreApplication::exit(1);
                 return;

@@ -20,6 +20,7 @@
 #include "window/entry_fields.h"
 #include "window/file_dialogs.h"
 #include "window/text_fit.h"
+#include "window/trend_window.h"
 #include "window/window_layout.h"
 #include "window/window_prompts.h"
 
@@ -401,6 +402,7 @@ void MainWindow::wireRecord()
         record_->applyLanguage();
         updateTitle();
     });
+    trend_ = new WindowTrend(*this, record_->menu());
     calibration_->began = [this](const QString &dcText, const QString &entryText, std::int16_t Cal_Factor) {
         record_->calibrationBegan(dcText, entryText, Cal_Factor);
     };

@@ -51,6 +51,7 @@ class WindowCalibration;
 class WindowConfigurationRead;
 class WindowPoll;
 class WindowPrompts;
+class WindowTrend;
 
 // What the window talks to outside itself. Each left empty takes the real thing: the PC's serial
 // ports through the fixed device table, QMessageBox, the PC's clock, and the end of the process.
@@ -122,6 +123,8 @@ public:
     // What the poll found while the window ran, and the record written from it.
     monitor::History &history() { return history_; }
     WindowRecord &record() const { return *record_; }
+    // The trend: Trend… in the context menu and Ctrl+T.
+    WindowTrend &trend() const { return *trend_; }
     // The device node of a port number, as the window opens it.
     QString deviceOfPort(int port) const { return seams_.portMap(port); }
 
@@ -210,6 +213,7 @@ private:
     monitor::History history_;
     std::unique_ptr<monitor::HistoryFeed> historyFeed_;
     std::unique_ptr<WindowRecord> record_;
+    WindowTrend *trend_ = nullptr; // a child
     std::unique_ptr<monitor::PollCycle> pollCycle_;
     std::unique_ptr<WindowCalibration> calibration_;
     std::unique_ptr<WindowConfigurationRead> configurationRead_;

@@ -55,6 +55,8 @@ public:
     void showMenu(const QPoint &globalPosition);
     QAction &recordAction() const { return *recordAction_; }
     QAction &saveCalibrationAction() const { return *saveCalibrationAction_; }
+    // The context menu itself, where the window's other ways (the trend) join it.
+    QMenu &menu() const { return *menu_; }
     // Sets the menu's texts in the window's language.
     void applyLanguage();
     // " — ● REC" while recording, else nothing.

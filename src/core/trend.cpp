@@ -1,0 +1,224 @@
+#include "core/trend.h"
+
+#include "core/event_csv.h"
+#include "core/sample_csv.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+#include <algorithm>
+#include <limits>
+
+namespace monitor {
+namespace {
+
+// The record's columns the trend reads, by their names in the header.
+constexpr std::array<const char *, kTrendSeriesCount> kSeriesColumns {"vout_v", "iout_a", "pwm_pct", "dc_v"};
+
+// One CSV line split into its fields (RFC 4180 quoting, as records::csvField writes it). False
+// when a quote is left open.
+bool splitCsvLine(const QString &line, QStringList &fields)
+{
+    fields.clear();
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (quoted) {
+            if (c == u'"') {
+                if (i + 1 < line.size() && line.at(i + 1) == u'"') {
+                    field.append(u'"');
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                field.append(c);
+            }
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u',') {
+            fields.append(field);
+            field.clear();
+        } else {
+            field.append(c);
+        }
+    }
+    fields.append(field);
+    return !quoted;
+}
+
+std::optional<int> optionalInteger(const QString &text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+} // namespace
+
+TrendRow trendRow(const History &history, const Sample &sample)
+{
+    TrendRow row {.wallMs = sample.wallMs};
+    if (!sample.hasFirst)
+        return row;
+    const PollResult result = history.result(sample);
+    row.hasValues = true;
+    row.values = {result.numbers.vout_v, result.numbers.iout_a, result.numbers.pwm_pct, result.numbers.dc_v};
+    for (int i = 0; i < 4; ++i)
+        row.inputs |= result.values.inputs[std::size_t(i)] ? std::uint8_t(1u << i) : 0;
+    return row;
+}
+
+TrendMark trendMark(const HistoryEvent &event)
+{
+    TrendMark mark {.wallMs = event.wallMs, .kind = event.kind, .status = records::eventStatus(event)};
+    mark.coefficientBefore = event.coefficientBefore;
+    if (event.coefficientAfter)
+        mark.coefficientAfter = *event.coefficientAfter;
+    return mark;
+}
+
+std::size_t trendLowerBound(std::span<const TrendRow> rows, std::int64_t wallMs)
+{
+    return std::size_t(std::partition_point(rows.begin(), rows.end(), [wallMs](const TrendRow &row) {
+        return row.wallMs < wallMs;
+    }) - rows.begin());
+}
+
+std::vector<TrendColumn> reduceToColumns(
+    std::span<const TrendRow> rows, int series, std::int64_t fromMs, std::int64_t toMs, int columns)
+{
+    std::vector<TrendColumn> result(std::size_t(std::max(columns, 0)));
+    if (columns <= 0 || toMs <= fromMs)
+        return result;
+    const auto span = toMs - fromMs;
+    for (std::size_t i = trendLowerBound(rows, fromMs); i < rows.size() && rows[i].wallMs < toMs; ++i) {
+        const TrendRow &row = rows[i];
+        // 128-bit free: a span of years in ms times a few thousand columns fits 64 bits.
+        const auto c = std::size_t((row.wallMs - fromMs) * columns / span);
+        TrendColumn &column = result[c];
+        if (!row.hasValues) {
+            ++column.gaps;
+            continue;
+        }
+        const double value = row.values[std::size_t(series)];
+        if (column.samples == 0) {
+            column.min = column.max = value;
+        } else {
+            column.min = std::min(column.min, value);
+            column.max = std::max(column.max, value);
+        }
+        ++column.samples;
+    }
+    return result;
+}
+
+std::optional<TrendStatistics> trendStatistics(
+    std::span<const TrendRow> rows, int series, std::int64_t fromMs, std::int64_t toMs)
+{
+    TrendStatistics statistics;
+    double sum = 0;
+    for (std::size_t i = trendLowerBound(rows, fromMs); i < rows.size() && rows[i].wallMs < toMs; ++i) {
+        if (!rows[i].hasValues)
+            continue;
+        const double value = rows[i].values[std::size_t(series)];
+        if (statistics.samples == 0) {
+            statistics.min = statistics.max = value;
+        } else {
+            statistics.min = std::min(statistics.min, value);
+            statistics.max = std::max(statistics.max, value);
+        }
+        sum += value;
+        ++statistics.samples;
+    }
+    if (statistics.samples == 0)
+        return std::nullopt;
+    statistics.mean = sum / statistics.samples;
+    return statistics;
+}
+
+bool readTrendRecord(
+    QIODevice &file, TrendData &data, QString *error, const std::function<bool(qint64 bytesRead)> &progress)
+{
+    const auto fail = [error](qint64 line, const QString &why) {
+        if (error)
+            *error = QStringLiteral("line %1: %2").arg(line).arg(why);
+        return false;
+    };
+    QStringList header;
+    const QString headerLine = QString::fromUtf8(file.readLine()).trimmed();
+    if (!splitCsvLine(records::sampleCsvHeader(), header) || headerLine != records::sampleCsvHeader())
+        return fail(1, QStringLiteral("not the header of a poll record"));
+    std::array<qsizetype, kTrendSeriesCount> seriesColumn {};
+    for (int s = 0; s < kTrendSeriesCount; ++s)
+        seriesColumn[std::size_t(s)] = header.indexOf(QString::fromLatin1(kSeriesColumns[std::size_t(s)]));
+    const qsizetype firstInput = header.indexOf(QString::fromLatin1(records::kInputNames[0]));
+    const qsizetype coefficientColumn = header.indexOf(QStringLiteral("coefficient"));
+    const qsizetype statusColumn = header.indexOf(QStringLiteral("status"));
+
+    QStringList fields;
+    qint64 lineNumber = 1;
+    while (!file.atEnd()) {
+        ++lineNumber;
+        const qint64 lineStart = file.pos();
+        QString line = QString::fromUtf8(file.readLine());
+        while (line.endsWith(u'\n') || line.endsWith(u'\r'))
+            line.chop(1);
+        if (line.isEmpty() && file.atEnd())
+            break;
+        if (!splitCsvLine(line, fields))
+            return fail(lineNumber, QStringLiteral("a quote is left open"));
+        if (fields.size() != header.size())
+            return fail(lineNumber, QStringLiteral("%1 fields, not %2").arg(fields.size()).arg(header.size()));
+        const QDateTime time = QDateTime::fromString(fields[0], Qt::ISODateWithMs);
+        if (!time.isValid())
+            return fail(lineNumber, QStringLiteral("\"%1\" is not a time").arg(fields[0]));
+        const QString &status = fields[statusColumn];
+        const std::int64_t wallMs = time.toMSecsSinceEpoch();
+        if (status.startsWith(QStringLiteral("calibration "))
+            || status.startsWith(QStringLiteral("configuration read "))) {
+            TrendMark mark {.wallMs = wallMs,
+                .kind = status.startsWith(QStringLiteral("calibration ")) ? HistoryEvent::Kind::Calibration
+                                                                          : HistoryEvent::Kind::ConfigurationRead,
+                .status = status};
+            mark.coefficientAfter = optionalInteger(fields[coefficientColumn]);
+            data.marks.push_back(mark);
+            data.sourceLines.emplace_back(wallMs, lineStart);
+            continue;
+        }
+        if (status.isEmpty())
+            return fail(lineNumber, QStringLiteral("no status"));
+        if (!data.rows.empty() && wallMs < data.rows.back().wallMs)
+            return fail(lineNumber, QStringLiteral("earlier than the line before it"));
+        TrendRow row {.wallMs = wallMs};
+        row.hasValues = !fields[seriesColumn[0]].isEmpty();
+        if (row.hasValues) {
+            for (int s = 0; s < kTrendSeriesCount; ++s) {
+                bool ok = false;
+                row.values[std::size_t(s)] = fields[seriesColumn[std::size_t(s)]].toDouble(&ok);
+                if (!ok)
+                    return fail(lineNumber,
+                        QStringLiteral("%1 \"%2\" is not a number")
+                            .arg(header[seriesColumn[std::size_t(s)]], fields[seriesColumn[std::size_t(s)]]));
+            }
+            for (int i = 0; i < 4; ++i) {
+                const QString &input = fields[firstInput + i];
+                if (input != u'0' && input != u'1')
+                    return fail(
+                        lineNumber, QStringLiteral("%1 \"%2\" is neither 0 nor 1").arg(header[firstInput + i], input));
+                row.inputs |= input == u'1' ? std::uint8_t(1u << i) : 0;
+            }
+        }
+        data.rows.push_back(row);
+        data.sourceLines.emplace_back(wallMs, lineStart);
+        if (progress && lineNumber % 4096 == 0 && !progress(file.pos()))
+            return fail(lineNumber, QStringLiteral("stopped"));
+    }
+    // Marks in the order of time, whatever order the file had them in.
+    std::stable_sort(data.marks.begin(), data.marks.end(),
+        [](const TrendMark &a, const TrendMark &b) { return a.wallMs < b.wallMs; });
+    return true;
+}
+
+} // namespace monitor

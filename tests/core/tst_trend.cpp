@@ -1,0 +1,233 @@
+#include "core/event_csv.h"
+#include "core/history.h"
+#include "core/sample_csv.h"
+#include "core/trend.h"
+
+#include <QBuffer>
+#include <QTest>
+
+using namespace monitor;
+
+namespace {
+
+constexpr std::int64_t kStartMs = 1767225600000; // 2026-01-01 00:00 UTC
+
+// Rows 500 ms apart from kStartMs, Vout as given; NaN stands for a cycle that read nothing.
+std::vector<TrendRow> voutRows(const QList<double> &values)
+{
+    std::vector<TrendRow> rows;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        TrendRow row {.wallMs = kStartMs + 500 * i};
+        row.hasValues = !std::isnan(values[i]);
+        if (row.hasValues)
+            row.values[kTrendVout] = values[i];
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// A column as "min..max/samples/gaps", "-" for one that nothing fell in.
+QString columnText(const TrendColumn &column)
+{
+    if (column.samples == 0 && column.gaps == 0)
+        return QStringLiteral("-");
+    if (column.samples == 0)
+        return QStringLiteral("gap/%1").arg(column.gaps);
+    return QStringLiteral("%1..%2/%3/%4").arg(column.min).arg(column.max).arg(column.samples).arg(column.gaps);
+}
+
+QByteArray reply(int count, std::map<int, int> registers)
+{
+    QByteArray bytes(5 + 2 * count, '\0');
+    bytes[0] = 1;
+    bytes[1] = 3;
+    bytes[2] = char(2 * count);
+    for (const auto &[r, value] : registers) {
+        bytes[3 + 2 * r] = char(value >> 8);
+        bytes[4 + 2 * r] = char(value & 0xFF);
+    }
+    return bytes;
+}
+
+} // namespace
+
+class TestTrend : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void reducesToPixelColumns_data();
+    void reducesToPixelColumns();
+    void statisticsOfAStretch();
+    void readsARecordBack();
+    void refusesAMalformedRecord_data();
+    void refusesAMalformedRecord();
+};
+
+void TestTrend::reducesToPixelColumns_data()
+{
+    const double gap = std::nan("");
+    QTest::addColumn<QList<double>>("values");
+    QTest::addColumn<qint64>("fromMs");
+    QTest::addColumn<qint64>("toMs");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("one cycle a column") << QList<double> {1, 2, 3, 4} << qint64(0) << qint64(2000) << 4
+                                        << QStringList {"1..1/1/0", "2..2/1/0", "3..3/1/0", "4..4/1/0"};
+    // 100 cycles in 2 columns: the one cycle at 30 V stays in its column's maximum.
+    QList<double> spike(100, 12.0);
+    spike[73] = 30.0;
+    QTest::newRow("a one-cycle spike survives")
+        << spike << qint64(0) << qint64(50000) << 2 << QStringList {"12..12/50/0", "12..30/50/0"};
+    QList<double> dip(100, 12.0);
+    dip[10] = -1.5;
+    QTest::newRow("a one-cycle dip survives")
+        << dip << qint64(0) << qint64(50000) << 2 << QStringList {"-1.5..12/50/0", "12..12/50/0"};
+    QTest::newRow("failed cycles are gaps, not zeros") << QList<double> {5, gap, gap, 7} << qint64(0) << qint64(2000)
+                                                       << 4 << QStringList {"5..5/1/0", "gap/1", "gap/1", "7..7/1/0"};
+    QTest::newRow("a gap shares a column with a value")
+        << QList<double> {5, gap, 6, 7} << qint64(0) << qint64(2000) << 2 << QStringList {"5..5/1/1", "6..7/2/0"};
+    QTest::newRow("columns nothing fell in")
+        << QList<double> {5, 6} << qint64(0) << qint64(2000) << 4 << QStringList {"5..5/1/0", "6..6/1/0", "-", "-"};
+    QTest::newRow("rows outside the stretch are left out") << QList<double> {1, 2, 3, 4, 5, 6} << qint64(1000)
+                                                           << qint64(2000) << 2 << QStringList {"3..3/1/0", "4..4/1/0"};
+    QTest::newRow("no columns") << QList<double> {1, 2} << qint64(0) << qint64(1000) << 0 << QStringList {};
+    QTest::newRow("an empty stretch") << QList<double> {1, 2} << qint64(1000) << qint64(1000) << 2
+                                      << QStringList {"-", "-"};
+}
+
+void TestTrend::reducesToPixelColumns()
+{
+    QFETCH(QList<double>, values);
+    QFETCH(qint64, fromMs);
+    QFETCH(qint64, toMs);
+    QFETCH(int, columns);
+    QFETCH(QStringList, expected);
+    const std::vector<TrendRow> rows = voutRows(values);
+    QStringList texts;
+    for (const TrendColumn &column : reduceToColumns(rows, kTrendVout, kStartMs + fromMs, kStartMs + toMs, columns))
+        texts.append(columnText(column));
+    QCOMPARE(texts, expected);
+}
+
+void TestTrend::statisticsOfAStretch()
+{
+    const std::vector<TrendRow> rows = voutRows({10, std::nan(""), 20, 30, 90});
+    const auto statistics = trendStatistics(rows, kTrendVout, kStartMs, kStartMs + 2000);
+    QVERIFY(statistics);
+    QCOMPARE(statistics->min, 10.0);
+    QCOMPARE(statistics->max, 30.0);
+    QCOMPARE(statistics->mean, 20.0);
+    QCOMPARE(statistics->samples, 3);
+    QVERIFY(!trendStatistics(rows, kTrendVout, kStartMs + 500, kStartMs + 1000));
+}
+
+// A record as both programs write it (the same header and row functions): a good cycle, one that
+// read nothing, a calibration, and one after it; read back, the trend shows the same values.
+void TestTrend::readsARecordBack()
+{
+    History history;
+    PollResult good {.outcome = CycleOutcome::Good};
+    good.firstReply = reply(21, {{0, 245}, {1, 12}, {2, 505}, {3, 2412}, {20, 0x05}});
+    good.secondReply = reply(20, {{6, 1000}});
+    good.values = decodeFirstBlock(good.firstReply);
+    good.numbers = decodeNumbers(good.firstReply);
+    good.coefficient = 1000;
+    PollResult failed {.outcome = CycleOutcome::FirstReadFailed, .failedRead = {.fault = modlink::ReadFault::NoReply}};
+    history.add(good, kStartMs, 0);
+    history.add(failed, kStartMs + 500, 500000);
+    history.addEvent({.wallMs = kStartMs + 700,
+        .steadyUs = 700000,
+        .kind = HistoryEvent::Kind::Calibration,
+        .outcome = 0,
+        .coefficientBefore = 1000,
+        .coefficientAfter = 1010});
+    history.add(good, kStartMs + 1000, 1000000);
+
+    QString text = records::sampleCsvHeader() + u'\n';
+    text += records::sampleCsvRow(history.at(0).wallTime(), history.result(history.at(0))) + u'\n';
+    text += records::sampleCsvRow(history.at(1).wallTime(), history.result(history.at(1))) + u'\n';
+    text += records::eventCsvRow(history.events().front()) + u'\n';
+    text += records::sampleCsvRow(history.at(2).wallTime(), history.result(history.at(2))) + u'\n';
+    QByteArray bytes = text.toUtf8();
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    TrendData data;
+    QString error;
+    QVERIFY2(readTrendRecord(buffer, data, &error), qPrintable(error));
+
+    QCOMPARE(data.rows.size(), std::size_t(3));
+    QCOMPARE(data.rows[0].wallMs, kStartMs);
+    QVERIFY(data.rows[0].hasValues);
+    QCOMPARE(data.rows[0].values[kTrendVout], 24.5);
+    QCOMPARE(data.rows[0].values[kTrendIout], 1.2);
+    QCOMPARE(data.rows[0].values[kTrendPwm], 50.5);
+    QCOMPARE(data.rows[0].values[kTrendDc], 24.12);
+    QCOMPARE(data.rows[0].inputs, std::uint8_t(trendRow(history, history.at(0)).inputs));
+    QVERIFY(!data.rows[1].hasValues);
+    QCOMPARE(data.marks.size(), std::size_t(1));
+    QCOMPARE(data.marks[0].kind, HistoryEvent::Kind::Calibration);
+    QCOMPARE(data.marks[0].coefficientAfter, std::optional<int>(1010));
+    QCOMPARE(data.marks[0].wallMs, kStartMs + 700);
+    // The history's own mark says what the record's does, and the coefficient before it too.
+    const TrendMark live = trendMark(history.events().front());
+    QCOMPARE(live.status, QStringLiteral("calibration written"));
+    QCOMPARE(data.marks[0].status, QStringLiteral("calibration written"));
+    QCOMPARE(live.wallMs, data.marks[0].wallMs);
+    QCOMPARE(live.coefficientBefore, std::optional<int>(1000));
+    QCOMPARE(live.coefficientAfter, std::optional<int>(1010));
+    // The history's own rows say the same.
+    for (std::size_t i = 0; i < 3; ++i) {
+        const TrendRow row = trendRow(history, history.at(i));
+        QCOMPARE(row.hasValues, data.rows[i].hasValues);
+        QCOMPARE(row.values, data.rows[i].values);
+    }
+}
+
+void TestTrend::refusesAMalformedRecord_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("error");
+    const QString header = records::sampleCsvHeader() + u'\n';
+    const QString good = QStringLiteral("2026-01-01T00:00:00.000+00:00,24.5,1.2,50.5,24.12,0.0,1,0.0,0,0,V0.0,1,0,1,0,"
+                                        "1000,ok,24.5,1.2,50.5,24.12,0,1,0,0,0,0,0,0,0,0,104.321\n");
+    QTest::newRow("no header") << QStringLiteral("a,b,c\n") + good
+                               << QStringLiteral("line 1: not the header of a poll record");
+    QTest::newRow("an empty file") << QString() << QStringLiteral("line 1: not the header of a poll record");
+    QTest::newRow("too few fields") << header + good + QStringLiteral("2026-01-01T00:00:00.500+00:00,1,2\n")
+                                    << QStringLiteral("line 3: 3 fields, not 32");
+    QString badTime = good;
+    badTime.replace(QStringLiteral("2026-01-01T00:00:00.000"), QStringLiteral("yesterday"));
+    QTest::newRow("not a time") << header + good + badTime
+                                << QStringLiteral("line 3: \"yesterday+00:00\" is not a time");
+    QString badNumber = good;
+    badNumber.replace(QStringLiteral(",ok,24.5,"), QStringLiteral(",ok,24,5x,"));
+    QTest::newRow("not a number") << header + badNumber << QStringLiteral("line 2: 33 fields, not 32");
+    QString badValue = good;
+    badValue.replace(QStringLiteral(",ok,24.5,"), QStringLiteral(",ok,high,"));
+    QTest::newRow("a value that is no number")
+        << header + badValue << QStringLiteral("line 2: vout_v \"high\" is not a number");
+    QString badInput = good;
+    badInput.replace(QStringLiteral(",1,0,1,0,1000,"), QStringLiteral(",1,0,2,0,1000,"));
+    QTest::newRow("an input neither 0 nor 1")
+        << header + badInput << QStringLiteral("line 2: PRESET \"2\" is neither 0 nor 1");
+    QTest::newRow("an open quote") << header + good + QStringLiteral("\"2026\n")
+                                   << QStringLiteral("line 3: a quote is left open");
+}
+
+void TestTrend::refusesAMalformedRecord()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, error);
+    QByteArray bytes = text.toUtf8();
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    TrendData data;
+    QString why;
+    QVERIFY(!readTrendRecord(buffer, data, &why));
+    QCOMPARE(why, error);
+}
+
+QTEST_GUILESS_MAIN(TestTrend)
+#include "tst_trend.moc"
