@@ -4,6 +4,7 @@
 #include "core/recording.h"
 #include "core/sample_csv.h"
 #include "window/captions.h"
+#include "window/file_dialogs.h"
 #include "window/main_window.h"
 #include "window/trend_plot.h"
 
@@ -11,7 +12,6 @@
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
@@ -113,12 +113,8 @@ void TrendWindow::build()
     connect(back, &QShortcut::activated, plot_, &TrendPlot::zoomBack);
     connect(plot_, &TrendPlot::viewChanged, this, &TrendWindow::updateReadout);
 
-    askSaveFile = [this](const QString &title, const QString &filter) {
-        return QFileDialog::getSaveFileName(this, title, QString(), filter);
-    };
-    askOpenFile = [this](const QString &title, const QString &filter) {
-        return QFileDialog::getOpenFileName(this, title, QString(), filter);
-    };
+    askSaveFile = [this](const QString &title, const QString &filter) { return askFileToSave(this, title, filter); };
+    askOpenFile = [this](const QString &title, const QString &filter) { return askFileToOpen(this, title, filter); };
     showMessage = [this](const QString &message) { QMessageBox::warning(this, windowTitle(), message); };
     connect(savePngButton_, &QPushButton::clicked, this, [this] {
         const QString path =

@@ -3,6 +3,7 @@
 #include "core/decoding.h"
 #include "core/event_csv.h"
 #include "core/failure.h"
+#include "core/node_access.h"
 #include "core/numbers.h"
 #include "core/record_text.h"
 #include "core/sample_csv.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSysInfo>
 #include <QTimer>
 
 #ifndef ZEMTAR_VERSION
@@ -242,6 +244,9 @@ void WindowRecord::calibrationBegan(const QString &dcText, const QString &entryT
     record.time = QDateTime::currentDateTime();
     record.tool = QStringLiteral("zemtar");
     record.toolVersion = now.toolVersion;
+    // The window asks for no operator's name: the one logged in calibrated.
+    record.operatorName = modlink::loginName();
+    record.host = QSysInfo::machineHostName();
     record.port = now.port;
     record.device = now.device;
     record.adapterMaker = now.adapter.manufacturer;
