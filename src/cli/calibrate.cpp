@@ -168,8 +168,7 @@ private:
                 message_ = QStringLiteral("the module holds the coefficient %1, not %2").arg(held).arg(coefficient_);
         } catch (const toolkit::Failure &) {
             message_ = QStringLiteral("the module holds %1 in register 27, not the coefficient %2")
-                           .arg(static_cast<int>(monitor::registerRaw(
-                               read.reply, monitor::kCalFactorRegister, modlink::kSecondBlock.start)))
+                           .arg(monitor::rawCalFactor(read.reply))
                            .arg(coefficient_);
         }
     }

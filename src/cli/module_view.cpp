@@ -4,6 +4,7 @@
 #include "core/failure.h"
 #include "core/low_latency.h"
 #include "core/node_access.h"
+#include "core/port_advice.h"
 #include "core/port_locks.h"
 #include "core/ports.h"
 #include "core/sample_csv.h"
@@ -67,17 +68,33 @@ monitor::PollResult openAndPoll(modlink::Session &session, const PortChoice &por
     return result;
 }
 
+QString portAdviceText(const modlink::PortAdvice &advice)
+{
+    switch (advice.trouble) {
+    case modlink::PortTrouble::StaleLock:
+        return QStringLiteral("cannot open %1: it is held by the lock file %2 of process %3, which has ended; "
+                              "remove the file as root (%4) and try again")
+            .arg(advice.node, advice.lockFile)
+            .arg(advice.pid)
+            .arg(advice.remedy);
+    case modlink::PortTrouble::NoGroupAccess:
+        return QStringLiteral("cannot open %1: no permission to read and write it; add the user to the %2 group "
+                              "(%3, then log in again)")
+            .arg(advice.node, advice.group, advice.remedy);
+    case modlink::PortTrouble::RootOnly: break;
+    }
+    return QStringLiteral("cannot open %1: only root may read and write it, and no group may; use it as root, "
+                          "or have an administrator add a udev rule that gives it a group")
+        .arg(advice.node);
+}
+
 QString portOpenFailureText(int failureNumber, const QString &failureText, const QString &device)
 {
     switch (failureNumber) {
     case modlink::kPortAlreadyOpen:
         // What the window says of a lock file that a program left behind when it was killed.
         if (const auto lock = modlink::PortLocks().staleLock(device))
-            return QStringLiteral("cannot open %1: it is held by the lock file %2 of process %3, which has ended; "
-                                  "remove the file as root (%4) and try again")
-                .arg(device, lock->lockFile)
-                .arg(lock->pid)
-                .arg(modlink::asRoot({"rm", lock->lockFile}));
+            return portAdviceText(modlink::staleLockAdvice(device, *lock));
         {
             // The serial control names the process that holds the device when it can see one:
             // "Port already open (/dev/ttyUSB0 is in use by cat (pid 1234))".
@@ -90,16 +107,8 @@ QString portOpenFailureText(int failureNumber, const QString &failureText, const
     case modlink::kPortNotSerial:
         return QStringLiteral("cannot open %1: it is not a serial port (%2)")
             .arg(device, failureText.section(u'(', 1).chopped(1));
-    case modlink::kPortAccessDenied: {
-        const QString group = modlink::accessGroupOf(device);
-        if (group.isEmpty())
-            return QStringLiteral("cannot open %1: only root may read and write it, and no group may; use it as root, "
-                                  "or have an administrator add a udev rule that gives it a group")
-                .arg(device);
-        return QStringLiteral("cannot open %1: no permission to read and write it; add the user to the %2 group "
-                              "(%3, then log in again)")
-            .arg(device, group, modlink::asRoot({"adduser", modlink::loginName(), group}));
-    }
+    case modlink::kPortAccessDenied:
+        return portAdviceText(modlink::accessAdvice(device, modlink::accessGroupOf(device)));
     default: break;
     }
     if (!QFileInfo::exists(device))
@@ -148,6 +157,11 @@ ExitStatus statusOf(const modlink::BlockRead &read)
     return portFault ? ExitStatus::PortFailed : ExitStatus::NoAnswer;
 }
 
+QString noCoefficientText(int raw)
+{
+    return QStringLiteral("register 27 holds %1, which is no calibration coefficient (0 to 32767)").arg(raw);
+}
+
 QString causeOf(const monitor::PollResult &result) { return records::cycleStatus(result); }
 
 QString messageOf(const monitor::PollResult &result, const QString &device)
@@ -164,9 +178,7 @@ QString messageOf(const monitor::PollResult &result, const QString &device)
         return QStringLiteral("the module's registers 0 to 20 cannot be shown: %1").arg(result.failureText);
     case monitor::CycleOutcome::FirstReadFailed: return messageOf(result.failedRead, modlink::kFirstBlock, device);
     case monitor::CycleOutcome::SecondReadFailed: return messageOf(result.failedRead, modlink::kSecondBlock, device);
-    case monitor::CycleOutcome::CalFactorInvalid:
-        return QStringLiteral("register 27 holds %1, which is no calibration coefficient (0 to 32767)")
-            .arg(result.rawCoefficient());
+    case monitor::CycleOutcome::CalFactorInvalid: return noCoefficientText(result.rawCoefficient());
     case monitor::CycleOutcome::Skipped: break;
     }
     return {};

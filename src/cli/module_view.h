@@ -3,6 +3,7 @@
 #include "cli/exit_status.h"
 #include "cli/port_choice.h"
 #include "core/poll_cycle.h"
+#include "core/port_advice.h"
 #include "core/session.h"
 
 #include <QString>
@@ -65,6 +66,9 @@ void setLowLatency(const PortChoice &port);
 // a poll that fails throws CommandFailure with its status and line.
 monitor::PollResult openAndPoll(modlink::Session &session, const PortChoice &port, std::uint8_t address, int retries);
 
+// What stops this user opening a port, and what mends it, in one line that names the device.
+QString portAdviceText(const modlink::PortAdvice &advice);
+
 // Why a port could not be opened, in one line that names the device and, for a user without
 // access, the group that may open it (or that only root may).
 QString portOpenFailureText(int failureNumber, const QString &failureText, const QString &device);
@@ -73,6 +77,9 @@ QString portOpenFailureText(int failureNumber, const QString &failureText, const
 QString causeOf(const modlink::BlockRead &read);
 QString messageOf(const modlink::BlockRead &read, const modlink::Block &block, const QString &device);
 ExitStatus statusOf(const modlink::BlockRead &read);
+
+// What register 27 held (`raw`, 0 to 65535) when it is no calibration coefficient.
+QString noCoefficientText(int raw);
 
 // The same of a poll: "ok" and Done for a good one.
 QString causeOf(const monitor::PollResult &result);

@@ -78,10 +78,7 @@ ExitStatus runConfig(const Invocation &invocation)
     }
     case settings::ConfigurationOutcome::ReadError:
         throw CommandFailure(ExitStatus::NoAnswer,
-            QStringLiteral("configuration read: register 27 holds %1, which is no calibration coefficient "
-                           "(0 to 32767)")
-                .arg(static_cast<int>(
-                    monitor::registerRaw(last.reply, monitor::kCalFactorRegister, modlink::kSecondBlock.start))));
+            QStringLiteral("configuration read: %1").arg(noCoefficientText(monitor::rawCalFactor(last.reply))));
     case settings::ConfigurationOutcome::Complete: break;
     }
 

@@ -31,8 +31,6 @@ int highByteIndex(const QByteArray &reply, int registerIndex, int startRegister)
 
 std::uint8_t byteAt(const QByteArray &reply, int index) { return static_cast<std::uint8_t>(reply[index]); }
 
-QString tenths(double raw) { return toolkit::formatPattern(raw / 10, u"0.0"); }
-
 } // namespace
 
 double registerRaw(const QByteArray &reply, int registerIndex, int startRegister)
@@ -43,20 +41,34 @@ double registerRaw(const QByteArray &reply, int registerIndex, int startRegister
 
 double signedValue(double raw) { return raw > kSignedLimit ? raw - kWordRange : raw; }
 
-QString voutText(double raw) { return tenths(signedValue(raw)) + u'V'; }
+double meantValue(const RegisterMeaning &meaning, double raw)
+{
+    return (meaning.isSigned ? signedValue(raw) : raw) / meaning.divisor;
+}
 
-QString ioutText(double raw) { return tenths(signedValue(raw)) + u'A'; }
+QString meantText(const RegisterMeaning &meaning, double raw)
+{
+    QString text = meaning.prefix.toString();
+    text += toolkit::formatPattern(meantValue(meaning, raw), meaning.pattern);
+    text += meaning.unit;
+    return text;
+}
 
-QString pwmOutText(double raw) { return tenths(signedValue(raw)) + u'%'; }
+QString voutText(double raw) { return meantText(kVoutMeaning, raw); }
 
-QString dcText(double raw) { return toolkit::formatPattern(signedValue(raw) / 100, u"0.00"); }
+QString ioutText(double raw) { return meantText(kIoutMeaning, raw); }
 
-QString multText(double raw) { return tenths(raw); }
+QString pwmOutText(double raw) { return meantText(kPwmOutMeaning, raw); }
+
+QString dcText(double raw) { return meantText(kDcMeaning, raw); }
+
+QString multText(double raw) { return meantText(kMultMeaning, raw); }
 
 QString timeText(double raw, const QString &multLabelText)
 {
     const double mult = toolkit::leadingNumber(multLabelText);
-    return tenths(raw) + QStringLiteral("s(") + toolkit::generalForm((mult * raw) / 10) + QStringLiteral("s)");
+    return meantText(kTimeMeaning, raw) + u'(' + toolkit::generalForm((mult * raw) / kTimeMeaning.divisor)
+        + QStringLiteral("s)");
 }
 
 double presetVoltage(double presetRaw)
@@ -68,8 +80,7 @@ double presetVoltage(double presetRaw)
 
 QString presetText(double raw)
 {
-    return toolkit::formatPattern(raw, u"0") + QStringLiteral("%(") + toolkit::generalForm(presetVoltage(raw))
-        + QStringLiteral("V)");
+    return meantText(kPresetMeaning, raw) + u'(' + toolkit::generalForm(presetVoltage(raw)) + QStringLiteral("V)");
 }
 
 std::pair<double, double> limitBand(double raw, double presetRaw)
@@ -83,13 +94,13 @@ std::pair<double, double> limitBand(double raw, double presetRaw)
 QString limitText(double raw, double presetRaw)
 {
     const auto [lower, upper] = limitBand(raw, presetRaw);
-    return toolkit::formatPattern(raw, u"0") + QStringLiteral("%((") + toolkit::formatPattern(lower, u"0.0")
+    return meantText(kLimitMeaning, raw) + QStringLiteral("((") + toolkit::formatPattern(lower, u"0.0")
         + QStringLiteral(")V-(") + toolkit::formatPattern(upper, u"0.0") + QStringLiteral(")V)");
 }
 
-QString pwmSetPointText(double raw) { return toolkit::formatPattern(raw, u"0") + u'%'; }
+QString pwmSetPointText(double raw) { return meantText(kPwmSetPointMeaning, raw); }
 
-QString versionText(double raw) { return u'V' + tenths(raw); }
+QString versionText(double raw) { return meantText(kVersionMeaning, raw); }
 
 InputStates inputStates(std::uint8_t lowByte)
 {
@@ -107,26 +118,33 @@ std::int16_t calFactorFromReply(const QByteArray &secondReply)
     return toolkit::checkedAdd16(toolkit::checkedMul16(256, byteAt(secondReply, high)), byteAt(secondReply, high + 1));
 }
 
+int rawCalFactor(const QByteArray &secondReply)
+{
+    return static_cast<int>(registerRaw(secondReply, kCalFactorRegister, modlink::kSecondBlockStart));
+}
+
 DecodedNumbers decodeNumbers(const QByteArray &reply)
 {
     highByteIndex(reply, kInputsRegister, modlink::kFirstBlockStart);
     const auto raw = [&reply](
                          int registerIndex) { return registerRaw(reply, registerIndex, modlink::kFirstBlockStart); };
+    const auto value = [&raw](
+                           const RegisterMeaning &meaning) { return meantValue(meaning, raw(meaning.registerIndex)); };
     DecodedNumbers numbers;
-    numbers.vout_v = signedValue(raw(kVoutRegister)) / 10;
-    numbers.iout_a = signedValue(raw(kIoutRegister)) / 10;
-    numbers.pwm_pct = signedValue(raw(kPwmOutRegister)) / 10;
-    numbers.dc_v = signedValue(raw(kDcRegister)) / 100;
-    numbers.time_s = raw(kTimeRegister) / 10;
-    numbers.mult = raw(kMultRegister) / 10;
+    numbers.vout_v = value(kVoutMeaning);
+    numbers.iout_a = value(kIoutMeaning);
+    numbers.pwm_pct = value(kPwmOutMeaning);
+    numbers.dc_v = value(kDcMeaning);
+    numbers.time_s = value(kTimeMeaning);
+    numbers.mult = value(kMultMeaning);
     // As the Time text computes it: Mult as shown times the raw tenths of a second.
-    numbers.time_total_s = (numbers.mult * raw(kTimeRegister)) / 10;
-    numbers.preset_pct = raw(kPresetRegister);
+    numbers.time_total_s = (numbers.mult * raw(kTimeRegister)) / kTimeMeaning.divisor;
+    numbers.preset_pct = value(kPresetMeaning);
     numbers.preset_v = presetVoltage(raw(kPresetRegister));
-    numbers.limit_pct = raw(kLimitRegister);
+    numbers.limit_pct = value(kLimitMeaning);
     std::tie(numbers.limit_low_v, numbers.limit_high_v) = limitBand(raw(kLimitRegister), raw(kPresetRegister));
-    numbers.pwm_setpoint_pct = raw(kPwmSetPointRegister);
-    numbers.version = raw(kVersionRegister) / 10;
+    numbers.pwm_setpoint_pct = value(kPwmSetPointMeaning);
+    numbers.version = value(kVersionMeaning);
     return numbers;
 }
 

@@ -34,6 +34,31 @@ inline constexpr int kVersionRegister = 19;
 inline constexpr int kInputsRegister = 20;
 inline constexpr int kCalFactorRegister = 27;
 
+// What a shown register means: whether it is signed, what one count is worth, and how its value
+// is written. Each register's text and its number for charts both come from its meaning, so the
+// two cannot tell different stories.
+struct RegisterMeaning
+{
+    int registerIndex;
+    bool isSigned; // registers 0 to 3: see signedValue()
+    double divisor; // one count is 1 / divisor of the unit: 10 for tenths, 100 for hundredths
+    QStringView pattern; // the value's digits, as toolkit::formatPattern() takes them
+    QStringView unit; // after the digits ("V"); empty for a bare number
+    QStringView prefix = {}; // before the digits ("V" of the version)
+};
+
+inline constexpr RegisterMeaning kVoutMeaning {kVoutRegister, true, 10, u"0.0", u"V"};
+inline constexpr RegisterMeaning kIoutMeaning {kIoutRegister, true, 10, u"0.0", u"A"};
+inline constexpr RegisterMeaning kPwmOutMeaning {kPwmOutRegister, true, 10, u"0.0", u"%"};
+// Without a unit because the calibration reads the text back as a number.
+inline constexpr RegisterMeaning kDcMeaning {kDcRegister, true, 100, u"0.00", u""};
+inline constexpr RegisterMeaning kTimeMeaning {kTimeRegister, false, 10, u"0.0", u"s"};
+inline constexpr RegisterMeaning kMultMeaning {kMultRegister, false, 10, u"0.0", u""};
+inline constexpr RegisterMeaning kPresetMeaning {kPresetRegister, false, 1, u"0", u"%"};
+inline constexpr RegisterMeaning kLimitMeaning {kLimitRegister, false, 1, u"0", u"%"};
+inline constexpr RegisterMeaning kPwmSetPointMeaning {kPwmSetPointRegister, false, 1, u"0", u"%"};
+inline constexpr RegisterMeaning kVersionMeaning {kVersionRegister, false, 10, u"0.0", u"", u"V"};
+
 // The raw value of a register, 256 x high + low (0 to 65535), from the reply of a read that
 // started at `startRegister`. A reply too short to hold the register is a subscript failure.
 double registerRaw(const QByteArray &reply, int registerIndex, int startRegister);
@@ -41,6 +66,13 @@ double registerRaw(const QByteArray &reply, int registerIndex, int startRegister
 // Registers 0 to 3 are signed: above 32768 the raw value has 65536 taken off; 32768 itself stays
 // +32768.
 double signedValue(double raw);
+
+// The value a register's raw value means, in its unit: signed where the register is, divided
+// by the meaning's divisor ("24.5" volts for a raw 245 of register 0).
+double meantValue(const RegisterMeaning &meaning, double raw);
+
+// The value as the window shows it: prefix, the value in its pattern, unit ("24.5V").
+QString meantText(const RegisterMeaning &meaning, double raw);
 
 // Register 0: signed tenths of a volt, "24.5V".
 QString voutText(double raw);
@@ -89,6 +121,10 @@ InputStates inputStates(std::uint8_t lowByte);
 // high byte of 128 or more overflows (the coefficient is never above 32767). A reply too short
 // to hold it is a subscript failure.
 std::int16_t calFactorFromReply(const QByteArray &secondReply);
+
+// Register 27 from the second read's reply as the module sent it (0 to 65535), for saying what
+// it held when it is no coefficient. A reply too short to hold it is a subscript failure.
+int rawCalFactor(const QByteArray &secondReply);
 
 // Everything the first read shows, in the order the window is updated: DC, Vout, Iout, PWM
 // output, Mult, Time, Preset, Limit, PWM set-point, version, inputs.

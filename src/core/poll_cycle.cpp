@@ -17,10 +17,7 @@ QList<int> PollResult::registers() const
     return values;
 }
 
-int PollResult::rawCoefficient() const
-{
-    return static_cast<int>(registerRaw(secondReply, kCalFactorRegister, modlink::kSecondBlock.start));
-}
+int PollResult::rawCoefficient() const { return rawCalFactor(secondReply); }
 
 PollCycle::PollCycle(modlink::Session &session, PollView &view, PollParameters parameters, QObject *parent)
     : QObject(parent), session_(session), view_(view), parameters_(parameters)

@@ -1,6 +1,7 @@
 #include "value_label.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QStyle>
 
@@ -36,8 +37,42 @@ void ValueLabel::paintEvent(QPaintEvent *)
     QPainter painter(this);
     // The device's ratio, which is the screen's, or a picture's when the label is rendered into one.
     painter.drawPixmap(QPoint(), containerLook(painter.device()->devicePixelRatioF()));
-    style()->drawItemText(&painter, contentsRect(), QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
-        isEnabled(), text(), foregroundRole());
+    const QString shown = text();
+    const Qt::Alignment placing = QStyle::visualAlignment(layoutDirection(), alignment());
+    if (!drawLine(painter, shown, placing))
+        style()->drawItemText(&painter, contentsRect(), placing, palette(), isEnabled(), shown, foregroundRole());
+}
+
+bool ValueLabel::drawLine(QPainter &painter, const QString &shown, Qt::Alignment placing)
+{
+    // The style has the painter lay the text out in lines (QTextLayout: line breaking, a line's
+    // width) even when it is one line, which is most of what a poll cycle's painting costs. A
+    // value is one line of printable ASCII at the top of the label: it is drawn at the baseline
+    // where that layout puts it, in the same pen, and so in the same pixels. Anything else goes
+    // the style's way.
+    const Qt::Alignment horizontal = placing & Qt::AlignHorizontal_Mask & ~Qt::AlignAbsolute;
+    if (shown.isEmpty() || !isEnabled() || layoutDirection() != Qt::LeftToRight
+        || (placing & Qt::AlignVertical_Mask) != Qt::AlignTop
+        || (horizontal != Qt::AlignLeft && horizontal != Qt::AlignHCenter && horizontal != Qt::AlignRight))
+        return false;
+    for (const QChar c : shown) {
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e)
+            return false;
+    }
+    const QRect box = contentsRect();
+    const QFontMetricsF metrics(painter.font());
+    qreal x = box.x();
+    if (horizontal != Qt::AlignLeft) {
+        const qreal room = box.width() - metrics.horizontalAdvance(shown);
+        x += horizontal == Qt::AlignRight ? room : room / 2;
+    }
+    // The layout clips to the box a text that does not fit it; the widget's own rectangle clips
+    // the rest.
+    if (box != rect())
+        painter.setClipRect(box, Qt::IntersectClip);
+    painter.setPen(QPen(palette().brush(foregroundRole()), painter.pen().widthF()));
+    painter.drawText(QPointF(x, box.y() + metrics.ascent()), shown);
+    return true;
 }
 
 void ValueLabel::changeEvent(QEvent *event)

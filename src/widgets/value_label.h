@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QPainter>
 #include <QPixmap>
 #include <QString>
 
@@ -30,6 +31,9 @@ private:
     // What the container shows where the label lies, without the label, at the given pixel ratio:
     // made again after anything that can change it (size, place, palette, style, state).
     const QPixmap &containerLook(qreal ratio);
+    // Draws a one-line text as the style would, without its line layout; false for a text (or
+    // a placing) that is left to the style.
+    bool drawLine(QPainter &painter, const QString &shown, Qt::Alignment placing);
 
     QPixmap containerLook_;
 };

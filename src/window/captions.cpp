@@ -1,7 +1,5 @@
 #include "window/captions.h"
 
-#include "core/node_access.h"
-
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QLabel>
@@ -228,12 +226,14 @@ toolkit::Message portAccessWarning(std::span<const PortNote> withoutAccess, std:
             list << line(port);
         return list.join(u'\n');
     };
-    const auto nodeLine = [](const PortNote &p) { return QStringLiteral("    COM%1  %2").arg(p.port).arg(p.node); };
-    const QString locked = lines(staleLocks,
-        [](const PortNote &p) { return QStringLiteral("    COM%1  %2  %3").arg(p.port).arg(p.node, p.lockFile); });
-    const QString removals = lines(staleLocks, [](const PortNote &p) {
-        return QStringLiteral("    ") + modlink::asRoot({"rm", p.lockFile});
+    const auto nodeLine = [](const PortNote &p) {
+        return QStringLiteral("    COM%1  %2").arg(p.port).arg(p.advice.node);
+    };
+    const QString locked = lines(staleLocks, [](const PortNote &p) {
+        return QStringLiteral("    COM%1  %2  %3").arg(p.port).arg(p.advice.node, p.advice.lockFile);
     });
+    const QString removals =
+        lines(staleLocks, [](const PortNote &p) { return QStringLiteral("    ") + p.advice.remedy; });
 
     QStringList chinese;
     QStringList english;
@@ -244,19 +244,19 @@ toolkit::Message portAccessWarning(std::span<const PortNote> withoutAccess, std:
     // nodes that no group may open.
     QStringList groups;
     for (const PortNote &port : withoutAccess) {
-        if (!groups.contains(port.group))
-            groups << port.group;
+        if (!groups.contains(port.advice.group))
+            groups << port.advice.group;
     }
     for (const QString &group : groups) {
         QList<PortNote> ofGroup;
         std::copy_if(withoutAccess.begin(), withoutAccess.end(), std::back_inserter(ofGroup),
-            [&group](const PortNote &p) { return p.group == group; });
+            [&group](const PortNote &p) { return p.advice.group == group; });
         const QString nodes = lines(ofGroup, nodeLine);
         if (group.isEmpty()) {
             chinese << rootOnly.chinese.toString().arg(nodes);
             english << rootOnly.english.toString().arg(nodes);
         } else {
-            const QString join = modlink::asRoot({"adduser", modlink::loginName(), group});
+            const QString &join = ofGroup.first().advice.remedy;
             chinese << access.chinese.toString().arg(nodes, group, join);
             english << access.english.toString().arg(nodes, group, join);
         }

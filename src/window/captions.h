@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/adapters.h"
+#include "core/port_advice.h"
 #include "widgets/message_boxes.h"
 
 #include <QString>
@@ -66,9 +67,7 @@ toolkit::Message messageText(MessageId id, bool chinese, int port = 0);
 struct PortNote
 {
     int port = 0; // COMn
-    QString node; // its device node
-    QString lockFile; // the stale lock file that holds it; empty: no access to the node
-    QString group; // without access: the group that may read and write the node; empty: root alone
+    modlink::PortAdvice advice; // what stops the user, and what mends it
 };
 
 // The start-up's warning about ports that this user cannot use, with the remedy: in Chinese and

@@ -112,7 +112,7 @@ void PortList::Scan_Ports()
         const modlink::PortProbe probe = session_.ports().Probe_Port(static_cast<std::uint8_t>(n));
         const QString node = system_.portMap ? system_.portMap(n) : QString();
         if (probe == modlink::PortProbe::NoAccess)
-            withoutAccess_.append({n, node, {}, system_.accessGroup(node)});
+            withoutAccess_.append({n, modlink::accessAdvice(node, system_.accessGroup(node))});
         if (!modlink::Ports::listed(probe))
             continue;
         if (probe == modlink::PortProbe::Free)
@@ -120,7 +120,7 @@ void PortList::Scan_Ports()
         // A port in use may be held by no program at all: by the lock file of one that ended.
         if (probe == modlink::PortProbe::InUse && !node.isEmpty()) {
             if (const auto lock = system_.locks.staleLock(node))
-                staleLocks_.append({n, node, lock->lockFile, {}});
+                staleLocks_.append({n, modlink::staleLockAdvice(node, *lock)});
         }
         const modlink::AdapterDetails adapter = system_.adapters ? system_.adapters(node) : modlink::AdapterDetails {};
         combo_.addItem(QStringLiteral("COM%1").arg(n));
