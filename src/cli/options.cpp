@@ -48,7 +48,7 @@ constexpr std::array kOptions {
         "port, device and adapter_serial."},
     OptionSpec {"interval", "MS",
         "watch: milliseconds from the start of one cycle to the next, 150 to 86400000 (default 500)."},
-    OptionSpec {"count", "N", "watch: stop after N cycles (default: run until SIGINT or SIGTERM)."},
+    OptionSpec {"count", "N", "watch: stop after N cycles (default: run until SIGINT, SIGTERM or SIGHUP)."},
     OptionSpec {"measured", "VOLTS", "calibrate: the module's DC supply voltage as a meter shows it, in volts."},
     OptionSpec {"yes", nullptr, "calibrate: write the new coefficient without asking."},
     OptionSpec {"low-latency", nullptr,

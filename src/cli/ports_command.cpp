@@ -1,6 +1,7 @@
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "core/adapters.h"
+#include "core/node_access.h"
 #include "core/port_locks.h"
 #include "core/ports.h"
 #include "core/session.h"
@@ -31,12 +32,14 @@ QString latencyHint(const modlink::KernelTty &tty, const QString &root)
 {
     if (tty.latencyTimerMs != modlink::kFtdiDefaultLatencyMs)
         return {};
+    // Worded for this machine: with sudo where it is installed, with su where it is not.
+    const QString lower = modlink::asRoot({QStringLiteral("sh"), QStringLiteral("-c"),
+        QStringLiteral("echo 1 > %1/class/tty/%2/device/latency_timer").arg(root, tty.name)});
     return QStringLiteral("%1: the adapter holds each reply up to %2 ms (its latency timer), which every read's "
-                          "round_trip_ms shows; lower it with: echo 1 | sudo tee %3/class/tty/%1/device/latency_timer "
-                          "(or use --low-latency)")
+                          "round_trip_ms shows; lower it with: %3 (or use --low-latency)")
         .arg(tty.name)
         .arg(*tty.latencyTimerMs)
-        .arg(root);
+        .arg(lower);
 }
 
 } // namespace

@@ -300,6 +300,7 @@ void TestCli::portsShowDriversAndLatency()
     QVERIFY(QFile::link(folder + QStringLiteral("/ttyUSB0"), ports.pathOf(5)));
     QVERIFY(QFile::link(folder + QStringLiteral("/ttyUSB1"), ports.pathOf(6)));
 
+    const SudoOnPath path(true);
     const CliRun text = CliRun::of(ports, {QStringLiteral("ports")});
     QCOMPARE(text.exitCode, 0);
     QCOMPARE(text.lines,
@@ -307,8 +308,8 @@ void TestCli::portsShowDriversAndLatency()
             QStringLiteral("COM6\t%1\tfree\t\t\tch341").arg(ports.pathOf(6))}));
     QCOMPARE(text.error,
         QStringLiteral("zemtar-cli: ttyUSB0: the adapter holds each reply up to 16 ms (its latency timer), which every "
-                       "read's round_trip_ms shows; lower it with: echo 1 | sudo tee %1/class/tty/ttyUSB0/device/"
-                       "latency_timer (or use --low-latency)\n")
+                       "read's round_trip_ms shows; lower it with: sudo sh -c 'echo 1 > %1/class/tty/ttyUSB0/device/"
+                       "latency_timer' (or use --low-latency)\n")
             .arg(sysfs.root()));
 
     const CliRun json = CliRun::of(ports, {QStringLiteral("ports"), QStringLiteral("--json")});
