@@ -1,9 +1,12 @@
 #include "value_label.h"
+#include "widgets/plain_line.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QStyle>
+
+#include <cmath>
 
 namespace toolkit {
 
@@ -48,8 +51,9 @@ bool ValueLabel::drawLine(QPainter &painter, const QString &shown, Qt::Alignment
     // The style has the painter lay the text out in lines (QTextLayout: line breaking, a line's
     // width) even when it is one line, which is most of what a poll cycle's painting costs. A
     // value is one line of printable ASCII at the top of the label: it is drawn at the baseline
-    // where that layout puts it, in the same pen, and so in the same pixels. Anything else goes
-    // the style's way.
+    // where that layout puts it, in the same pen, and so in the same pixels, its glyphs placed
+    // as the shaper places them without shaping it again (PlainLine). Anything else goes the
+    // style's way.
     const Qt::Alignment horizontal = placing & Qt::AlignHorizontal_Mask & ~Qt::AlignAbsolute;
     if (shown.isEmpty() || !isEnabled() || layoutDirection() != Qt::LeftToRight
         || (placing & Qt::AlignVertical_Mask) != Qt::AlignTop
@@ -61,9 +65,11 @@ bool ValueLabel::drawLine(QPainter &painter, const QString &shown, Qt::Alignment
     }
     const QRect box = contentsRect();
     const QFontMetricsF metrics(painter.font());
+    PlainLine &line = PlainLine::forFont(painter.font());
+    const bool plain = line.layOut(shown);
     qreal x = box.x();
     if (horizontal != Qt::AlignLeft) {
-        const qreal room = box.width() - metrics.horizontalAdvance(shown);
+        const qreal room = box.width() - (plain ? line.width() : metrics.horizontalAdvance(shown));
         x += horizontal == Qt::AlignRight ? room : room / 2;
     }
     // The layout clips to the box a text that does not fit it; the widget's own rectangle clips
@@ -71,7 +77,14 @@ bool ValueLabel::drawLine(QPainter &painter, const QString &shown, Qt::Alignment
     if (box != rect())
         painter.setClipRect(box, Qt::IntersectClip);
     painter.setPen(QPen(palette().brush(foregroundRole()), painter.pen().widthF()));
-    painter.drawText(QPointF(x, box.y() + metrics.ascent()), shown);
+    const QPointF baseline(x, box.y() + metrics.ascent());
+    // A glyph run's places are rounded to the font's grid (1/64 pixel) before the painter scales
+    // them, a text's after: a centred line half a step off the grid, drawn scaled, goes the
+    // text's way so that it lands where a label's lands.
+    if (plain && (x * 64 == std::floor(x * 64) || painter.deviceTransform().type() <= QTransform::TxTranslate))
+        line.draw(painter, baseline);
+    else
+        painter.drawText(baseline, shown);
     return true;
 }
 

@@ -126,7 +126,7 @@ private Q_SLOTS:
         const QStringList texts {QStringLiteral("24.12"), QStringLiteral("1.2A"), QStringLiteral("2.5s(3.75s)"),
             QStringLiteral("6553.5s(26214000s)(26214000s)"), QStringLiteral("23:59:58"), QStringLiteral("通讯 1.5"),
             QStringLiteral("11.1V"), QStringLiteral("V1.1"), QStringLiteral("71%(7.1V)"),
-            QStringLiteral("20%((1.5)V-(3.5)V)")};
+            QStringLiteral("20%((1.5)V-(3.5)V)"), QStringLiteral("WAVE To"), QStringLiteral("ff fi")};
         for (const QString &text : texts)
             for (const auto &[name, alignment] : kAlignments)
                 for (const qreal ratio : {1.0, 1.25, 1.5, 2.0})
