@@ -3,6 +3,7 @@
 #include "core/ports.h"
 #include "core/timer.h"
 #include "window/poll_view.h"
+#include "window/polling.h"
 #include "window/port_list.h"
 #include "window/window_prompts.h"
 

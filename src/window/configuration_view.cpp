@@ -2,6 +2,7 @@
 
 #include "widgets/filled_shape.h"
 #include "window/entry_fields.h"
+#include "window/polling.h"
 #include "window/port_list.h"
 #include "window/window_prompts.h"
 

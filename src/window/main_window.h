@@ -13,6 +13,7 @@
 #include "widgets/repaint_hold.h"
 #include "window/captions.h"
 #include "window/poll_view.h"
+#include "window/polling.h"
 #include "window/port_list.h"
 #include "window/window_record.h"
 

@@ -9,40 +9,13 @@
 #include "window/captions.h"
 #include "window/configuration_view.h"
 #include "window/poll_view.h"
+#include "window/polling.h"
 #include "window/window_prompts.h"
 
 #include <QComboBox>
 #include <QEvent>
 
 namespace ui {
-
-void Polling::stop()
-{
-    stopPoll();
-    clockTimer_.setEnabled(false);
-}
-
-void Polling::resume()
-{
-    sampleTimer_.setInterval(kSampleInterval);
-    clockTimer_.setInterval(kClockInterval);
-    sampleTimer_.setEnabled(true);
-    clockTimer_.setEnabled(true);
-}
-
-void Polling::stopPoll() { sampleTimer_.setEnabled(false); }
-
-void Polling::resumePoll()
-{
-    sampleTimer_.setInterval(kSampleInterval);
-    sampleTimer_.setEnabled(true);
-}
-
-bool Polling::running() const
-{
-    return sampleTimer_.isEnabled() && sampleTimer_.interval() == kSampleInterval && clockTimer_.isEnabled()
-        && clockTimer_.interval() == kClockInterval;
-}
 
 PortList::PortList(modlink::Session &session, WindowPrompts &prompts, const QString &Language,
     WindowConfigurationRead &configurationRead, Polling &polling, QComboBox &COM_Combo, PortSystem system,

@@ -8,13 +8,7 @@
 #include <QList>
 #include <QObject>
 
-#include <chrono>
-
 class QComboBox;
-
-namespace toolkit {
-class Timer;
-} // namespace toolkit
 
 namespace modlink {
 class Session;
@@ -25,31 +19,7 @@ namespace ui {
 struct PortNote;
 class WindowConfigurationRead;
 class WindowPrompts;
-
-// PCTime_Timer ticks once a second, from its creation on.
-inline constexpr std::chrono::milliseconds kClockInterval {1000};
-
-// The poll and the PC clock (Sample_Timer and PCTime_Timer), stopped and resumed together, as the
-// port choice and the configuration read do.
-class Polling
-{
-public:
-    Polling(toolkit::Timer &Sample_Timer, toolkit::Timer &PCTime_Timer)
-        : sampleTimer_(Sample_Timer), clockTimer_(PCTime_Timer)
-    { }
-    void stop();
-    // Both timers enabled again at their intervals (500 ms and 1000 ms).
-    void resume();
-    // The poll alone, as the calibration stops and resumes it; the clock ticks on.
-    void stopPoll();
-    void resumePoll();
-    // Both timers run at their intervals.
-    bool running() const;
-
-private:
-    toolkit::Timer &sampleTimer_;
-    toolkit::Timer &clockTimer_;
-};
+class Polling;
 
 // What the port list needs to know of the PC besides its ports: the device node of each port
 // number, the lock files that may hold a port, the adapters behind the nodes, and the group that

@@ -17,6 +17,7 @@
 #include "window/configuration_view.h"
 #include "window/main_window.h"
 #include "window/poll_view.h"
+#include "window/polling.h"
 #include "window/port_list.h"
 
 #include <QComboBox>

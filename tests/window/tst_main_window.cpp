@@ -3,6 +3,7 @@
 
 #include "core/ports.h"
 #include "widgets/caption_frame.h"
+#include "window/polling.h"
 #include "window/port_list.h"
 
 #include <QApplication>
