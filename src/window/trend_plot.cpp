@@ -172,7 +172,7 @@ QString TrendPlot::statisticsText() const
     QStringList lines;
     for (int s = 0; s < monitor::kTrendSeriesCount; ++s) {
         const SeriesLook &look = kSeries[std::size_t(s)];
-        const auto statistics = monitor::trendStatistics(data_.rows, s, from, to);
+        const auto statistics = monitor::trendStatistics(data_, s, from, to);
         if (!statistics) {
             lines.append(QStringLiteral("%1: -").arg(QString::fromLatin1(look.name)));
             continue;
@@ -224,12 +224,15 @@ void TrendPlot::paintEvent(QPaintEvent *)
     const QFontMetrics metrics(font());
 
     // Each series in a pane of its own, scaled to what the stretch holds.
+    std::vector<monitor::TrendColumn> firstReduced; // its cycles and inputs serve the inputs' strip
     for (int s = 0; s < monitor::kTrendSeriesCount; ++s) {
         const SeriesLook &look = kSeries[std::size_t(s)];
         const QRect pane(area.left(), area.top() + s * (paneHeight + kPaneGap), area.width(), paneHeight);
         painter.setPen(QColor(0xc0, 0xc0, 0xc0));
         painter.drawRect(pane.adjusted(0, 0, -1, -1));
-        const std::vector<monitor::TrendColumn> reduced = monitor::reduceToColumns(data_.rows, s, from, to, columns);
+        const std::vector<monitor::TrendColumn> reduced = monitor::reduceToColumns(data_, s, from, to, columns);
+        if (s == 0)
+            firstReduced = reduced;
         double low = 0;
         double high = 0;
         bool any = false;
@@ -292,13 +295,14 @@ void TrendPlot::paintEvent(QPaintEvent *)
     std::vector<std::array<bool, 4>> active(std::size_t(columns), std::array<bool, 4> {});
     std::vector<char> filled(std::size_t(columns), 0);
     int lastColumn = -1;
-    for (std::size_t i = monitor::trendLowerBound(data_.rows, from); i < data_.rows.size() && data_.rows[i].wallMs < to;
-         ++i) {
-        const auto c = std::size_t((data_.rows[i].wallMs - from) * columns / (to - from));
+    for (std::size_t c = 0; c < firstReduced.size(); ++c) {
+        const monitor::TrendColumn &column = firstReduced[c];
+        if (column.samples + column.gaps == 0)
+            continue;
         filled[c] = 1;
         lastColumn = int(c);
         for (int input = 0; input < 4; ++input)
-            active[c][std::size_t(input)] = active[c][std::size_t(input)] || (data_.rows[i].inputs & (1u << input));
+            active[c][std::size_t(input)] = (column.inputs & (1u << input)) != 0;
     }
     for (int c = 1; c <= lastColumn; ++c) {
         if (!filled[std::size_t(c)])
