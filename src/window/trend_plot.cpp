@@ -265,6 +265,8 @@ void TrendPlot::paintEvent(QPaintEvent *)
         // that had a value, across columns no cycle fell in; a failed cycle breaks the line.
         std::optional<QPoint> previous; // the x of the column before, and where its stroke ended
         int previousLow = 0;
+        std::vector<QLine> lines; // drawn in one call: a call a line costs more than the line
+        lines.reserve(std::size_t(2 * columns));
         for (int c = 0; c < columns; ++c) {
             const monitor::TrendColumn &column = reduced[std::size_t(c)];
             if (!column.hasValue()) {
@@ -278,14 +280,15 @@ void TrendPlot::paintEvent(QPaintEvent *)
             if (previous) {
                 // From the end of the stroke before to the nearer end of this one.
                 const int y = std::abs(yHigh - previous->y()) < std::abs(yLow - previous->y()) ? yHigh : yLow;
-                painter.drawLine(previous->x(), std::clamp(y, previous->y(), previousLow), x, y);
+                lines.emplace_back(previous->x(), std::clamp(y, previous->y(), previousLow), x, y);
             }
-            painter.drawLine(x, yHigh, x, yLow);
+            lines.emplace_back(x, yHigh, x, yLow);
             previous = QPoint(x, yHigh);
             previousLow = yLow;
             if (column.gaps > 0)
                 previous.reset();
         }
+        painter.drawLines(lines.data(), int(lines.size()));
     }
 
     // The inputs, a row each: a bar where the input was active.
