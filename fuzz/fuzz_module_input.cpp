@@ -135,13 +135,16 @@ void fuzzNumberRules(const QByteArray &bytes)
     }
 }
 
-// A trace from outside is read whole or refused with one error naming a line; a replay of what was
-// read answers every request without failing.
+// A trace from outside is read whole or refused with one error naming a line (an empty file has
+// none to name, and says it is empty); a replay of what was read answers every request without
+// failing.
 void fuzzTraceReader(const QByteArray &bytes)
 {
     const modlink::TraceReadResult trace = modlink::readTrace(bytes);
     if (!trace.ok()) {
-        check(trace.error.startsWith(QLatin1String("line ")) && trace.records.isEmpty(), "an error names its line");
+        const bool named = trace.error.startsWith(QLatin1String("line "))
+            || (bytes.isEmpty() && trace.error == QLatin1String("the file is empty: not a trace"));
+        check(named && trace.records.isEmpty(), "an error names its line");
         return;
     }
     vmod::ReplayScript replay(trace.records);

@@ -27,6 +27,9 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#endif
 
 namespace cli {
 namespace {
@@ -238,6 +241,17 @@ bool confirmed(std::int16_t coefficient, const QString &device)
             .arg(coefficient));
 }
 
+// How the record file is opened and flushed on each system. Windows has no close-on-exec flag (its
+// handles are not inherited unless asked) and calls fsync _commit; its files are opened binary, so
+// that a line ends in a line feed alone there too.
+#ifdef _WIN32
+constexpr int kRecordOpenFlags = O_WRONLY | O_APPEND | O_CREAT | O_BINARY;
+int syncToDisk(int fd) { return ::_commit(fd); }
+#else
+constexpr int kRecordOpenFlags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC;
+int syncToDisk(int fd) { return ::fsync(fd); }
+#endif
+
 // The record file of --record, opened for appending before anything goes to a module: a folder
 // that does not exist, or a file that may not be written, is refused then.
 class RecordFile
@@ -245,7 +259,7 @@ class RecordFile
 public:
     explicit RecordFile(const QString &path) : path_(path)
     {
-        fd_ = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        fd_ = ::open(QFile::encodeName(path).constData(), kRecordOpenFlags, 0644);
         if (fd_ < 0)
             throw CommandFailure(ExitStatus::OutputFailed,
                 QStringLiteral("the record file %1 cannot be opened (%2); nothing was sent")
@@ -273,7 +287,7 @@ public:
         if (written != line.size())
             return QStringLiteral("only %1 of its %2 bytes were written").arg(written).arg(line.size());
         // A file that cannot be synchronised (a pipe, a terminal) has nothing to flush.
-        if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS)
+        if (syncToDisk(fd_) != 0 && errno != EINVAL && errno != EROFS)
             return QString::fromLocal8Bit(std::strerror(errno));
         return {};
     }

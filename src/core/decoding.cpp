@@ -31,6 +31,58 @@ int highByteIndex(const QByteArray &reply, int registerIndex, int startRegister)
 
 std::uint8_t byteAt(const QByteArray &reply, int index) { return static_cast<std::uint8_t>(reply[index]); }
 
+// A value as its register's text shows it: prefix, the value in its pattern, unit.
+QString valueText(const RegisterMeaning &meaning, double value)
+{
+    QString text;
+    text.reserve(24);
+    text += meaning.prefix;
+    text += toolkit::formatPattern(value, meaning.pattern);
+    text += meaning.unit;
+    return text;
+}
+
+// The Time text from the time in seconds and the time multiplied by Mult, "2.5s(3.75s)".
+QString timeTextOf(double seconds, double totalSeconds)
+{
+    QString text = valueText(kTimeMeaning, seconds);
+    text += u'(';
+    text += toolkit::generalForm(totalSeconds);
+    text += u"s)";
+    return text;
+}
+
+// The Preset text from the percentage and the preset voltage, "75%(2.5V)".
+QString presetTextOf(double percent, double volts)
+{
+    QString text = valueText(kPresetMeaning, percent);
+    text += u'(';
+    text += toolkit::generalForm(volts);
+    text += u"V)";
+    return text;
+}
+
+// The Limit band around the preset voltage as the Preset text shows it.
+std::pair<double, double> limitBandAround(double raw, double presetVolts)
+{
+    // The band is centred on the preset voltage as shown, not on the unrounded difference.
+    const double centre = toolkit::leadingNumber(toolkit::generalForm(presetVolts));
+    const double halfWidth = (raw * 5) / 100;
+    return {std::max(centre - halfWidth, kLimitLowestVolts), std::min(centre + halfWidth, kLimitHighestVolts)};
+}
+
+// The Limit text from the percentage and the band's bounds, "20%((1.5)V-(3.5)V)".
+QString limitTextOf(double percent, double lower, double upper)
+{
+    QString text = valueText(kLimitMeaning, percent);
+    text += u"((";
+    text += toolkit::formatPattern(lower, u"0.0");
+    text += u")V-(";
+    text += toolkit::formatPattern(upper, u"0.0");
+    text += u")V)";
+    return text;
+}
+
 } // namespace
 
 double registerRaw(const QByteArray &reply, int registerIndex, int startRegister)
@@ -46,13 +98,7 @@ double meantValue(const RegisterMeaning &meaning, double raw)
     return (meaning.isSigned ? signedValue(raw) : raw) / meaning.divisor;
 }
 
-QString meantText(const RegisterMeaning &meaning, double raw)
-{
-    QString text = meaning.prefix.toString();
-    text += toolkit::formatPattern(meantValue(meaning, raw), meaning.pattern);
-    text += meaning.unit;
-    return text;
-}
+QString meantText(const RegisterMeaning &meaning, double raw) { return valueText(meaning, meantValue(meaning, raw)); }
 
 QString voutText(double raw) { return meantText(kVoutMeaning, raw); }
 
@@ -67,8 +113,7 @@ QString multText(double raw) { return meantText(kMultMeaning, raw); }
 QString timeText(double raw, const QString &multLabelText)
 {
     const double mult = toolkit::leadingNumber(multLabelText);
-    return meantText(kTimeMeaning, raw) + u'(' + toolkit::generalForm((mult * raw) / kTimeMeaning.divisor)
-        + QStringLiteral("s)");
+    return timeTextOf(meantValue(kTimeMeaning, raw), (mult * raw) / kTimeMeaning.divisor);
 }
 
 double presetVoltage(double presetRaw)
@@ -78,24 +123,17 @@ double presetVoltage(double presetRaw)
     return toolkit::leadingNumber(toolkit::formatPattern((presetRaw * 10) / 100, u"0.0")) - kPresetOffsetVolts;
 }
 
-QString presetText(double raw)
-{
-    return meantText(kPresetMeaning, raw) + u'(' + toolkit::generalForm(presetVoltage(raw)) + QStringLiteral("V)");
-}
+QString presetText(double raw) { return presetTextOf(meantValue(kPresetMeaning, raw), presetVoltage(raw)); }
 
 std::pair<double, double> limitBand(double raw, double presetRaw)
 {
-    // The band is centred on the preset voltage as shown, not on the unrounded difference.
-    const double centre = toolkit::leadingNumber(toolkit::generalForm(presetVoltage(presetRaw)));
-    const double halfWidth = (raw * 5) / 100;
-    return {std::max(centre - halfWidth, kLimitLowestVolts), std::min(centre + halfWidth, kLimitHighestVolts)};
+    return limitBandAround(raw, presetVoltage(presetRaw));
 }
 
 QString limitText(double raw, double presetRaw)
 {
     const auto [lower, upper] = limitBand(raw, presetRaw);
-    return meantText(kLimitMeaning, raw) + QStringLiteral("((") + toolkit::formatPattern(lower, u"0.0")
-        + QStringLiteral(")V-(") + toolkit::formatPattern(upper, u"0.0") + QStringLiteral(")V)");
+    return limitTextOf(meantValue(kLimitMeaning, raw), lower, upper);
 }
 
 QString pwmSetPointText(double raw) { return meantText(kPwmSetPointMeaning, raw); }
@@ -142,30 +180,29 @@ DecodedNumbers decodeNumbers(const QByteArray &reply)
     numbers.preset_pct = value(kPresetMeaning);
     numbers.preset_v = presetVoltage(raw(kPresetRegister));
     numbers.limit_pct = value(kLimitMeaning);
-    std::tie(numbers.limit_low_v, numbers.limit_high_v) = limitBand(raw(kLimitRegister), raw(kPresetRegister));
+    std::tie(numbers.limit_low_v, numbers.limit_high_v) = limitBandAround(raw(kLimitRegister), numbers.preset_v);
     numbers.pwm_setpoint_pct = value(kPwmSetPointMeaning);
     numbers.version = value(kVersionMeaning);
     return numbers;
 }
 
-DecodedFirstBlock decodeFirstBlock(const QByteArray &reply)
+DecodedFirstBlock decodeFirstBlock(const QByteArray &reply) { return decodeFirstBlock(reply, decodeNumbers(reply)); }
+
+DecodedFirstBlock decodeFirstBlock(const QByteArray &reply, const DecodedNumbers &numbers)
 {
     // Register 20 is the last one used; reading it first fails a short reply before any text.
     const int inputsHigh = highByteIndex(reply, kInputsRegister, modlink::kFirstBlockStart);
-    const auto raw = [&reply](
-                         int registerIndex) { return registerRaw(reply, registerIndex, modlink::kFirstBlockStart); };
-
     DecodedFirstBlock block;
-    block.dc = dcText(raw(kDcRegister));
-    block.vout = voutText(raw(kVoutRegister));
-    block.iout = ioutText(raw(kIoutRegister));
-    block.pwmOut = pwmOutText(raw(kPwmOutRegister));
-    block.mult = multText(raw(kMultRegister));
-    block.time = timeText(raw(kTimeRegister), block.mult);
-    block.preset = presetText(raw(kPresetRegister));
-    block.limit = limitText(raw(kLimitRegister), raw(kPresetRegister));
-    block.pwmSetPoint = pwmSetPointText(raw(kPwmSetPointRegister));
-    block.version = versionText(raw(kVersionRegister));
+    block.dc = valueText(kDcMeaning, numbers.dc_v);
+    block.vout = valueText(kVoutMeaning, numbers.vout_v);
+    block.iout = valueText(kIoutMeaning, numbers.iout_a);
+    block.pwmOut = valueText(kPwmOutMeaning, numbers.pwm_pct);
+    block.mult = valueText(kMultMeaning, numbers.mult);
+    block.time = timeTextOf(numbers.time_s, numbers.time_total_s);
+    block.preset = presetTextOf(numbers.preset_pct, numbers.preset_v);
+    block.limit = limitTextOf(numbers.limit_pct, numbers.limit_low_v, numbers.limit_high_v);
+    block.pwmSetPoint = valueText(kPwmSetPointMeaning, numbers.pwm_setpoint_pct);
+    block.version = valueText(kVersionMeaning, numbers.version);
     block.inputs = inputStates(byteAt(reply, inputsHigh + 1));
     return block;
 }

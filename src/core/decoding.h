@@ -179,4 +179,9 @@ DecodedNumbers decodeNumbers(const QByteArray &reply);
 // subscript failure before any text is made.
 DecodedFirstBlock decodeFirstBlock(const QByteArray &reply);
 
+// The same texts made from the reply's numbers (decodeNumbers() of the same reply), so that a
+// cycle that wants both works each register once. Each text shows its number in its pattern;
+// Mult's one-decimal text reads back as the very number it shows, so the Time text is the same.
+DecodedFirstBlock decodeFirstBlock(const QByteArray &reply, const DecodedNumbers &numbers);
+
 } // namespace monitor

@@ -159,8 +159,8 @@ PollResult History::result(const Sample &sample) const
     if (sample.hasFirst) {
         result.firstReply = rebuiltReply(sample.first.data(), sample.first.size());
         try {
-            result.values = decodeFirstBlock(result.firstReply);
             result.numbers = decodeNumbers(result.firstReply);
+            result.values = decodeFirstBlock(result.firstReply, result.numbers);
         } catch (const toolkit::Failure &) {
             // The cycle could not show them either (its outcome says Failure).
         }

@@ -62,8 +62,8 @@ PollResult PollCycle::runCycle()
             return result;
         }
         result.firstReply = first.reply;
-        result.values = decodeFirstBlock(first.reply);
         result.numbers = decodeNumbers(first.reply);
+        result.values = decodeFirstBlock(first.reply, result.numbers);
         view_.firstBlockDecoded(result.values);
 
         const modlink::BlockRead second = session_.readBlock(modlink::kSecondBlock, address, read);

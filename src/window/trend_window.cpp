@@ -224,7 +224,10 @@ bool TrendWindow::savePng(const QString &path, QString *error) const
 
 bool TrendWindow::saveCsv(const QString &path, QString *error) const
 {
-    const auto [from, to] = plot_->visibleRange();
+    // Named apart, not bound as a pair: the lambda below captures `from`.
+    const std::pair<std::int64_t, std::int64_t> range = plot_->visibleRange();
+    const std::int64_t from = range.first;
+    const std::int64_t to = range.second;
     QByteArray bytes = records::sampleCsvHeader().toUtf8() + '\n';
     if (history_) {
         // The samples and events of the stretch, in order of time, as the window's record writes them.

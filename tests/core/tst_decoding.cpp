@@ -361,6 +361,20 @@ void TestDecoding::numbersMatchRegisters()
     QVERIFY(numbers.limit_low_v >= -10 && numbers.limit_high_v <= 10);
     QCOMPARE(numbers.pwm_setpoint_pct, r(13));
     QVERIFY(near(numbers.version, r(19) / 10));
+
+    // The cycle makes the texts from these numbers: each must be the text made from its
+    // register alone (Time from the Mult text read back, Preset and Limit from register 9).
+    const DecodedFirstBlock block = monitor::decodeFirstBlock(replyWith(0, 21, registers), numbers);
+    QCOMPARE(block.vout, voutText(r(0)));
+    QCOMPARE(block.iout, ioutText(r(1)));
+    QCOMPARE(block.pwmOut, pwmOutText(r(2)));
+    QCOMPARE(block.dc, dcText(r(3)));
+    QCOMPARE(block.mult, multText(r(7)));
+    QCOMPARE(block.time, timeText(r(5), multText(r(7))));
+    QCOMPARE(block.preset, presetText(r(9)));
+    QCOMPARE(block.limit, limitText(r(11), r(9)));
+    QCOMPARE(block.pwmSetPoint, pwmSetPointText(r(13)));
+    QCOMPARE(block.version, versionText(r(19)));
 }
 
 QTEST_GUILESS_MAIN(TestDecoding)
