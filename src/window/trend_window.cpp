@@ -52,7 +52,8 @@ TrendWindow::TrendWindow(const monitor::History &history, bool chinese, QWidget 
 TrendWindow::TrendWindow(monitor::TrendData data, const QString &path, bool chinese, QWidget *parent)
     : QWidget(parent, Qt::Window), data_(std::move(data)), recordPath_(path), chinese_(chinese)
 {
-    data_.blocks.rebuild(data_.rows);
+    if (data_.blocks.size() != data_.rows.size())
+        data_.blocks.rebuild(data_.rows);
     build();
     plot_->setSpan(TrendPlot::Span::Everything);
     spans_->button(3)->setChecked(true);
@@ -289,6 +290,9 @@ void TrendWindow::openRecord(const QString &path)
             return;
         }
         reading->ok = monitor::readTrendRecord(file, reading->data, &reading->error);
+        // The blocks too: a day's rows take some tens of milliseconds.
+        if (reading->ok)
+            reading->data.blocks.rebuild(reading->data.rows);
     });
     openButton_->setEnabled(false);
     connect(thread, &QThread::finished, this, [this, thread, reading, path] {
