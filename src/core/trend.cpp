@@ -1,6 +1,8 @@
 #include "core/trend.h"
 
+#include "core/decoding.h"
 #include "core/event_csv.h"
+#include "core/failure.h"
 #include "core/sample_csv.h"
 
 #include <QDateTime>
@@ -57,16 +59,30 @@ std::optional<int> optionalInteger(const QString &text)
 
 } // namespace
 
-TrendRow trendRow(const History &history, const Sample &sample)
+TrendRow trendRow(const History &, const Sample &sample)
 {
     TrendRow row {.wallMs = sample.wallMs};
     if (!sample.hasFirst)
         return row;
-    const PollResult result = history.result(sample);
+    // The numbers and inputs alone, from the first read's registers, not the whole cycle with its
+    // texts: opening the trend on a day of history takes every sample kept.
+    QByteArray reply(qsizetype(3 + 2 * sample.first.size() + 2), '\0');
+    reply[1] = char(modlink::kReadRegisters);
+    reply[2] = char(2 * sample.first.size());
+    for (std::size_t i = 0; i < sample.first.size(); ++i) {
+        reply[qsizetype(3 + 2 * i)] = char(sample.first[i] >> 8);
+        reply[qsizetype(4 + 2 * i)] = char(sample.first[i] & 0xFF);
+    }
     row.hasValues = true;
-    row.values = {result.numbers.vout_v, result.numbers.iout_a, result.numbers.pwm_pct, result.numbers.dc_v};
-    for (int i = 0; i < 4; ++i)
-        row.inputs |= result.values.inputs[std::size_t(i)] ? std::uint8_t(1u << i) : 0;
+    try {
+        const DecodedNumbers numbers = decodeNumbers(reply);
+        row.values = {numbers.vout_v, numbers.iout_a, numbers.pwm_pct, numbers.dc_v};
+        const InputStates inputs = inputStates(std::uint8_t(sample.first[std::size_t(kInputsRegister)] & 0xFF));
+        for (int i = 0; i < 4; ++i)
+            row.inputs |= inputs[std::size_t(i)] ? std::uint8_t(1u << i) : 0;
+    } catch (const toolkit::Failure &) {
+        // As the history's own result has it: no numbers when the registers could not be decoded.
+    }
     return row;
 }
 

@@ -274,6 +274,7 @@ void TestTrend::readsARecordBack()
         const TrendRow row = trendRow(history, history.at(i));
         QCOMPARE(row.hasValues, data.rows[i].hasValues);
         QCOMPARE(row.values, data.rows[i].values);
+        QCOMPARE(row.inputs, data.rows[i].inputs);
     }
 }
 
