@@ -403,7 +403,8 @@ void TrendPlot::updatePicture(std::int64_t from, std::int64_t to)
     const QColor frame(0xc0, 0xc0, 0xc0);
     for (int s = 0; s < monitor::kTrendSeriesCount; ++s) {
         const QRect pane = paneRect(s);
-        const auto [low, high] = scales[std::size_t(s)];
+        const double low = scales[std::size_t(s)].first; // named apart: a lambda captures them
+        const double high = scales[std::size_t(s)].second;
         const auto yAt = [&](double value) {
             return pane.bottom() - 1 - int(std::lround((value - low) / (high - low) * (pane.height() - 3)));
         };
