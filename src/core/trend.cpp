@@ -1,6 +1,8 @@
 #include "core/trend.h"
 
+#include "core/decoding.h"
 #include "core/event_csv.h"
+#include "core/failure.h"
 #include "core/sample_csv.h"
 
 #include <QDateTime>
@@ -57,16 +59,30 @@ std::optional<int> optionalInteger(const QString &text)
 
 } // namespace
 
-TrendRow trendRow(const History &history, const Sample &sample)
+TrendRow trendRow(const History &, const Sample &sample)
 {
     TrendRow row {.wallMs = sample.wallMs};
     if (!sample.hasFirst)
         return row;
-    const PollResult result = history.result(sample);
+    // The numbers and inputs alone, from the first read's registers, not the whole cycle with its
+    // texts: opening the trend on a day of history takes every sample kept.
+    QByteArray reply(qsizetype(3 + 2 * sample.first.size() + 2), '\0');
+    reply[1] = char(modlink::kReadRegisters);
+    reply[2] = char(2 * sample.first.size());
+    for (std::size_t i = 0; i < sample.first.size(); ++i) {
+        reply[qsizetype(3 + 2 * i)] = char(sample.first[i] >> 8);
+        reply[qsizetype(4 + 2 * i)] = char(sample.first[i] & 0xFF);
+    }
     row.hasValues = true;
-    row.values = {result.numbers.vout_v, result.numbers.iout_a, result.numbers.pwm_pct, result.numbers.dc_v};
-    for (int i = 0; i < 4; ++i)
-        row.inputs |= result.values.inputs[std::size_t(i)] ? std::uint8_t(1u << i) : 0;
+    try {
+        const DecodedNumbers numbers = decodeNumbers(reply);
+        row.values = {numbers.vout_v, numbers.iout_a, numbers.pwm_pct, numbers.dc_v};
+        const InputStates inputs = inputStates(std::uint8_t(sample.first[std::size_t(kInputsRegister)] & 0xFF));
+        for (int i = 0; i < 4; ++i)
+            row.inputs |= inputs[std::size_t(i)] ? std::uint8_t(1u << i) : 0;
+    } catch (const toolkit::Failure &) {
+        // As the history's own result has it: no numbers when the registers could not be decoded.
+    }
     return row;
 }
 
@@ -98,6 +114,7 @@ std::vector<TrendColumn> reduceToColumns(
         // 128-bit free: a span of years in ms times a few thousand columns fits 64 bits.
         const auto c = std::size_t((row.wallMs - fromMs) * columns / span);
         TrendColumn &column = result[c];
+        column.inputs |= row.inputs;
         if (!row.hasValues) {
             ++column.gaps;
             continue;
@@ -112,6 +129,144 @@ std::vector<TrendColumn> reduceToColumns(
         ++column.samples;
     }
     return result;
+}
+
+namespace {
+
+void addRow(TrendBlocks::Block &block, const TrendRow &row)
+{
+    block.inputs |= row.inputs;
+    if (!row.hasValues) {
+        ++block.gaps;
+        return;
+    }
+    for (std::size_t s = 0; s < std::size_t(kTrendSeriesCount); ++s) {
+        const double value = row.values[s];
+        if (block.samples == 0) {
+            block.min[s] = block.max[s] = block.sum[s] = value;
+        } else {
+            block.min[s] = std::min(block.min[s], value);
+            block.max[s] = std::max(block.max[s], value);
+            block.sum[s] += value;
+        }
+    }
+    ++block.samples;
+}
+
+void addToColumn(TrendColumn &column, double min, double max, int samples, int gaps, std::uint8_t inputs)
+{
+    column.inputs |= inputs;
+    column.gaps += gaps;
+    if (samples == 0)
+        return;
+    if (column.samples == 0) {
+        column.min = min;
+        column.max = max;
+    } else {
+        column.min = std::min(column.min, min);
+        column.max = std::max(column.max, max);
+    }
+    column.samples += samples;
+}
+
+} // namespace
+
+void TrendBlocks::append(const TrendRow &row)
+{
+    const std::uint64_t global = dropped_ + size_;
+    for (std::size_t level = 0; level < kLevelShifts.size(); ++level) {
+        auto &blocks = levels_[level];
+        const std::uint64_t number = global >> kLevelShifts[level];
+        if (blocks.empty())
+            firstBlock_[level] = number;
+        if (blocks.empty() || firstBlock_[level] + blocks.size() <= number)
+            blocks.emplace_back();
+        addRow(blocks.back(), row);
+    }
+    ++size_;
+}
+
+void TrendBlocks::dropFront(std::size_t count)
+{
+    count = std::min(count, size_);
+    dropped_ += count;
+    size_ -= count;
+    // A block partly dropped stays (its start lies before the first row, so it is never read).
+    for (std::size_t level = 0; level < kLevelShifts.size(); ++level) {
+        auto &blocks = levels_[level];
+        const std::uint64_t firstKept = dropped_ >> kLevelShifts[level];
+        const auto gone =
+            std::size_t(std::min<std::uint64_t>(firstKept - std::min(firstKept, firstBlock_[level]), blocks.size()));
+        blocks.erase(blocks.begin(), blocks.begin() + std::ptrdiff_t(gone));
+        firstBlock_[level] += gone;
+    }
+}
+
+void TrendBlocks::rebuild(std::span<const TrendRow> rows)
+{
+    *this = TrendBlocks();
+    for (const TrendRow &row : rows)
+        append(row);
+}
+
+std::vector<TrendColumn> reduceToColumns(
+    const TrendData &data, int series, std::int64_t fromMs, std::int64_t toMs, int columns)
+{
+    const std::span<const TrendRow> rows = data.rows;
+    if (data.blocks.size() != rows.size())
+        return reduceToColumns(rows, series, fromMs, toMs, columns);
+    std::vector<TrendColumn> result(std::size_t(std::max(columns, 0)));
+    if (columns <= 0 || toMs <= fromMs)
+        return result;
+    const auto span = toMs - fromMs;
+    const auto s = std::size_t(series);
+    std::size_t begin = trendLowerBound(rows, fromMs);
+    for (int c = 0; c < columns && begin < rows.size(); ++c) {
+        // Column c holds the rows with (wallMs - fromMs) * columns / span == c: those before the
+        // first time of column c + 1, ceil((c + 1) * span / columns) after fromMs.
+        const std::int64_t endMs = fromMs + ((std::int64_t(c) + 1) * span + columns - 1) / columns;
+        const std::size_t end = begin + trendLowerBound(rows.subspan(begin), endMs);
+        TrendColumn &column = result[std::size_t(c)];
+        data.blocks.visit(
+            rows, begin, end,
+            [&](const TrendBlocks::Block &block) {
+                addToColumn(column, block.min[s], block.max[s], block.samples, block.gaps, block.inputs);
+            },
+            [&](const TrendRow &row) {
+                const double value = row.values[s];
+                addToColumn(column, value, value, row.hasValues ? 1 : 0, row.hasValues ? 0 : 1, row.inputs);
+            });
+        begin = end;
+    }
+    return result;
+}
+
+std::optional<TrendStatistics> trendStatistics(
+    const TrendData &data, int series, std::int64_t fromMs, std::int64_t toMs)
+{
+    const std::span<const TrendRow> rows = data.rows;
+    if (data.blocks.size() != rows.size())
+        return trendStatistics(rows, series, fromMs, toMs);
+    const auto s = std::size_t(series);
+    TrendColumn column;
+    double sum = 0;
+    data.blocks.visit(
+        rows, trendLowerBound(rows, fromMs), trendLowerBound(rows, toMs),
+        [&](const TrendBlocks::Block &block) {
+            addToColumn(column, block.min[s], block.max[s], block.samples, block.gaps, block.inputs);
+            if (block.samples > 0)
+                sum += block.sum[s];
+        },
+        [&](const TrendRow &row) {
+            if (!row.hasValues)
+                return;
+            addToColumn(column, row.values[s], row.values[s], 1, 0, row.inputs);
+            sum += row.values[s];
+        });
+    if (column.samples == 0)
+        return std::nullopt;
+    return TrendStatistics {
+        .min = column.min, .max = column.max, .mean = sum / column.samples, .samples = column.samples};
 }
 
 std::optional<TrendStatistics> trendStatistics(

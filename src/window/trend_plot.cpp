@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 namespace ui {
@@ -49,6 +51,54 @@ constexpr std::int64_t spanMs(TrendPlot::Span span)
     return 0;
 }
 
+std::int64_t floorDivide(std::int64_t a, std::int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// A column's duration on "everything kept": at least `neededMs`, rounded up to five significant
+// bits, so that it stays the same while what is kept grows or shrinks by a few per cent.
+std::int64_t roundedColumnMs(std::int64_t neededMs)
+{
+    neededMs = std::max<std::int64_t>(neededMs, 1);
+    if (neededMs <= 32)
+        return neededMs;
+    const std::int64_t unit = std::int64_t(1) << (std::bit_width(std::uint64_t(neededMs)) - 5);
+    return (neededMs + unit - 1) / unit * unit;
+}
+
+// Each column a stroke from its lowest to its highest value, joined to the column before that had
+// a value, across columns no cycle fell in; a failed cycle breaks the line.
+template <typename YAt>
+std::vector<QLine> seriesLines(const std::vector<monitor::TrendColumn> &columns, int left, const YAt &yAt)
+{
+    bool joined = false; // whether the next column joins the one before
+    QPoint previous; // the x of the column before, and where its stroke ended
+    int previousLow = 0;
+    std::vector<QLine> lines;
+    lines.reserve(2 * columns.size());
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        const monitor::TrendColumn &column = columns[c];
+        if (!column.hasValue()) {
+            if (column.gaps > 0)
+                joined = false;
+            continue;
+        }
+        const int x = left + int(c);
+        const int yHigh = yAt(column.max);
+        const int yLow = yAt(column.min);
+        if (joined) {
+            // From the end of the stroke before to the nearer end of this one.
+            const int y = std::abs(yHigh - previous.y()) < std::abs(yLow - previous.y()) ? yHigh : yLow;
+            lines.emplace_back(previous.x(), std::clamp(y, previous.y(), previousLow), x, y);
+        }
+        lines.emplace_back(x, yHigh, x, yLow);
+        previous = QPoint(x, yHigh);
+        previousLow = yLow;
+        joined = column.gaps == 0;
+    }
+    return lines;
+}
+
+constexpr std::uint8_t kInputsUnknown = 0xFF; // a column of the inputs' bars not drawn yet
+
 QString number(double value) { return records::decimalText(std::round(value * 1000.0) / 1000.0); }
 
 QString timeText(std::int64_t wallMs, bool withMs = false)
@@ -72,6 +122,7 @@ TrendPlot::TrendPlot(const monitor::TrendData &data, QWidget *parent) : QWidget(
 void TrendPlot::setChinese(bool chinese)
 {
     chinese_ = chinese;
+    picture_.valid = false;
     setAccessibleName(chinese ? QStringLiteral("趋势图") : QStringLiteral("Trend plot"));
     changed();
 }
@@ -126,11 +177,18 @@ std::pair<std::int64_t, std::int64_t> TrendPlot::visibleRange() const
     // The present is the newest cycle kept: a record read back ends where it ended.
     const std::int64_t newest = rows.empty() ? 0 : rows.back().wallMs;
     const std::int64_t end = pausedEndMs_.value_or(newest + 1);
-    if (span_ == Span::Everything) {
-        const std::int64_t begin = rows.empty() ? end - 1000 : rows.front().wallMs;
-        return {begin, std::max(end, begin + 1000)};
-    }
-    return {end - spanMs(span_), end};
+    if (span_ != Span::Everything)
+        return {end - spanMs(span_), end};
+    // Whole columns, at multiples of their duration, from the column of the oldest cycle kept (at
+    // least a second before the end) to the column of the last moment before the end.
+    const std::int64_t columns = plotArea().width();
+    const std::int64_t last = end - 1;
+    const std::int64_t first = std::min(rows.empty() ? last : rows.front().wallMs, last - 999);
+    std::int64_t columnMs = roundedColumnMs((last - first) / std::max<std::int64_t>(columns - 2, 1) + 1);
+    while (floorDivide(last, columnMs) - floorDivide(first, columnMs) > columns - 1)
+        columnMs = roundedColumnMs(columnMs + 1);
+    const std::int64_t lastColumn = floorDivide(last, columnMs);
+    return {(lastColumn - columns + 1) * columnMs, (lastColumn + 1) * columnMs};
 }
 
 void TrendPlot::setCursorTime(std::optional<std::int64_t> wallMs)
@@ -172,7 +230,7 @@ QString TrendPlot::statisticsText() const
     QStringList lines;
     for (int s = 0; s < monitor::kTrendSeriesCount; ++s) {
         const SeriesLook &look = kSeries[std::size_t(s)];
-        const auto statistics = monitor::trendStatistics(data_.rows, s, from, to);
+        const auto statistics = monitor::trendStatistics(data_, s, from, to);
         if (!statistics) {
             lines.append(QStringLiteral("%1: -").arg(QString::fromLatin1(look.name)));
             continue;
@@ -213,27 +271,87 @@ int TrendPlot::xAt(std::int64_t wallMs) const
     return area.left() + int((wallMs - from) * area.width() / std::max<std::int64_t>(to - from, 1));
 }
 
-void TrendPlot::paintEvent(QPaintEvent *)
+QRect TrendPlot::paneRect(int series) const
 {
-    QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
     const QRect area = plotArea();
-    const auto [from, to] = visibleRange();
-    const int columns = area.width();
     const int paneHeight = (area.height() - 3 * kPaneGap) / monitor::kTrendSeriesCount;
-    const QFontMetrics metrics(font());
+    return QRect(area.left(), area.top() + series * (paneHeight + kPaneGap), area.width(), paneHeight);
+}
 
-    // Each series in a pane of its own, scaled to what the stretch holds.
+void TrendPlot::updatePicture(std::int64_t from, std::int64_t to)
+{
+    Picture &p = picture_;
+    const QRect area = plotArea();
+    const int columns = area.width();
+    const QRect pictureRect(area.left(), area.top(), columns, area.height() + kPaneGap + 4 * kInputRowHeight);
+    const qreal scale = devicePixelRatioF();
+    const auto &rows = data_.rows;
+    const std::int64_t columnMs = (to - from) % columns == 0 ? (to - from) / columns : 0;
+    // Only a stretch moved on by whole columns of the same grid, at a whole screen scale, keeps
+    // the columns drawn before.
+    bool whole = !p.valid || p.area != pictureRect || p.scale != scale || scale != std::floor(scale) || columnMs == 0
+        || p.columnMs != columnMs || from < p.fromMs || (from - p.fromMs) % columnMs != 0
+        || (from - p.fromMs) / columnMs >= columns || rows.empty() || p.rows == 0;
+    const bool appended = !whole && rows.back().wallMs != p.lastRowMs;
+    const bool dropped = !whole && rows.front().wallMs != p.firstRowMs;
+    // Rows come at the end and go at the front, in the order of time; anything else draws anew.
+    if (!whole && ((rows.size() != p.rows && !appended && !dropped) || rows.back().wallMs < p.lastRowMs))
+        whole = true;
+
+    // The columns whose rows changed: those the oldest rows left, and those from the column of
+    // the newest row drawn before (or the columns the stretch moved on to) to the end.
+    std::array<std::pair<int, int>, 2> dirty {{{0, columns}, {columns, columns}}};
+    if (!whole) {
+        const int shift = int((from - p.fromMs) / columnMs);
+        const auto columnOf = [&](std::int64_t wallMs) { return floorDivide(wallMs - from, columnMs); };
+        int right = columns - shift;
+        if (appended)
+            right = int(std::clamp<std::int64_t>(columnOf(p.lastRowMs), 0, right));
+        if (shift > 0)
+            right = std::min(right, columns - shift - 1); // where the frame's right edge moved to
+        int left = dropped ? int(std::clamp<std::int64_t>(columnOf(rows.front().wallMs) + 1, 0, right)) : 0;
+        if (shift > 0)
+            left = std::clamp(left, std::min(1, right), right); // the frame's left edge moved out
+        dirty = {{{0, left}, {right, columns}}};
+        for (auto &seriesColumns : p.columns) {
+            seriesColumns.erase(seriesColumns.begin(), seriesColumns.begin() + shift);
+            seriesColumns.resize(std::size_t(columns));
+        }
+        p.inputs.erase(p.inputs.begin(), p.inputs.begin() + shift);
+        p.inputs.resize(std::size_t(columns), kInputsUnknown);
+        if (shift > 0) {
+            // The picture moves left by whole columns; what comes in at the right is blank.
+            const int pixels = int(shift * scale);
+            const int width = p.image.width();
+            for (int y = 0; y < p.image.height(); ++y) {
+                auto *line = reinterpret_cast<QRgb *>(p.image.scanLine(y));
+                std::memmove(line, line + pixels, std::size_t(width - pixels) * sizeof(QRgb));
+                std::fill(line + width - pixels, line + width, qRgb(0xff, 0xff, 0xff));
+            }
+        }
+    }
     for (int s = 0; s < monitor::kTrendSeriesCount; ++s) {
-        const SeriesLook &look = kSeries[std::size_t(s)];
-        const QRect pane(area.left(), area.top() + s * (paneHeight + kPaneGap), area.width(), paneHeight);
-        painter.setPen(QColor(0xc0, 0xc0, 0xc0));
-        painter.drawRect(pane.adjusted(0, 0, -1, -1));
-        const std::vector<monitor::TrendColumn> reduced = monitor::reduceToColumns(data_.rows, s, from, to, columns);
+        auto &seriesColumns = p.columns[std::size_t(s)];
+        if (whole) {
+            seriesColumns = monitor::reduceToColumns(data_, s, from, to, columns);
+            continue;
+        }
+        for (const auto &[begin, end] : dirty) {
+            if (end <= begin)
+                continue;
+            const auto part =
+                monitor::reduceToColumns(data_, s, from + begin * columnMs, from + end * columnMs, end - begin);
+            std::copy(part.begin(), part.end(), seriesColumns.begin() + begin);
+        }
+    }
+
+    // Each series scaled to what the stretch holds; a scale that changed draws its pane anew.
+    std::array<std::pair<double, double>, monitor::kTrendSeriesCount> scales {};
+    for (std::size_t s = 0; s < scales.size(); ++s) {
         double low = 0;
         double high = 0;
         bool any = false;
-        for (const monitor::TrendColumn &column : reduced) {
+        for (const monitor::TrendColumn &column : p.columns[s]) {
             if (!column.hasValue())
                 continue;
             low = any ? std::min(low, column.min) : column.min;
@@ -245,75 +363,141 @@ void TrendPlot::paintEvent(QPaintEvent *)
             high += 1;
         }
         const double margin = (high - low) * 0.05;
-        low -= margin;
-        high += margin;
+        scales[s] = {low - margin, high + margin};
+    }
+    if (scales != p.scales)
+        whole = true;
+
+    // Per column: whether any cycle in it found the input active; a column no cycle fell in
+    // keeps the state of the one before, up to the last cycle, and a failed cycle holds none.
+    std::vector<std::uint8_t> inputs(std::size_t(columns), 0);
+    int lastColumn = -1;
+    for (int c = 0; c < columns; ++c) {
+        const monitor::TrendColumn &column = p.columns[0][std::size_t(c)];
+        if (column.samples + column.gaps > 0) {
+            inputs[std::size_t(c)] = column.inputs & 0x0F;
+            lastColumn = c;
+        }
+    }
+    for (int c = 1; c <= lastColumn; ++c) {
+        const monitor::TrendColumn &column = p.columns[0][std::size_t(c)];
+        if (column.samples + column.gaps == 0)
+            inputs[std::size_t(c)] = inputs[std::size_t(c) - 1];
+    }
+
+    if (whole) {
+        p.image = QImage(pictureRect.size() * scale, QImage::Format_ARGB32_Premultiplied);
+        p.image.setDevicePixelRatio(scale);
+        p.image.fill(Qt::white);
+    }
+    QPainter painter(&p.image);
+    painter.translate(-pictureRect.topLeft());
+    const int inputsTop = area.bottom() + kPaneGap;
+    if (whole) {
+        for (int input = 0; input < 4; ++input) {
+            painter.fillRect(QRect(area.left(), inputsTop + input * kInputRowHeight, columns, kInputRowHeight - 2),
+                QColor(0xf2, 0xf2, 0xf2));
+        }
+        p.inputs.assign(std::size_t(columns), 0);
+    }
+    const QColor frame(0xc0, 0xc0, 0xc0);
+    for (int s = 0; s < monitor::kTrendSeriesCount; ++s) {
+        const QRect pane = paneRect(s);
+        const double low = scales[std::size_t(s)].first; // named apart: a lambda captures them
+        const double high = scales[std::size_t(s)].second;
         const auto yAt = [&](double value) {
             return pane.bottom() - 1 - int(std::lround((value - low) / (high - low) * (pane.height() - 3)));
         };
-        painter.setPen(Qt::black);
+        const std::vector<monitor::TrendColumn> &seriesColumns = p.columns[std::size_t(s)];
+        const std::vector<QLine> lines = seriesLines(seriesColumns, area.left(), yAt);
+        const QPen pen(kSeries[std::size_t(s)].colour, 1);
+        if (whole) {
+            painter.setPen(frame);
+            painter.drawRect(pane.adjusted(0, 0, -1, -1));
+            painter.setPen(pen);
+            // In one call: a call a line costs more than the line.
+            painter.drawLines(lines.data(), int(lines.size()));
+            continue;
+        }
+        for (const auto &[begin, end] : dirty) {
+            if (end <= begin)
+                continue;
+            // The lines of a changed column reach back to the column with a value before it and
+            // on to the one after: that stretch is blanked and every line touching it drawn again.
+            int first = std::max(begin - 1, 0);
+            while (first > 0 && !seriesColumns[std::size_t(first)].hasValue())
+                --first;
+            int last = std::min(end, columns - 1);
+            while (last < columns - 1 && !seriesColumns[std::size_t(last)].hasValue())
+                ++last;
+            const QRect blank(area.left() + first, pane.top(), last - first + 1, pane.height());
+            painter.fillRect(blank, Qt::white);
+            painter.setClipRect(blank.adjusted(0, -1, 0, 0)); // on a dense screen the frame lies half a pixel up
+            painter.setPen(frame);
+            painter.drawRect(pane.adjusted(0, 0, -1, -1));
+            painter.setClipping(false);
+            std::vector<QLine> touching;
+            for (const QLine &line : lines) {
+                if (std::min(line.x1(), line.x2()) <= blank.right() + 1
+                    && std::max(line.x1(), line.x2()) >= blank.left() - 1)
+                    touching.push_back(line);
+            }
+            painter.setPen(pen);
+            painter.drawLines(touching.data(), int(touching.size()));
+        }
+    }
+    // The inputs, a row each: a bar where the input was active; a column drawn again only where
+    // what it shows changed.
+    for (int c = 0; c < columns; ++c) {
+        if (inputs[std::size_t(c)] == p.inputs[std::size_t(c)])
+            continue;
+        for (int input = 0; input < 4; ++input) {
+            const bool active = (inputs[std::size_t(c)] & (1u << input)) != 0;
+            painter.fillRect(QRect(area.left() + c, inputsTop + input * kInputRowHeight, 1, kInputRowHeight - 2),
+                active ? QColor(0x30, 0x30, 0x30) : QColor(0xf2, 0xf2, 0xf2));
+        }
+    }
+    p.inputs = std::move(inputs);
+    p.valid = true;
+    p.area = pictureRect;
+    p.scale = scale;
+    p.fromMs = from;
+    p.columnMs = columnMs;
+    p.scales = scales;
+    p.rows = rows.size();
+    p.firstRowMs = rows.empty() ? 0 : rows.front().wallMs;
+    p.lastRowMs = rows.empty() ? 0 : rows.back().wallMs;
+}
+
+void TrendPlot::paintEvent(QPaintEvent *)
+{
+    const QRect area = plotArea();
+    const auto [from, to] = visibleRange();
+    updatePicture(from, to);
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    painter.drawImage(area.topLeft(), picture_.image);
+    const QFontMetrics metrics(font());
+
+    // Each series' name and scale beside its pane.
+    painter.setPen(Qt::black);
+    for (int s = 0; s < monitor::kTrendSeriesCount; ++s) {
+        const SeriesLook &look = kSeries[std::size_t(s)];
+        const QRect pane = paneRect(s);
+        const auto [low, high] = picture_.scales[std::size_t(s)];
         painter.drawText(QRect(0, pane.top(), kLeftMargin - 4, metrics.height()), Qt::AlignRight, number(high));
         painter.drawText(
             QRect(0, pane.bottom() - metrics.height(), kLeftMargin - 4, metrics.height()), Qt::AlignRight, number(low));
         painter.drawText(QRect(0, pane.center().y() - metrics.height() / 2, kLeftMargin - 4, metrics.height()),
             Qt::AlignRight,
             QStringLiteral("%1 (%2)").arg(QString::fromLatin1(look.name), QString::fromLatin1(look.unit)));
-        painter.setPen(QPen(look.colour, 1));
-        // Each column a stroke from its lowest to its highest value, joined to the column before
-        // that had a value, across columns no cycle fell in; a failed cycle breaks the line.
-        std::optional<QPoint> previous; // the x of the column before, and where its stroke ended
-        int previousLow = 0;
-        for (int c = 0; c < columns; ++c) {
-            const monitor::TrendColumn &column = reduced[std::size_t(c)];
-            if (!column.hasValue()) {
-                if (column.gaps > 0)
-                    previous.reset();
-                continue;
-            }
-            const int x = area.left() + c;
-            const int yHigh = yAt(column.max);
-            const int yLow = yAt(column.min);
-            if (previous) {
-                // From the end of the stroke before to the nearer end of this one.
-                const int y = std::abs(yHigh - previous->y()) < std::abs(yLow - previous->y()) ? yHigh : yLow;
-                painter.drawLine(previous->x(), std::clamp(y, previous->y(), previousLow), x, y);
-            }
-            painter.drawLine(x, yHigh, x, yLow);
-            previous = QPoint(x, yHigh);
-            previousLow = yLow;
-            if (column.gaps > 0)
-                previous.reset();
-        }
     }
 
-    // The inputs, a row each: a bar where the input was active.
+    // The inputs' names beside their bars.
     const int inputsTop = area.bottom() + kPaneGap;
-    // Per column: whether any cycle in it found the input active; a column no cycle fell in
-    // keeps the state of the one before, up to the last cycle, and a failed cycle holds none.
-    std::vector<std::array<bool, 4>> active(std::size_t(columns), std::array<bool, 4> {});
-    std::vector<char> filled(std::size_t(columns), 0);
-    int lastColumn = -1;
-    for (std::size_t i = monitor::trendLowerBound(data_.rows, from); i < data_.rows.size() && data_.rows[i].wallMs < to;
-         ++i) {
-        const auto c = std::size_t((data_.rows[i].wallMs - from) * columns / (to - from));
-        filled[c] = 1;
-        lastColumn = int(c);
-        for (int input = 0; input < 4; ++input)
-            active[c][std::size_t(input)] = active[c][std::size_t(input)] || (data_.rows[i].inputs & (1u << input));
-    }
-    for (int c = 1; c <= lastColumn; ++c) {
-        if (!filled[std::size_t(c)])
-            active[std::size_t(c)] = active[std::size_t(c) - 1];
-    }
     for (int input = 0; input < 4; ++input) {
-        const QRect row(area.left(), inputsTop + input * kInputRowHeight, area.width(), kInputRowHeight - 2);
-        painter.setPen(Qt::black);
-        painter.drawText(QRect(0, row.top() - 2, kLeftMargin - 4, kInputRowHeight + 2),
+        painter.drawText(QRect(0, inputsTop + input * kInputRowHeight - 2, kLeftMargin - 4, kInputRowHeight + 2),
             Qt::AlignRight | Qt::AlignVCenter, QString::fromLatin1(records::kInputNames[std::size_t(input)]));
-        painter.fillRect(row, QColor(0xf2, 0xf2, 0xf2));
-        for (int c = 0; c < columns; ++c) {
-            if (active[std::size_t(c)][std::size_t(input)])
-                painter.fillRect(QRect(area.left() + c, row.top(), 1, row.height()), QColor(0x30, 0x30, 0x30));
-        }
     }
 
     // The time along the bottom: the stretch's start, middle and end.

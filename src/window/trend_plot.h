@@ -2,8 +2,11 @@
 
 #include "core/trend.h"
 
+#include <QImage>
 #include <QString>
 #include <QWidget>
+
+#include <array>
 
 #include <cstdint>
 #include <optional>
@@ -40,7 +43,10 @@ public:
     void zoomTo(std::int64_t fromMs, std::int64_t toMs);
     bool zoomed() const { return !zooms_.empty(); }
     void zoomBack();
-    // The stretch shown, [from, to).
+    // The stretch shown, [from, to). On "everything kept" it is a whole number of columns of a
+    // duration fixed while what is kept stays within a step of it, the columns at multiples of that
+    // duration since 1970: the picture then moves by whole columns, and a cycle redraws only the
+    // columns its sample fell in.
     std::pair<std::int64_t, std::int64_t> visibleRange() const;
 
     // The cursor at a time; none hides it.
@@ -67,6 +73,10 @@ private:
     std::int64_t timeAt(int x) const;
     int xAt(std::int64_t wallMs) const;
     void changed();
+    // Brings the picture of the panes and the inputs up to date with the rows, redrawing only
+    // the columns whose rows changed when the stretch moved by whole columns since the last one.
+    void updatePicture(std::int64_t from, std::int64_t to);
+    QRect paneRect(int series) const;
 
     const monitor::TrendData &data_;
     bool chinese_ = true;
@@ -76,6 +86,24 @@ private:
     std::optional<std::int64_t> cursorMs_;
     std::optional<int> dragStartX_;
     int dragX_ = 0;
+
+    // The panes' lines and the inputs' bars as last drawn, and what they were drawn from.
+    struct Picture
+    {
+        bool valid = false;
+        QImage image; // the plot area and the inputs under it, at the screen's scale
+        QRect area;
+        qreal scale = 1;
+        std::int64_t fromMs = 0;
+        std::int64_t columnMs = 0; // 0: not a grid of whole milliseconds
+        std::array<std::vector<monitor::TrendColumn>, monitor::kTrendSeriesCount> columns;
+        std::array<std::pair<double, double>, monitor::kTrendSeriesCount> scales {}; // low, high
+        std::vector<std::uint8_t> inputs; // per column: bit i, input i shown active
+        std::size_t rows = 0;
+        std::int64_t firstRowMs = 0;
+        std::int64_t lastRowMs = 0;
+    };
+    Picture picture_;
 };
 
 } // namespace ui

@@ -52,6 +52,8 @@ TrendWindow::TrendWindow(const monitor::History &history, bool chinese, QWidget 
 TrendWindow::TrendWindow(monitor::TrendData data, const QString &path, bool chinese, QWidget *parent)
     : QWidget(parent, Qt::Window), data_(std::move(data)), recordPath_(path), chinese_(chinese)
 {
+    if (data_.blocks.size() != data_.rows.size())
+        data_.blocks.rebuild(data_.rows);
     build();
     plot_->setSpan(TrendPlot::Span::Everything);
     spans_->button(3)->setChecked(true);
@@ -191,10 +193,15 @@ void TrendWindow::takeNewSamples()
     const std::size_t fresh = std::size_t(std::min<std::uint64_t>(added - samplesTaken_, history_->size()));
     samplesTaken_ = added;
     bool changed = fresh > 0;
-    for (std::size_t i = history_->size() - fresh; i < history_->size(); ++i)
+    for (std::size_t i = history_->size() - fresh; i < history_->size(); ++i) {
         data_.rows.push_back(monitor::trendRow(*history_, history_->at(i)));
-    if (data_.rows.size() > monitor::kHistorySamples + kDropBlock)
-        data_.rows.erase(data_.rows.begin(), data_.rows.end() - std::ptrdiff_t(monitor::kHistorySamples));
+        data_.blocks.append(data_.rows.back());
+    }
+    if (data_.rows.size() > monitor::kHistorySamples + kDropBlock) {
+        const std::size_t dropped = data_.rows.size() - monitor::kHistorySamples;
+        data_.rows.erase(data_.rows.begin(), data_.rows.begin() + std::ptrdiff_t(dropped));
+        data_.blocks.dropFront(dropped);
+    }
     for (const monitor::HistoryEvent &event : history_->events()) {
         if (event.steadyUs <= lastEventSteadyUs_)
             continue;
@@ -283,6 +290,9 @@ void TrendWindow::openRecord(const QString &path)
             return;
         }
         reading->ok = monitor::readTrendRecord(file, reading->data, &reading->error);
+        // The blocks too: a day's rows take some tens of milliseconds.
+        if (reading->ok)
+            reading->data.blocks.rebuild(reading->data.rows);
     });
     openButton_->setEnabled(false);
     connect(thread, &QThread::finished, this, [this, thread, reading, path] {

@@ -58,6 +58,8 @@ class TestTrend : public QObject
 private Q_SLOTS:
     void reducesToPixelColumns_data();
     void reducesToPixelColumns();
+    void blocksReduceAsThePlainRows_data();
+    void blocksReduceAsThePlainRows();
     void statisticsOfAStretch();
     void readsARecordBack();
     void refusesAMalformedRecord_data();
@@ -109,6 +111,96 @@ void TestTrend::reducesToPixelColumns()
     for (const TrendColumn &column : reduceToColumns(rows, kTrendVout, kStartMs + fromMs, kStartMs + toMs, columns))
         texts.append(columnText(column));
     QCOMPARE(texts, expected);
+
+    // The same through the blocks.
+    TrendData data;
+    data.rows = rows;
+    data.blocks.rebuild(data.rows);
+    texts.clear();
+    for (const TrendColumn &column : reduceToColumns(data, kTrendVout, kStartMs + fromMs, kStartMs + toMs, columns))
+        texts.append(columnText(column));
+    QCOMPARE(texts, expected);
+}
+
+void TestTrend::blocksReduceAsThePlainRows_data()
+{
+    QTest::addColumn<int>("dropped"); // oldest rows dropped, as the window drops them
+    QTest::addColumn<qint64>("fromMs"); // from the first row kept; -1: from the first row to the last
+    QTest::addColumn<qint64>("toMs");
+    QTest::addColumn<int>("columns");
+
+    for (const int columns : {1, 3, 97, 800, 2560, 40000}) {
+        QTest::addRow("everything in %d columns", columns) << 0 << qint64(-1) << qint64(-1) << columns;
+        QTest::addRow("everything after a drop, %d columns", columns) << 4099 << qint64(-1) << qint64(-1) << columns;
+    }
+    QTest::newRow("a stretch off the blocks' edges") << 1000 << qint64(1234567) << qint64(7654321) << 613;
+    QTest::newRow("a stretch past the newest row") << 0 << qint64(9000000) << qint64(20000000) << 500;
+    QTest::newRow("a stretch before the oldest row") << 0 << qint64(-5000000) << qint64(3001) << 500;
+}
+
+void TestTrend::blocksReduceAsThePlainRows()
+{
+    QFETCH(int, dropped);
+    QFETCH(qint64, fromMs);
+    QFETCH(qint64, toMs);
+    QFETCH(int, columns);
+
+    // 30,000 cycles of a drifting, noisy output with one-cycle spikes and dips, single failed
+    // cycles, a run of them, a stop of the program (a stretch of time without rows) and inputs that
+    // flicker; built a row at a time, the oldest dropped, as the window keeps them.
+    TrendData data;
+    std::uint32_t noise = 12345;
+    std::int64_t wallMs = kStartMs;
+    for (int i = 0; i < 30000; ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        wallMs += i == 17000 ? 3600000 : 500;
+        TrendRow row {.wallMs = wallMs};
+        row.hasValues = !(i % 997 == 5 || (i >= 22000 && i < 22300));
+        for (int s = 0; s < kTrendSeriesCount; ++s)
+            row.values[std::size_t(s)] = 12.0 + s + i * 1e-4 + double(noise >> 20) / 4096.0;
+        if (i % 1231 == 7)
+            row.values[kTrendVout] = 30.0;
+        if (i % 1777 == 9)
+            row.values[kTrendDc] = -2.5;
+        row.inputs = row.hasValues ? std::uint8_t((noise >> 8) & (i % 500 == 0 ? 0xF : 0x1)) : 0;
+        data.rows.push_back(row);
+        data.blocks.append(data.rows.back());
+    }
+    data.rows.erase(data.rows.begin(), data.rows.begin() + dropped);
+    data.blocks.dropFront(std::size_t(dropped));
+    QCOMPARE(data.blocks.size(), data.rows.size());
+    const std::int64_t from = fromMs < 0 && toMs < 0 ? data.rows.front().wallMs : data.rows.front().wallMs + fromMs;
+    const std::int64_t to = fromMs < 0 && toMs < 0 ? data.rows.back().wallMs + 1 : data.rows.front().wallMs + toMs;
+
+    for (int s = 0; s < kTrendSeriesCount; ++s) {
+        const std::vector<TrendColumn> plain = reduceToColumns(data.rows, s, from, to, columns);
+        const std::vector<TrendColumn> blocked = reduceToColumns(data, s, from, to, columns);
+        QCOMPARE(blocked.size(), plain.size());
+        for (std::size_t c = 0; c < plain.size(); ++c) {
+            const TrendColumn &a = plain[c];
+            const TrendColumn &b = blocked[c];
+            if (a.samples != b.samples || a.gaps != b.gaps || a.inputs != b.inputs
+                || (a.samples > 0 && (a.min != b.min || a.max != b.max)))
+                QFAIL(
+                    qPrintable(QStringLiteral("series %1, column %2: %3 in %4 from the rows, %5 in %6 from the blocks")
+                                   .arg(s)
+                                   .arg(c)
+                                   .arg(columnText(a))
+                                   .arg(a.inputs)
+                                   .arg(columnText(b))
+                                   .arg(b.inputs)));
+        }
+        const auto plainStatistics = trendStatistics(data.rows, s, from, to);
+        const auto blockStatistics = trendStatistics(data, s, from, to);
+        QCOMPARE(bool(blockStatistics), bool(plainStatistics));
+        if (!plainStatistics)
+            continue;
+        QCOMPARE(blockStatistics->min, plainStatistics->min);
+        QCOMPARE(blockStatistics->max, plainStatistics->max);
+        QCOMPARE(blockStatistics->samples, plainStatistics->samples);
+        // The sums are added in another order: equal but for the last bits.
+        QVERIFY(std::abs(blockStatistics->mean - plainStatistics->mean) <= 1e-12 * std::abs(plainStatistics->mean));
+    }
 }
 
 void TestTrend::statisticsOfAStretch()
@@ -182,6 +274,7 @@ void TestTrend::readsARecordBack()
         const TrendRow row = trendRow(history, history.at(i));
         QCOMPARE(row.hasValues, data.rows[i].hasValues);
         QCOMPARE(row.values, data.rows[i].values);
+        QCOMPARE(row.inputs, data.rows[i].inputs);
     }
 }
 

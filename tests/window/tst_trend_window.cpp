@@ -104,6 +104,8 @@ private Q_SLOTS:
     void initTestCase();
     void picture_data();
     void picture();
+    void pictureMovingOnAsDrawnWhole_data();
+    void pictureMovingOnAsDrawnWhole();
     void spansAndPause();
     void zoomAndBack();
     void cursorReadout();
@@ -150,10 +152,89 @@ void TestTrendWindow::picture()
     QVERIFY2(picture == reference, qPrintable(file + QStringLiteral(" differs")));
 }
 
+void TestTrendWindow::pictureMovingOnAsDrawnWhole_data()
+{
+    QTest::addColumn<int>("startRows");
+    QTest::addColumn<int>("keptRows");
+    QTest::addColumn<int>("cycles");
+    QTest::addColumn<int>("pauseAt");
+    QTest::addColumn<bool>("chinese");
+    // Columns of a few cycles each: the picture moves on by some columns each cycle, and the
+    // column's duration grows with what is kept.
+    QTest::newRow("a minute, growing") << 100 << 100000 << 300 << -1 << false;
+    // Columns of some 40 cycles: most cycles redraw the last column alone; the oldest rows go
+    // 512 at a time, taking a spike (a new scale) with them now and then.
+    QTest::newRow("two hours kept, the oldest dropped") << 14000 << 14400 << 1500 << -1 << true;
+    QTest::newRow("paused while rows come and go") << 14000 << 14400 << 900 << 300 << false;
+}
+
+// A picture kept up cycle by cycle is the picture a plot draws from scratch, pixel for pixel: the
+// spikes of one cycle, the failed cycles, the inputs' bars and the scales included.
+void TestTrendWindow::pictureMovingOnAsDrawnWhole()
+{
+    QFETCH(int, startRows);
+    QFETCH(int, keptRows);
+    QFETCH(int, cycles);
+    QFETCH(int, pauseAt);
+    QFETCH(bool, chinese);
+    TrendData data;
+    const auto add = [&data, keptRows](std::int64_t i) {
+        TrendRow row {.wallMs = kStartMs + 500 * i};
+        row.hasValues = i % 331 >= 3; // three failed cycles now and then
+        const double wave = double((i * 7) % 97);
+        // A one-cycle spike every 1,009 cycles, higher for each.
+        row.values = {i % 1009 == 0 ? 200.0 + double(i / 1009) : wave, double(i % 50), 50.0 + double(i / 600),
+            24.0 - wave / 100.0};
+        row.inputs = std::uint8_t((i / 45) & 0x0F);
+        data.rows.push_back(row);
+        data.blocks.append(row);
+        if (data.rows.size() > std::size_t(keptRows) + 511) {
+            const std::size_t dropped = data.rows.size() - std::size_t(keptRows);
+            data.rows.erase(data.rows.begin(), data.rows.begin() + std::ptrdiff_t(dropped));
+            data.blocks.dropFront(dropped);
+        }
+    };
+    std::int64_t i = 0;
+    for (; i < startRows; ++i)
+        add(i);
+    TrendPlot plot(data);
+    plot.setChinese(chinese);
+    plot.setSpan(TrendPlot::Span::Everything);
+    plot.resize(480, 360);
+    plot.grab();
+    for (int cycle = 0; cycle < cycles; ++cycle, ++i) {
+        add(i);
+        if (cycle == pauseAt)
+            plot.setPaused(true);
+        plot.dataChanged();
+        const QImage moved = plot.grab().toImage();
+        if (cycle % 5 != 4 && cycle != cycles - 1)
+            continue; // compared every fifth cycle, and after the last
+        TrendPlot fresh(data);
+        fresh.setChinese(chinese);
+        fresh.setSpan(TrendPlot::Span::Everything);
+        fresh.resize(480, 360);
+        if (plot.paused())
+            fresh.zoomTo(plot.visibleRange().first, plot.visibleRange().second);
+        QCOMPARE(fresh.visibleRange(), plot.visibleRange());
+        const QImage whole = fresh.grab().toImage();
+        if (moved != whole) {
+            QTemporaryDir dir;
+            dir.setAutoRemove(false);
+            moved.save(dir.filePath(QStringLiteral("moved.png")));
+            whole.save(dir.filePath(QStringLiteral("whole.png")));
+            QFAIL(qPrintable(QStringLiteral("cycle %1: the picture differs from one drawn whole (both in %2)")
+                                 .arg(cycle)
+                                 .arg(dir.path())));
+        }
+    }
+}
+
 void TestTrendWindow::spansAndPause()
 {
     TrendData data = fixedHistory();
     TrendPlot plot(data);
+    plot.resize(664, 360); // a plot area 592 pixels wide
     const std::int64_t newest = data.rows.back().wallMs;
     using Range = std::pair<std::int64_t, std::int64_t>;
     plot.setSpan(TrendPlot::Span::OneMinute);
@@ -162,8 +243,10 @@ void TestTrendWindow::spansAndPause()
     QCOMPARE(plot.visibleRange(), Range(newest + 1 - 600000, newest + 1));
     plot.setSpan(TrendPlot::Span::OneHour);
     QCOMPARE(plot.visibleRange(), Range(newest + 1 - 3600000, newest + 1));
+    // Everything kept: 599.5 s in 592 columns of 1,024 ms at multiples of it since 1970, the
+    // oldest cycle 6 columns in, the newest in the last column.
     plot.setSpan(TrendPlot::Span::Everything);
-    QCOMPARE(plot.visibleRange(), Range(kStartMs, newest + 1));
+    QCOMPARE(plot.visibleRange(), Range(kStartMs - 6 * 1024, kStartMs + 586 * 1024));
 
     // Paused, the picture stays while rows go on coming; resumed, it follows the present again.
     plot.setSpan(TrendPlot::Span::OneMinute);
@@ -251,7 +334,7 @@ void TestTrendWindow::cursorReadout()
     QTest::keyClick(&plot, Qt::Key_Left, Qt::ShiftModifier);
     QCOMPARE(*plot.cursorTime(), kStartMs + 10000 - 9 * column);
     QTest::keyClick(&plot, Qt::Key_Home);
-    QCOMPARE(*plot.cursorTime(), kStartMs);
+    QCOMPARE(*plot.cursorTime(), plot.visibleRange().first);
     // The stretch's figures: the spike is its Vout maximum; the failed cycles count nowhere.
     QVERIFY2(plot.statisticsText().startsWith(QStringLiteral("Vout (V): min 12, max 30, mean ")),
         qPrintable(plot.statisticsText()));
@@ -283,7 +366,9 @@ void TestTrendWindow::opensARecord()
     QVERIFY(!opened->data().rows[2].hasValues);
     QCOMPARE(opened->data().marks.size(), std::size_t(1));
     QCOMPARE(opened->plot().span(), TrendPlot::Span::Everything);
-    QCOMPARE(opened->plot().visibleRange().first, kStartMs);
+    const auto [from, to] = opened->plot().visibleRange();
+    QVERIFY(from <= kStartMs && from > kStartMs - 1000);
+    QVERIFY(to > kStartMs + 1500 && to < kStartMs + 2500);
 }
 
 void TestTrendWindow::refusesAMalformedRecord()
