@@ -21,10 +21,10 @@
 // cycle and its timer. An exchange waits for its reply by running the event pump, so two ports in
 // one event loop would wait inside each other (one port's 400 ms time-out holding up the other's
 // cycle): with several ports, each PortWatch lives in a thread of its own with its own event loop,
-// and shares nothing with the others but standard output. It writes its rows there itself, one row
-// at a time under the watch's lock, in the order they come (each port's in its own order); it
-// hands its start and its end to the main thread, which takes the signals and ends the watch. With one port, the
-// PortWatch runs in the main thread, as the watch always did.
+// and shares nothing with the others but standard output. It writes its rows there itself, one
+// row at a time under the watch's lock, in the order they come (each port's in its own order);
+// it hands its start and its end to the main thread, which takes the signals and ends the watch.
+// With one port, the PortWatch runs in the main thread, as the watch always did.
 namespace cli {
 namespace {
 
