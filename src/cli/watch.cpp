@@ -14,15 +14,17 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 // One watch over one port or several. Each port has a PortWatch of its own: its session, its poll
 // cycle and its timer. An exchange waits for its reply by running the event pump, so two ports in
 // one event loop would wait inside each other (one port's 400 ms time-out holding up the other's
 // cycle): with several ports, each PortWatch lives in a thread of its own with its own event loop,
-// and shares nothing with the others. It hands its rows to the main thread, which writes them to
-// standard output in the order they come (each port's in its own order), takes the signals and
-// ends the watch. With one port, the PortWatch runs in the main thread, as the watch always did.
+// and shares nothing with the others but standard output. It writes its rows there itself, one
+// row at a time under the watch's lock, in the order they come (each port's in its own order);
+// it hands its start and its end to the main thread, which takes the signals and ends the watch.
+// With one port, the PortWatch runs in the main thread, as the watch always did.
 namespace cli {
 namespace {
 
@@ -65,8 +67,8 @@ class PortWatch : public QObject
 public:
     struct Owner
     {
-        QObject *receiver; // in the main thread: the hooks run there
-        std::function<void(int port, const QString &row)> row;
+        QObject *receiver; // in the main thread: the hooks but `row` run there
+        std::function<void(int port, const QString &row)> row; // runs in the port's thread
         std::function<void(int port, bool opened)> prepared;
         std::function<void(int port, const PortOutcome &outcome)> ended;
     };
@@ -128,6 +130,16 @@ public:
             finish();
     }
 
+    // Closes the port and drops the timer of a watch that was prepared but never began.
+    void release()
+    {
+        Sample_Timer.reset();
+        poll_.reset();
+        view_.reset();
+        if (several_)
+            session_.reset();
+    }
+
     // With one port: the trace's end (TraceFile::finish), in the main thread.
     ExitStatus traceStatus(ExitStatus status) const { return trace_ ? trace_->finish(status) : status; }
     bool hasTrace() const { return trace_ != nullptr; }
@@ -179,7 +191,7 @@ private:
         health_.add(result);
         if (!result.good())
             outcome_.lastFailure = messageOf(result, port_.shownDevice());
-        tell([owner = owner_, index = index_, text = row(started, result)] { owner.row(index, text); });
+        owner_.row(index_, row(started, result));
         // The owner may have stopped the watch while taking the row (an output that failed).
         if (finished_)
             return;
@@ -274,6 +286,10 @@ public:
     {
         for (Port &port : ports_) {
             if (port.thread) {
+                // A watch that ends before its ports began (standard output that takes no header)
+                // closes each port in its own thread: its port and timers belong there.
+                if (!port.ended)
+                    QMetaObject::invokeMethod(port.watch.get(), &PortWatch::release, Qt::BlockingQueuedConnection);
                 port.thread->quit();
                 port.thread->wait();
             }
@@ -341,15 +357,18 @@ private:
             loop_.quit();
     }
 
+    // In the thread of the port whose row it is.
     void printRow(const QString &text)
     {
+        const std::lock_guard lock(outputMutex_);
         if (outputFailed_)
             return;
         // A line that cannot be written ends the watch: a log that silently stays empty is worse
         // than none.
         if (!tryPrintLine(text, true)) {
             outputFailed_ = true;
-            stopAll(0);
+            QMetaObject::invokeMethod(
+                this, [this] { stopAll(0); }, Qt::AutoConnection);
         }
     }
 
@@ -463,6 +482,7 @@ private:
     QEventLoop loop_;
     int waiting_ = int(invocation_.ports.size()) > 1 ? int(invocation_.ports.size()) : 0;
     int running_ = 0;
+    std::mutex outputMutex_; // standard output and outputFailed_, while the ports' threads run
     bool outputFailed_ = false;
     int signalNumber_ = 0;
 };

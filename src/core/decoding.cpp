@@ -37,7 +37,7 @@ QString valueText(const RegisterMeaning &meaning, double value)
     QString text;
     text.reserve(24);
     text += meaning.prefix;
-    text += toolkit::formatPattern(value, meaning.pattern);
+    toolkit::appendPattern(text, value, meaning.pattern);
     text += meaning.unit;
     return text;
 }
@@ -76,9 +76,9 @@ QString limitTextOf(double percent, double lower, double upper)
 {
     QString text = valueText(kLimitMeaning, percent);
     text += u"((";
-    text += toolkit::formatPattern(lower, u"0.0");
+    toolkit::appendPattern(text, lower, u"0.0");
     text += u")V-(";
-    text += toolkit::formatPattern(upper, u"0.0");
+    toolkit::appendPattern(text, upper, u"0.0");
     text += u")V)";
     return text;
 }

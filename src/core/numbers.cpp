@@ -227,25 +227,22 @@ QString generalForm(double value)
     return text;
 }
 
-// How the patterns round is a choice this tool makes: a technician reads 2.65 on the module as
-// 2.65 and expects "2.7", even though the double nearest to 2.65 lies just below it. So the
-// value is first taken at its 15-significant-digit decimal form (the general form's precision),
-// and that decimal is rounded half away from zero. A negative value that rounds to zero has
-// nothing left to be negative about and shows without a minus sign.
-QString formatPattern(double value, QStringView pattern)
-{
-    int decimals = 0;
-    if (pattern == u"0")
-        decimals = 0;
-    else if (pattern == u"0.0")
-        decimals = 1;
-    else if (pattern == u"0.00")
-        decimals = 2;
-    else
-        failTypeMismatch();
-    if (!std::isfinite(value))
-        failOverflow();
+namespace {
 
+int patternDecimals(QStringView pattern)
+{
+    if (pattern == u"0.0")
+        return 1;
+    if (pattern == u"0")
+        return 0;
+    if (pattern == u"0.00")
+        return 2;
+    failTypeMismatch();
+}
+
+// The slow and exact way: the digits of the 15-significant-digit form, rounded by hand.
+QString patternTextByDigits(double value, int decimals)
+{
     // "d.dddddddddddddde+XX": the 15 significant digits and the decimal exponent of the first.
     char buffer[32];
     const auto [end, error] = std::to_chars(
@@ -284,6 +281,72 @@ QString formatPattern(double value, QStringView pattern)
     if (value < 0.0 && !isZero)
         scaled.insert(0, 1, '-');
     return QString::fromLatin1(scaled.data(), static_cast<qsizetype>(scaled.size()));
+}
+
+// Writes |whole| / 10^decimals with exactly `decimals` decimals, a minus before it when `negative`,
+// into `out` (room for 24 characters); returns the length.
+int writeScaled(char *out, std::uint64_t whole, int decimals, bool negative)
+{
+    char digits[24];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    while (count < decimals + 1)
+        digits[count++] = '0';
+    int length = 0;
+    if (negative)
+        out[length++] = '-';
+    for (int i = count - 1; i >= 0; --i) {
+        out[length++] = digits[i];
+        if (i == decimals && decimals > 0)
+            out[length++] = '.';
+    }
+    return length;
+}
+
+constexpr double kPowersOfTen[] = {1.0, 10.0, 100.0, 1000.0};
+
+} // namespace
+
+// How the patterns round is a choice this tool makes: a technician reads 2.65 on the module as
+// 2.65 and expects "2.7", even though the double nearest to 2.65 lies just below it. So the
+// value is first taken at its 15-significant-digit decimal form (the general form's precision),
+// and that decimal is rounded half away from zero. A negative value that rounds to zero has
+// nothing left to be negative about and shows without a minus sign.
+//
+// A register's value divided by 10 or 100 lies within a few units of the 16th digit of a number
+// with one or two decimals, far from the half between two of them: rounding |value| x 10^decimals
+// to the nearest whole number then gives the same digits as rounding its 15-digit form, without
+// writing that form first. Below 10^9 the 15-digit form and the product each stray by less than
+// 10^-5 from |value| x 10^decimals; a product that comes nearer than that to a half takes the
+// digit by digit way.
+void appendPattern(QString &text, double value, QStringView pattern)
+{
+    const int decimals = patternDecimals(pattern);
+    if (!std::isfinite(value))
+        failOverflow();
+    const double scaled = std::fabs(value) * kPowersOfTen[decimals];
+    if (scaled < 1e9) {
+        const double whole = std::floor(scaled);
+        const double fraction = scaled - whole;
+        if (std::fabs(fraction - 0.5) > 1e-5) {
+            const auto digits = static_cast<std::uint64_t>(fraction > 0.5 ? whole + 1 : whole);
+            char out[24];
+            const int length = writeScaled(out, digits, decimals, value < 0.0 && digits != 0);
+            text += QLatin1StringView(out, length);
+            return;
+        }
+    }
+    text += patternTextByDigits(value, decimals);
+}
+
+QString formatPattern(double value, QStringView pattern)
+{
+    QString text;
+    appendPattern(text, value, pattern);
+    return text;
 }
 
 std::uint8_t toByte(double value) { return toIntegral<std::uint8_t>(value); }

@@ -39,6 +39,8 @@ QString generalForm(double value);
 // rounds to zero shows no minus sign (-0.04 with "0.0" gives "0.0"). Any other pattern is a
 // type-mismatch failure; a value that is not finite is an overflow failure.
 QString formatPattern(double value, QStringView pattern);
+// The same, added to a text being built.
+void appendPattern(QString &text, double value, QStringView pattern);
 
 // Conversion of a real number to a byte, a 16-bit or a 32-bit integer: the nearest whole number,
 // a half going to the even neighbour (2.5 gives 2, 3.5 gives 4, -0.5 gives 0); a result out of

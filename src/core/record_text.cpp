@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace records {
@@ -44,6 +45,56 @@ QString isoTimestamp(const QDateTime &time)
     return QString::fromLatin1(text, sizeof text - 1);
 }
 
+namespace {
+
+constexpr double kPowersOfTen[] = {1.0, 10.0, 100.0, 1000.0};
+
+// The common case of a register's value: a number that, taken to 15 significant digits, has at
+// most three decimals (24.5, -1.7000000000000002, 2.75). The value x 10^d is then a whole number
+// to within a quarter of the last of the 15 digits for the least such d; the product strays by
+// at most 0.12 of that unit, so that the value lies within less than half a unit of the whole
+// number / 10^d, which is then its 15-digit form. Written from the whole number, as the long way
+// writes it: no trailing zeros, never "-0". Returns false where it does not apply.
+bool appendFewDecimals(QString &line, double value, int digitsBeforePoint)
+{
+    const double magnitude = std::fabs(value);
+    if (!(magnitude < 1e9))
+        return false;
+    // A quarter of the unit of the 15th significant digit (10^(digits before the point - 15)), at
+    // 10^d times the value; below 10^9 at most 9 digits stand before the point.
+    constexpr double kUnits[] = {1e-14, 1e-13, 1e-12, 1e-11, 1e-10, 1e-9, 1e-8, 1e-7, 1e-6};
+    double quarterUnit = 0.25 * kUnits[std::clamp(digitsBeforePoint, 1, 9) - 1];
+    for (int d = 0; d < 4; ++d, quarterUnit *= 10) {
+        const double scaled = magnitude * kPowersOfTen[d];
+        const double whole = std::round(scaled);
+        if (std::fabs(scaled - whole) > quarterUnit)
+            continue;
+        auto digits = static_cast<std::uint64_t>(whole);
+        int decimals = d;
+        while (decimals > 0 && digits % 10 == 0) {
+            digits /= 10;
+            --decimals;
+        }
+        char text[24];
+        int at = sizeof text;
+        for (int i = 0; i < decimals; ++i, digits /= 10)
+            text[--at] = char('0' + digits % 10);
+        if (decimals > 0)
+            text[--at] = '.';
+        do {
+            text[--at] = char('0' + digits % 10);
+            digits /= 10;
+        } while (digits != 0);
+        if (value < 0 && whole != 0)
+            text[--at] = '-';
+        line += QLatin1StringView(text + at, text + sizeof text);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
 QString decimalText(double value)
 {
     QString text;
@@ -60,6 +111,8 @@ void appendDecimalText(QString &line, double value)
     // Fifteen significant digits: as many decimals as the magnitude leaves of them.
     const int digitsBeforePoint = value == 0 ? 1 : std::max(1, int(std::floor(std::log10(std::fabs(value)))) + 1);
     const int decimals = std::max(0, 15 - digitsBeforePoint);
+    if (appendFewDecimals(line, value, digitsBeforePoint))
+        return;
     // The shortest text that reads back as the value is the value taken to those decimals
     // whenever it has no more of them: below 10^15 a double lies closer to that text than half
     // the last decimal's unit. It is the common case, and far cheaper than rounding with Qt.

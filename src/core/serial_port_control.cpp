@@ -150,9 +150,9 @@ void SerialPortControl::applyLine()
 void SerialPortControl::discardWaiting()
 {
     // Drops what QSerialPort has already read, and what still waits in the driver: Qt does not
-    // flush the driver's input when it opens a port.
+    // flush the driver's input when it opens a port. Nothing is left to read after it (QSerialPort
+    // reads from the device only when its notifier fires, never inside a read call).
     port_.clear(QSerialPort::Input);
-    port_.readAll();
 }
 
 void SerialPortControl::write(const QByteArray &bytes)

@@ -19,35 +19,37 @@ Session::Session(PortMap portMap, SerialControl *serialControl)
     }
     transactions_ = std::make_unique<Transactions>(state, *Com1_);
     ports_ = std::make_unique<Ports>(state, *Com1_);
-    listenToExchanges();
+    transactions_->setListener(&traceListener_);
 }
 
 Session::~Session() = default;
 
-void Session::listenToExchanges()
+// The wire trace builds no text while nothing listens to it.
+void Session::TraceListener::frameSending(const QByteArray &frame, const QString &purpose)
 {
-    // The trace builds no text while nothing listens to it.
-    Transactions *link = transactions_.get();
-    QObject::connect(link, &Transactions::frameSending, link, [this](const QByteArray &frame, const QString &purpose) {
-        if (trace_.active())
-            trace_.record(TraceDirection::Sent, frame, describeRequest(frame, purpose));
-    });
-    QObject::connect(link, &Transactions::replyWaiting, link,
-        [this](int expectedLength, ReplyKind kind, std::chrono::milliseconds timeout) {
-            if (trace_.active())
-                trace_.recordReply(Com1_->peekInput(), expectedLength, kind, timeout);
-        });
-    QObject::connect(link, &Transactions::inputDiscarding, link, [this] {
-        if (!trace_.active())
-            return;
-        if (const int waiting = Com1_->inBufferCount(); waiting > 0)
-            trace_.record(TraceDirection::Event, {}, QStringLiteral("input discarded, %1 bytes").arg(waiting));
-    });
-    // Without this line a port that fails under an exchange leaves a request with no reply after it.
-    QObject::connect(link, &Transactions::portFailed, link, [this](const QString &text) {
-        if (trace_.active())
-            trace_.record(TraceDirection::Event, {}, QStringLiteral("port failed, %1").arg(text));
-    });
+    if (session.trace_.active())
+        session.trace_.record(TraceDirection::Sent, frame, describeRequest(frame, purpose));
+}
+
+void Session::TraceListener::replyWaiting(int expectedLength, ReplyKind kind, std::chrono::milliseconds timeout)
+{
+    if (session.trace_.active())
+        session.trace_.recordReply(session.Com1_->peekInput(), expectedLength, kind, timeout);
+}
+
+void Session::TraceListener::inputDiscarding()
+{
+    if (!session.trace_.active())
+        return;
+    if (const int waiting = session.Com1_->inBufferCount(); waiting > 0)
+        session.trace_.record(TraceDirection::Event, {}, QStringLiteral("input discarded, %1 bytes").arg(waiting));
+}
+
+// Without this line a port that fails under an exchange leaves a request with no reply after it.
+void Session::TraceListener::portFailed(const QString &text)
+{
+    if (session.trace_.active())
+        session.trace_.record(TraceDirection::Event, {}, QStringLiteral("port failed, %1").arg(text));
 }
 
 void Session::traceTo(QIODevice *device) { trace_.setDevice(device); }
@@ -85,15 +87,6 @@ BlockRead Session::readOnce(
     // Read at each attempt, after the port is open: the window takes it from the address field as
     // it stands.
     const std::uint8_t moduleAddress = address();
-    // The caller hears of its own reply alone, for as long as this exchange lasts.
-    struct ReplyTakenScope
-    {
-        QMetaObject::Connection connection;
-        ~ReplyTakenScope() { QObject::disconnect(connection); }
-    } taken;
-    if (options.replyTaken)
-        taken.connection =
-            QObject::connect(transactions_.get(), &Transactions::replyTaken, transactions_.get(), options.replyTaken);
     const ReadReply reply = transactions_->Read({.Ats_Addr = moduleAddress,
         .Ats_Func = kReadRegisters,
         .Ats_Start_Addr = block.start,
@@ -101,7 +94,9 @@ BlockRead Session::readOnce(
         .ComCount = block.replyLength,
         .timeout = options.timeout,
         .wait = options.wait,
-        .afterSend = options.afterSend});
+        .afterSend = options.afterSend,
+        // The caller hears of its own reply alone.
+        .replyTaken = options.replyTaken});
     read.requestWritten = reply.requestWritten;
     read.replyTaken = reply.replyTaken;
     if (read.replyTaken)

@@ -108,7 +108,15 @@ public:
 private:
     // The wire trace hears what the exchanges send, what waits at the end of their waits and
     // what they discard.
-    void listenToExchanges();
+    struct TraceListener final : ExchangeListener
+    {
+        explicit TraceListener(Session &s) : session(s) { }
+        void frameSending(const QByteArray &frame, const QString &purpose) override;
+        void replyWaiting(int expectedLength, ReplyKind kind, std::chrono::milliseconds timeout) override;
+        void inputDiscarding() override;
+        void portFailed(const QString &text) override;
+        Session &session;
+    };
     BlockRead readOnce(const Block &block, const std::function<std::uint8_t()> &address, const ReadOptions &options);
 
     std::unique_ptr<SerialControl> ownedCom1_;
@@ -116,6 +124,7 @@ private:
     std::unique_ptr<Transactions> transactions_;
     std::unique_ptr<Ports> ports_;
     FrameTrace trace_;
+    TraceListener traceListener_ {*this};
 };
 
 } // namespace modlink

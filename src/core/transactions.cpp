@@ -23,7 +23,7 @@ std::chrono::steady_clock::time_point Transactions::send(const QByteArray &frame
     Rxd_Timer.setEnabled(false);
     discardInput();
     toolkit::pumpPending();
-    Q_EMIT frameSending(frame, purpose);
+    tellFrameSending(frame, purpose);
     const auto written = std::chrono::steady_clock::now();
     com_.setOutput(frame);
     return written;
@@ -66,8 +66,31 @@ void Transactions::waitForReply(int expectedBytes)
 void Transactions::discardInput()
 {
     // Bytes that wait here came after their reply was taken or judged, or before a request.
+    if (listener_)
+        listener_->inputDiscarding();
     Q_EMIT inputDiscarding();
     com_.setInBufferCount(0);
+}
+
+void Transactions::tellFrameSending(const QByteArray &frame, const QString &purpose)
+{
+    if (listener_)
+        listener_->frameSending(frame, purpose);
+    Q_EMIT frameSending(frame, purpose);
+}
+
+void Transactions::tellReplyWaiting(int expectedLength, ReplyKind kind, std::chrono::milliseconds timeout)
+{
+    if (listener_)
+        listener_->replyWaiting(expectedLength, kind, timeout);
+    Q_EMIT replyWaiting(expectedLength, kind, timeout);
+}
+
+void Transactions::tellPortFailed(const QString &text)
+{
+    if (listener_)
+        listener_->portFailed(text);
+    Q_EMIT portFailed(text);
 }
 
 ReadReply Transactions::exchangeRead(const RegisterRead &request)
@@ -83,15 +106,17 @@ ReadReply Transactions::exchangeRead(const RegisterRead &request)
         startTimeout(request.timeout);
         waitForReply(request.wait == ReplyWait::UntilComplete ? request.ComCount : -1);
         const auto waitEnded = std::chrono::steady_clock::now();
-        Q_EMIT replyWaiting(request.ComCount, ReplyKind::Read, request.timeout);
+        tellReplyWaiting(request.ComCount, ReplyKind::Read, request.timeout);
         reply.bytesWaiting = com_.inBufferCount();
         if (reply.bytesWaiting != request.ComCount)
             return reply;
         reply.replyTaken = waitEnded;
         Q_EMIT replyTaken();
+        if (request.replyTaken)
+            request.replyTaken();
         reply.Rx_Data = com_.input();
     } catch (const toolkit::Failure &failure) {
-        Q_EMIT portFailed(failure.text());
+        tellPortFailed(failure.text());
         throw;
     }
     state_.Rx_Data = reply.Rx_Data;
@@ -145,12 +170,12 @@ bool Transactions::runCommandAttempt(const Command &command)
             command.purpose);
         startTimeout(kCommandReplyTimeout);
         waitForReply(kCommandReplyLength);
-        Q_EMIT replyWaiting(kCommandReplyLength, ReplyKind::Command, kCommandReplyTimeout);
+        tellReplyWaiting(kCommandReplyLength, ReplyKind::Command, kCommandReplyTimeout);
         // The module answers a command with 8 bytes; their content is not checked.
         if (com_.inBufferCount() != kCommandReplyLength)
             return false;
     } catch (const toolkit::Failure &failure) {
-        Q_EMIT portFailed(failure.text());
+        tellPortFailed(failure.text());
         throw;
     }
     Rxd_Timer.setEnabled(false);
@@ -188,12 +213,12 @@ bool Transactions::Write_Str_Proess(const BlockWrite &write)
             write.purpose);
         startTimeout(kBlockWriteReplyTimeout);
         waitForReply(write.ComCount);
-        Q_EMIT replyWaiting(write.ComCount, ReplyKind::BlockWrite, kBlockWriteReplyTimeout);
+        tellReplyWaiting(write.ComCount, ReplyKind::BlockWrite, kBlockWriteReplyTimeout);
         // The reply is only counted, and stays in the input; the time-out keeps running.
         if (com_.inBufferCount() == write.ComCount)
             return true;
     } catch (const toolkit::Failure &failure) {
-        Q_EMIT portFailed(failure.text());
+        tellPortFailed(failure.text());
     }
     discardInput();
     return false;

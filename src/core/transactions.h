@@ -33,6 +33,7 @@ struct RegisterRead
     std::chrono::milliseconds timeout = kReadReplyTimeout;
     ReplyWait wait = ReplyWait::UntilComplete;
     std::function<void()> afterSend = {}; // what the caller shows once the request is out
+    std::function<void()> replyTaken = {}; // what it shows when its reply is taken, after the signal
 };
 
 // A command with its value (sent where a read has its register count); the module answers with
@@ -86,6 +87,20 @@ struct ReadReply
     bool good() const { return outcome == ReadOutcome::Good; }
 };
 
+// Hears each step of the exchanges before their signals go out: the session's wire trace, called
+// directly since it hears every step of every exchange.
+class ExchangeListener
+{
+public:
+    virtual void frameSending(const QByteArray &frame, const QString &purpose) = 0;
+    virtual void replyWaiting(int expectedLength, ReplyKind kind, std::chrono::milliseconds timeout) = 0;
+    virtual void inputDiscarding() = 0;
+    virtual void portFailed(const QString &text) = 0;
+
+protected:
+    ~ExchangeListener() = default;
+};
+
 // The request-reply exchanges with the module. Each sends one frame, then waits for the reply by
 // running the event pump until the expected number of bytes is waiting or Rxd_Timer has ticked.
 // Handlers of other events (timers, clicks, the close request) can run inside that wait; the
@@ -122,6 +137,9 @@ public:
     void discardInput();
 
     bool exchangeWaiting() const { return waitDepth_ > 0; }
+
+    // The one listener told of each step before the signals; not owned, nullptr for none.
+    void setListener(ExchangeListener *listener) { listener_ = listener; }
 
     // The reply time-out: it ticks once at the end of each exchange's wait and sets Rx_Timeout.
     // Made running with its design interval; its first tick only ends a wait that never began.
@@ -161,8 +179,14 @@ private:
     // One attempt of a command; true when its 8-byte reply came.
     bool runCommandAttempt(const Command &command);
 
+    // The steps told to the listener, then signalled.
+    void tellFrameSending(const QByteArray &frame, const QString &purpose);
+    void tellReplyWaiting(int expectedLength, ReplyKind kind, std::chrono::milliseconds timeout);
+    void tellPortFailed(const QString &text);
+
     ModuleState &state_;
     SerialControl &com_;
+    ExchangeListener *listener_ = nullptr;
     bool Rx_Timeout_ = false;
     int waitDepth_ = 0;
 };

@@ -894,6 +894,10 @@ void TestCli::outputErrorsEndTheRun_data()
     QTest::newRow("--help") << QStringList {"--help"};
     QTest::newRow("--version") << QStringList {"--version"};
     QTest::newRow("watch --csv") << QStringList {"watch", "--port=COM5", "--csv", "--count=3"};
+    // Each port has a thread of its own: the watch that fails at its header closes each port in
+    // its thread, and says nothing but the output's failure.
+    QTest::newRow("watch --csv, two ports")
+        << QStringList {"watch", "--port=COM5", "--port=COM6", "--csv", "--count=3"};
     QTest::newRow("calibrate --yes") << QStringList {"calibrate", "--port=COM5", "--measured=24.5", "--yes"};
 }
 
@@ -902,6 +906,7 @@ void TestCli::outputErrorsEndTheRun()
     QFETCH(QStringList, arguments);
     PortFixture ports;
     vmod::VirtualModule &module = ports.addModule(kPort);
+    ports.addModule(6);
     CliProcess process(ports);
     process.writeOutputTo(QStringLiteral("/dev/full"));
     process.start(arguments);

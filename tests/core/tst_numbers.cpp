@@ -268,6 +268,16 @@ void TestNumbers::formatPattern_data()
                                         << "100.0";
     QTest::newRow("eleven digits") << 123456789.25 << "0.0"
                                    << "123456789.3";
+    QTest::newRow("zero before the point, two decimals") << 0.07 << "0.00"
+                                                         << "0.07";
+    QTest::newRow("negative below one") << -0.7 << "0.0"
+                                        << "-0.7";
+    QTest::newRow("product noise below the half") << 0.1 * 3 << "0"
+                                                  << "0";
+    QTest::newRow("nine digits, the last a half") << 99999999.95 << "0.0"
+                                                  << "100000000.0";
+    QTest::newRow("ten digits, no half") << 123456789.04 << "0.0"
+                                         << "123456789.0";
     QTest::newRow("beyond 15 digits, no exponent") << 1e16 << "0"
                                                    << "10000000000000000";
 }

@@ -23,6 +23,12 @@ private Q_SLOTS:
         QTest::newRow("product noise") << 2.7500000000000004 << "2.75";
         QTest::newRow("negative noise") << -1.7000000000000002 << "-1.7";
         QTest::newRow("sum noise") << 0.1 + 0.2 << "0.3";
+        QTest::newRow("three decimals below one") << 0.001 << "0.001";
+        QTest::newRow("negative hundredths") << -0.25 << "-0.25";
+        QTest::newRow("four decimals") << 0.0001 << "0.0001";
+        QTest::newRow("trailing zeros of a product") << 0.1 * 30 << "3";
+        QTest::newRow("nine digits and a tenth") << 12345678.9 << "12345678.9";
+        QTest::newRow("many decimals") << 1234.5678 << "1234.5678";
         QTest::newRow("fifteen digits") << 123456789.123456 << "123456789.123456";
         // 1/32768 has 15 decimals and ends in 5: taken to 14, the half rounds up.
         QTest::newRow("half at the last decimal") << 1.0 / 32768 << "0.00003051757813";
