@@ -39,7 +39,7 @@ constexpr std::array<std::pair<int, std::uint16_t>, 12> kRestingRegisters {{{0, 
 // divide, so it differs from the step before, and the texts change length now and then as a live
 // module's do (9.9 V to 10.0 V). The inputs take turns: UP and VIN EN, then DOWN and PRESET, so
 // that all four indicators change colour every step.
-void setEveryCycleValues(vmod::VirtualModule &module, int n)
+void setEveryCycleValues(virtual_module::VirtualModule &module, int n)
 {
     const auto stepped = [n](int base, int stride, int range) {
         return static_cast<std::uint16_t>(base + (n * stride) % range);
@@ -59,10 +59,10 @@ void setEveryCycleValues(vmod::VirtualModule &module, int n)
 
 bool isFirstBlockRead(const QByteArray &request)
 {
-    if (request.size() != 8 || static_cast<std::uint8_t>(request[1]) != modlink::kReadRegisters)
+    if (request.size() != 8 || static_cast<std::uint8_t>(request[1]) != core::kReadRegisters)
         return false;
     const int start = (static_cast<std::uint8_t>(request[2]) << 8) | static_cast<std::uint8_t>(request[3]);
-    return start == modlink::kFirstBlockStart;
+    return start == core::kFirstBlockStart;
 }
 
 void usage(std::FILE *to)
@@ -106,25 +106,25 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    vmod::DriftingModule drifting;
-    vmod::VirtualModule &module = drifting.module();
-    module.setPacing(lineRate ? vmod::Pacing::LineRate : vmod::Pacing::Instant);
+    virtual_module::DriftingModule drifting;
+    virtual_module::VirtualModule &module = drifting.module();
+    module.setPacing(lineRate ? virtual_module::Pacing::LineRate : virtual_module::Pacing::Instant);
     for (const auto &[index, value] : kRestingRegisters)
         module.setRegister(index, value);
     int step = 0;
     if (values == Values::EveryCycle) {
         // Set before the module answers the read: each reply of the first block carries new values.
-        QObject::connect(&module, &vmod::VirtualModule::requestReceived, &app, [&](const QByteArray &request) {
-            if (isFirstBlockRead(request))
-                setEveryCycleValues(module, step++);
-        });
+        QObject::connect(
+            &module, &virtual_module::VirtualModule::requestReceived, &app, [&](const QByteArray &request) {
+                if (isFirstBlockRead(request))
+                    setEveryCycleValues(module, step++);
+            });
     }
 
     // SIGINT, SIGTERM and SIGHUP end the event loop, so that the module closes the pty and removes
     // its link on the way out.
-    toolkit::TerminationSignals terminationSignals;
-    QObject::connect(
-        &terminationSignals, &toolkit::TerminationSignals::received, &app, [] { QCoreApplication::quit(); });
+    core::TerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &core::TerminationSignals::received, &app, [] { QCoreApplication::quit(); });
     if (!terminationSignals.isWatching()) {
         std::fprintf(stderr, "zemtar-bench-module: cannot catch SIGINT, SIGTERM and SIGHUP\n");
         return 1;

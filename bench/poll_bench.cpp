@@ -90,8 +90,8 @@ using Clock = std::chrono::steady_clock;
 using Millis = std::chrono::duration<double, std::milli>;
 
 constexpr auto kDefaultDuration = 60s;
-constexpr auto kPollInterval = ui::kSampleInterval;
-constexpr auto kReplyTimeout = modlink::kReadReplyTimeout;
+constexpr auto kPollInterval = window::kSampleInterval;
+constexpr auto kReplyTimeout = core::kReadReplyTimeout;
 
 // The tool finds the device as COM5; every other port number has no device behind it.
 constexpr int kBenchPort = 5;
@@ -105,7 +105,7 @@ constexpr int kModuleAddress = 1;
 // is measured here.
 constexpr int kRequestBytes = 8;
 constexpr std::array kExchangeBytes {
-    kRequestBytes + modlink::kFirstBlockReplyLength, kRequestBytes + modlink::kSecondBlockReplyLength};
+    kRequestBytes + core::kFirstBlockReplyLength, kRequestBytes + core::kSecondBlockReplyLength};
 constexpr int kCycleBytes = kExchangeBytes[0] + kExchangeBytes[1];
 constexpr int kBitsPerByte = 11;
 constexpr int kBaud = 9600;
@@ -327,9 +327,9 @@ int exchangeIndex(const QByteArray &request)
     if (request.size() != kRequestBytes || request[1] != 3)
         return -1;
     const int start = (static_cast<std::uint8_t>(request[2]) << 8) | static_cast<std::uint8_t>(request[3]);
-    if (start == modlink::kFirstBlockStart)
+    if (start == core::kFirstBlockStart)
         return 0;
-    if (start == modlink::kSecondBlockStart)
+    if (start == core::kSecondBlockStart)
         return 1;
     return -1;
 }
@@ -421,15 +421,15 @@ std::optional<Options> parseOptions(int argc, char *argv[])
 
 // Answers every message box at once and counts it: neither the start-up nor a poll cycle shows
 // one when the device is there, so any count means that something failed.
-class CountingMessageBoxes : public toolkit::MessageBoxes
+class CountingMessageBoxes : public widgets::MessageBoxes
 {
 public:
-    toolkit::MessageAnswer show(const toolkit::Message &message) override
+    widgets::MessageAnswer show(const widgets::Message &message) override
     {
         ++shown;
         std::fprintf(stderr, "zemtar-bench-poll: message box: %s\n", qPrintable(message.text));
-        return message.buttons == toolkit::MessageButtons::Ok ? toolkit::MessageAnswer::Ok
-                                                              : toolkit::MessageAnswer::Cancel;
+        return message.buttons == widgets::MessageButtons::Ok ? widgets::MessageAnswer::Ok
+                                                              : widgets::MessageAnswer::Cancel;
     }
     int shown = 0;
 };
@@ -438,10 +438,10 @@ public:
 // watch on it: it notes the ports the start-up tries to open, the moment a cycle first touches
 // the port, and for each read the time from handing over the request to the moment the whole
 // reply is waiting, which is when the tool's wait for it ends.
-class TimedSerialControl : public modlink::SerialControl
+class TimedSerialControl : public core::SerialControl
 {
 public:
-    explicit TimedSerialControl(modlink::PortMap portMap) : inner_(std::move(portMap)) { }
+    explicit TimedSerialControl(core::PortMap portMap) : inner_(std::move(portMap)) { }
 
     // Called on every access; the bench uses it to see a cycle start.
     std::function<void()> onAccess;
@@ -504,7 +504,7 @@ public:
         endPendingExchange();
         const int index = timingExchanges ? exchangeIndex(bytes) : -1;
         if (index >= 0) {
-            expectedReply_ = index == 0 ? modlink::kFirstBlockReplyLength : modlink::kSecondBlockReplyLength;
+            expectedReply_ = index == 0 ? core::kFirstBlockReplyLength : core::kSecondBlockReplyLength;
             sent_ = Clock::now();
         }
         inner_.setOutput(bytes);
@@ -532,7 +532,7 @@ private:
             onAccess();
     }
 
-    modlink::SerialPortControl inner_;
+    core::SerialPortControl inner_;
     int pending_ = -1;
     int expectedReply_ = 0;
     Clock::time_point sent_;
@@ -684,7 +684,7 @@ private:
 // lamps, the decoded texts and inputs) and sets the lamps white after the second, with the
 // window's repaints held from the tick to the cycle's end as the tool holds them; in qt-serial
 // mode it shows nothing.
-std::optional<Results> pollDirectly(ui::MainWindow &window, TimedSerialControl &serial, const QString &device,
+std::optional<Results> pollDirectly(window::MainWindow &window, TimedSerialControl &serial, const QString &device,
     const Options &options, EventTally &tally)
 {
     window.Sample_Timer.setEnabled(false);
@@ -697,18 +697,17 @@ std::optional<Results> pollDirectly(ui::MainWindow &window, TimedSerialControl &
             stderr, "zemtar-bench-poll: cannot open %s: %s\n", qPrintable(device), qPrintable(port.errorString()));
         return std::nullopt;
     }
-    const std::array requests {modlink::buildReadRequest(kModuleAddress, modlink::kReadRegisters,
-                                   modlink::kFirstBlockStart, modlink::kFirstBlockCount),
-        modlink::buildReadRequest(
-            kModuleAddress, modlink::kReadRegisters, modlink::kSecondBlockStart, modlink::kSecondBlockCount)};
-    constexpr std::array kReplyLengths {modlink::kFirstBlockReplyLength, modlink::kSecondBlockReplyLength};
+    const std::array requests {
+        core::buildReadRequest(kModuleAddress, core::kReadRegisters, core::kFirstBlockStart, core::kFirstBlockCount),
+        core::buildReadRequest(kModuleAddress, core::kReadRegisters, core::kSecondBlockStart, core::kSecondBlockCount)};
+    constexpr std::array kReplyLengths {core::kFirstBlockReplyLength, core::kSecondBlockReplyLength};
     const bool showing = options.mode == Mode::Display;
-    const ui::PollControls controls = window.pollControls();
+    const window::PollControls controls = window.pollControls();
 
     Results results;
     PollingPeriod period(options, results, &tally);
-    toolkit::RepaintHold repaints(window);
-    std::optional<toolkit::RepaintHold::Scope> held;
+    widgets::RepaintHold repaints(window);
+    std::optional<widgets::RepaintHold::Scope> held;
     int exchange = -1; // the read waiting for its reply, -1 between cycles
     QByteArray reply;
     Clock::time_point sent;
@@ -745,8 +744,8 @@ std::optional<Results> pollDirectly(ui::MainWindow &window, TimedSerialControl &
         period.startCycle();
         if (showing) {
             held.emplace(repaints);
-            controls.RXD_Lamp.setFillColor(toolkit::kWhite);
-            controls.TXD_Lamp.setFillColor(toolkit::kGreen);
+            controls.RXD_Lamp.setFillColor(widgets::kWhite);
+            controls.TXD_Lamp.setFillColor(widgets::kGreen);
         }
         send(0);
     });
@@ -758,16 +757,16 @@ std::optional<Results> pollDirectly(ui::MainWindow &window, TimedSerialControl &
             results.exchangeMs[static_cast<std::size_t>(exchange)].push_back(Millis(Clock::now() - sent).count());
         if (exchange == 0) {
             if (showing) {
-                controls.RXD_Lamp.setFillColor(toolkit::kGreen);
-                controls.TXD_Lamp.setFillColor(toolkit::kWhite);
-                ui::showFirstBlock(controls, monitor::decodeFirstBlock(reply));
+                controls.RXD_Lamp.setFillColor(widgets::kGreen);
+                controls.TXD_Lamp.setFillColor(widgets::kWhite);
+                window::showFirstBlock(controls, core::decodeFirstBlock(reply));
             }
             send(1);
             return;
         }
         if (showing) {
-            controls.RXD_Lamp.setFillColor(toolkit::kWhite);
-            controls.TXD_Lamp.setFillColor(toolkit::kWhite);
+            controls.RXD_Lamp.setFillColor(widgets::kWhite);
+            controls.TXD_Lamp.setFillColor(widgets::kWhite);
         }
         endCycle(true);
     });
@@ -790,17 +789,17 @@ std::optional<Results> runTool(
         return std::nullopt;
     }
     const QString device = QString::fromStdString(options.device);
-    const modlink::PortMap portMap = [device, &absent](int port) {
+    const core::PortMap portMap = [device, &absent](int port) {
         return port == kBenchPort ? device : absent.filePath(QStringLiteral("absent-COM%1").arg(port));
     };
     TimedSerialControl serial(portMap);
     CountingMessageBoxes boxes;
-    ui::MainWindowSeams seams;
+    window::MainWindowSeams seams;
     seams.portMap = portMap;
     seams.serialControl = &serial;
     seams.messageBoxes = &boxes;
     seams.endProgram = [] {};
-    ui::MainWindow window(seams);
+    window::MainWindow window(seams);
     const auto windowBuilt = Clock::now();
 
     Clock::time_point firstPaint;
@@ -808,8 +807,7 @@ std::optional<Results> runTool(
     window.installEventFilter(&paintWatch);
     if (!options.record.empty()) {
         QString error;
-        if (!window.record().start(
-                QString::fromStdString(options.record), monitor::Recording::Existing::Refuse, &error)) {
+        if (!window.record().start(QString::fromStdString(options.record), core::Recording::Existing::Refuse, &error)) {
             std::fprintf(stderr, "zemtar-bench-poll: %s\n", qPrintable(error));
             return std::nullopt;
         }
@@ -861,7 +859,7 @@ std::optional<Results> runTool(
     PollingPeriod period(options, results, &tally);
     bool inCycle = false;
 
-    monitor::PollCycle &poll = window.pollCycle();
+    core::PollCycle &poll = window.pollCycle();
     serial.onAccess = [&] {
         if (inCycle || !poll.cycleRunning())
             return;
@@ -870,12 +868,12 @@ std::optional<Results> runTool(
         period.startCycle();
     };
     serial.timingExchanges = false; // the warm-up cycle's reads are not counted
-    QObject::connect(&poll, &monitor::PollCycle::cycleEnded, &app, [&](monitor::CycleOutcome outcome) {
-        if (outcome == monitor::CycleOutcome::Skipped) {
+    QObject::connect(&poll, &core::PollCycle::cycleEnded, &app, [&](core::CycleOutcome outcome) {
+        if (outcome == core::CycleOutcome::Skipped) {
             ++results.skippedTicks;
             return;
         }
-        const PollingPeriod::CycleEnd end = period.endCycle(outcome == monitor::CycleOutcome::Good);
+        const PollingPeriod::CycleEnd end = period.endCycle(outcome == core::CycleOutcome::Good);
         serial.endPendingExchange();
         inCycle = false;
         tally.inCycle = false;
@@ -916,15 +914,15 @@ std::optional<Results> runLibmodbus(const Options &options)
 
     Results results;
     PollingPeriod period(options, results, nullptr);
-    std::uint16_t registers[modlink::kFirstBlockCount + modlink::kSecondBlockCount];
+    std::uint16_t registers[core::kFirstBlockCount + core::kSecondBlockCount];
     struct Block
     {
         int start;
         int count;
         std::uint16_t *into;
     };
-    const std::array<Block, 2> blocks {Block {modlink::kFirstBlockStart, modlink::kFirstBlockCount, registers},
-        Block {modlink::kSecondBlockStart, modlink::kSecondBlockCount, registers + modlink::kFirstBlockCount}};
+    const std::array<Block, 2> blocks {Block {core::kFirstBlockStart, core::kFirstBlockCount, registers},
+        Block {core::kSecondBlockStart, core::kSecondBlockCount, registers + core::kFirstBlockCount}};
     auto next = Clock::now() + options.interval;
 
     for (bool last = false; !last;) {

@@ -28,7 +28,7 @@
 #include <vector>
 
 using namespace std::chrono_literals;
-using vmod::Fault;
+using virtual_module::Fault;
 
 namespace {
 
@@ -47,13 +47,13 @@ long residentKiB()
     return -1;
 }
 
-class QuietBoxes : public toolkit::MessageBoxes
+class QuietBoxes : public widgets::MessageBoxes
 {
 public:
-    toolkit::MessageAnswer show(const toolkit::Message &) override
+    widgets::MessageAnswer show(const widgets::Message &) override
     {
         ++shown;
-        return toolkit::MessageAnswer::Cancel;
+        return widgets::MessageAnswer::Cancel;
     }
     int shown = 0;
 };
@@ -82,12 +82,14 @@ struct Snapshot
 class Soak : public QObject
 {
 public:
-    Soak(ui::MainWindow &window, vmod::VirtualModule &module, QString linkPath, double faultRate, quint32 seed)
+    Soak(window::MainWindow &window, virtual_module::VirtualModule &module, QString linkPath, double faultRate,
+        quint32 seed)
         : window_(window), module_(module), linkPath_(std::move(linkPath)), faultRate_(faultRate), random_(seed)
     {
-        connect(&module_, &vmod::VirtualModule::requestReceived, this, [this](const QByteArray &) { onRequest(); });
-        connect(&window_.pollCycle(), &monitor::PollCycle::cycleEnded, this,
-            [this](monitor::CycleOutcome outcome) { onCycleEnded(outcome); });
+        connect(&module_, &virtual_module::VirtualModule::requestReceived, this,
+            [this](const QByteArray &) { onRequest(); });
+        connect(&window_.pollCycle(), &core::PollCycle::cycleEnded, this,
+            [this](core::CycleOutcome outcome) { onCycleEnded(outcome); });
         remember();
     }
 
@@ -132,7 +134,7 @@ private:
         if (random_.generateDouble() < faultRate_) {
             static constexpr std::array kFaults {Fault::NoAnswer, Fault::Late, Fault::Split, Fault::MissingBytes,
                 Fault::ExtraBytes, Fault::BadCrc, Fault::SwappedCrc, Fault::WrongAddress};
-            vmod::FaultSpec fault;
+            virtual_module::FaultSpec fault;
             fault.kind = kFaults[random_.bounded(int(kFaults.size()))];
             fault.count = 1 + random_.bounded(6);
             fault.pieceSize = 1 + random_.bounded(16);
@@ -165,13 +167,13 @@ private:
 
     Snapshot expected() const
     {
-        QByteArray reply(modlink::kFirstBlockReplyLength, '\0');
-        for (int r = 0; r < modlink::kFirstBlockCount; ++r) {
+        QByteArray reply(core::kFirstBlockReplyLength, '\0');
+        for (int r = 0; r < core::kFirstBlockCount; ++r) {
             reply[3 + 2 * r] = char(module_.registerValue(r) >> 8);
             reply[4 + 2 * r] = char(module_.registerValue(r) & 0xFF);
         }
-        const auto block = monitor::decodeFirstBlock(reply);
-        return {block.texts(), std::int16_t(module_.registerValue(monitor::kCalFactorRegister))};
+        const auto block = core::decodeFirstBlock(reply);
+        return {block.texts(), std::int16_t(module_.registerValue(core::kCalFactorRegister))};
     }
 
     void remember()
@@ -181,9 +183,9 @@ private:
             history_.pop_back();
     }
 
-    void onCycleEnded(monitor::CycleOutcome outcome)
+    void onCycleEnded(core::CycleOutcome outcome)
     {
-        using monitor::CycleOutcome;
+        using core::CycleOutcome;
         if (outcome == CycleOutcome::Skipped) {
             ++skipped_;
             return;
@@ -226,8 +228,8 @@ private:
         remember();
     }
 
-    ui::MainWindow &window_;
-    vmod::VirtualModule &module_;
+    window::MainWindow &window_;
+    virtual_module::VirtualModule &module_;
     QString linkPath_;
     double faultRate_;
     QRandomGenerator random_;
@@ -268,20 +270,20 @@ int main(int argc, char **argv)
         parser.isSet(seconds) ? parser.value(seconds).toDouble() : parser.value(minutes).toDouble() * 60.0;
     QTemporaryDir dir;
     const QString linkPath = dir.filePath(QStringLiteral("COM%1").arg(kPort));
-    vmod::VirtualModule module;
+    virtual_module::VirtualModule module;
     if (!dir.isValid() || !module.open(linkPath)) {
         std::fprintf(stderr, "cannot start the virtual module: %s\n", qPrintable(module.errorString()));
         return 1;
     }
 
     QuietBoxes boxes;
-    ui::MainWindowSeams seams;
+    window::MainWindowSeams seams;
     seams.portMap = [&](int port) {
         return port == kPort ? linkPath : dir.filePath(QStringLiteral("absent-COM%1").arg(port));
     };
     seams.messageBoxes = &boxes;
     seams.endProgram = [] {};
-    ui::MainWindow window(seams);
+    window::MainWindow window(seams);
     window.startUp();
     window.show();
 

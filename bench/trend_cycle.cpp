@@ -20,7 +20,7 @@
 namespace {
 
 // A good cycle whose Vout, Iout, PWM and DC registers and inputs move with i.
-monitor::PollResult cycle(std::int64_t i)
+core::PollResult cycle(std::int64_t i)
 {
     QByteArray first(5 + 42, '\0');
     first[0] = 1;
@@ -36,11 +36,11 @@ monitor::PollResult cycle(std::int64_t i)
     second[0] = 1;
     second[1] = 3;
     second[2] = 40;
-    monitor::PollResult result {.outcome = monitor::CycleOutcome::Good};
+    core::PollResult result {.outcome = core::CycleOutcome::Good};
     result.firstReply = first;
     result.secondReply = second;
-    result.values = monitor::decodeFirstBlock(first);
-    result.numbers = monitor::decodeNumbers(first);
+    result.values = core::decodeFirstBlock(first);
+    result.numbers = core::decodeNumbers(first);
     return result;
 }
 
@@ -57,14 +57,14 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
 
     constexpr std::int64_t kStartMs = 1767225600000;
-    monitor::History history;
+    core::History history;
     std::int64_t i = 0;
     for (; i < samples; ++i)
         history.add(cycle(i), kStartMs + 500 * i, 500000 * i);
-    ui::TrendWindow trend(history, false);
+    window::TrendWindow trend(history, false);
     trend.resize(1000, 700);
     trend.show();
-    trend.plot().setSpan(ui::TrendPlot::Span::Everything);
+    trend.plot().setSpan(window::TrendPlot::Span::Everything);
     trend.takeNewSamples();
     app.processEvents();
 

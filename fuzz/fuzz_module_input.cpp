@@ -34,18 +34,17 @@ void check(bool ok, const char *invariant)
 
 bool independentCrcMatches(const QByteArray &reply, int comCount)
 {
-    const std::uint16_t crc = vmod::modbusCrc(reply.left(comCount - 2));
+    const std::uint16_t crc = virtual_module::modbusCrc(reply.left(comCount - 2));
     return std::uint8_t(reply[comCount - 2]) == (crc & 0xFF) && std::uint8_t(reply[comCount - 1]) == (crc >> 8);
 }
 
 // A read reply is accepted only when its CRC is right over exactly the expected length.
 void fuzzReplyCheck(const QByteArray &bytes)
 {
-    for (int comCount :
-        {int(modlink::kFirstBlockReplyLength), int(modlink::kSecondBlockReplyLength), int(bytes.size())}) {
+    for (int comCount : {int(core::kFirstBlockReplyLength), int(core::kSecondBlockReplyLength), int(bytes.size())}) {
         if (comCount < 3 || bytes.size() < comCount)
             continue;
-        const bool accepted = modlink::replyCrcMatches(bytes, comCount);
+        const bool accepted = core::replyCrcMatches(bytes, comCount);
         check(accepted == independentCrcMatches(bytes, comCount), "reply accepted iff its CRC is right");
     }
 }
@@ -62,23 +61,23 @@ bool near(double a, double b, double tolerance) { return std::fabs(a - b) <= tol
 // Any 47-byte reply decodes without failure, and each number shown reads back as its register.
 void fuzzFirstBlock(const QByteArray &bytes)
 {
-    const QByteArray reply = replyOfLength(bytes, int(modlink::kFirstBlockReplyLength));
-    monitor::DecodedFirstBlock block;
+    const QByteArray reply = replyOfLength(bytes, int(core::kFirstBlockReplyLength));
+    core::DecodedFirstBlock block;
     try {
-        block = monitor::decodeFirstBlock(reply);
-    } catch (const toolkit::Failure &) {
+        block = core::decodeFirstBlock(reply);
+    } catch (const core::Failure &) {
         broken("a 47-byte reply always decodes");
     }
-    auto raw = [&](int reg) { return monitor::registerRaw(reply, reg, 0); };
-    check(near(toolkit::leadingNumber(block.dc), monitor::signedValue(raw(monitor::kDcRegister)) / 100, 0.0051),
+    auto raw = [&](int reg) { return core::registerRaw(reply, reg, 0); };
+    check(near(core::leadingNumber(block.dc), core::signedValue(raw(core::kDcRegister)) / 100, 0.0051),
         "DC text reads back");
     check(block.dc.indexOf(QLatin1Char('.')) == block.dc.size() - 3, "DC text has two decimals");
     check(block.vout.endsWith(QLatin1Char('V')) && block.iout.endsWith(QLatin1Char('A'))
             && block.pwmOut.endsWith(QLatin1Char('%')),
         "output texts carry their units");
-    check(near(toolkit::leadingNumber(block.vout), monitor::signedValue(raw(monitor::kVoutRegister)) / 10, 0.051),
+    check(near(core::leadingNumber(block.vout), core::signedValue(raw(core::kVoutRegister)) / 10, 0.051),
         "Vout text reads back");
-    check(toolkit::leadingNumber(block.mult) >= 0, "Mult is never negative");
+    check(core::leadingNumber(block.mult) >= 0, "Mult is never negative");
     check(block.time.contains(QLatin1String("s(")) && block.time.endsWith(QLatin1String("s)")), "Time text shape");
     check(block.version.startsWith(QLatin1Char('V')), "version text shape");
     check(
@@ -87,21 +86,21 @@ void fuzzFirstBlock(const QByteArray &bytes)
     check(block.inputs[0] == bool(low & 0x10) && block.inputs[1] == bool(low & 0x08)
             && block.inputs[2] == bool(low & 0x04) && block.inputs[3] == bool(low & 0x02),
         "input states follow their bits");
-    const monitor::DecodedNumbers numbers = monitor::decodeNumbers(reply);
+    const core::DecodedNumbers numbers = core::decodeNumbers(reply);
     check(numbers.limit_low_v >= -10 && numbers.limit_high_v <= 10, "the Limit band stays within -10 V and 10 V");
-    check(numbers.vout_v == monitor::signedValue(raw(monitor::kVoutRegister)) / 10, "vout_v is register 0");
+    check(numbers.vout_v == core::signedValue(raw(core::kVoutRegister)) / 10, "vout_v is register 0");
 }
 
 // Register 27 is taken only when it fits a signed 16-bit integer.
 void fuzzCalFactor(const QByteArray &bytes)
 {
-    const QByteArray reply = replyOfLength(bytes, int(modlink::kSecondBlockReplyLength));
+    const QByteArray reply = replyOfLength(bytes, int(core::kSecondBlockReplyLength));
     const int high = std::uint8_t(reply[15]), low = std::uint8_t(reply[16]);
     try {
-        const std::int16_t factor = monitor::calFactorFromReply(reply);
+        const std::int16_t factor = core::calFactorFromReply(reply);
         check(high < 128 && factor == high * 256 + low, "Cal_Factor is register 27");
-    } catch (const toolkit::Failure &failure) {
-        check(high >= 128 && failure.number() == toolkit::kOverflow, "only a high byte of 128 or more overflows");
+    } catch (const core::Failure &failure) {
+        check(high >= 128 && failure.number() == core::kOverflow, "only a high byte of 128 or more overflows");
     }
 }
 
@@ -111,25 +110,25 @@ void fuzzNumberRules(const QByteArray &bytes)
     const QString text = QString::fromUtf8(bytes);
     double lenient = 0;
     try {
-        lenient = toolkit::leadingNumber(text);
+        lenient = core::leadingNumber(text);
         check(std::isfinite(lenient), "the leading number is finite");
-    } catch (const toolkit::Failure &failure) {
-        check(failure.number() == toolkit::kOverflow, "the leading-number rule fails only by overflow");
+    } catch (const core::Failure &failure) {
+        check(failure.number() == core::kOverflow, "the leading-number rule fails only by overflow");
         return;
     }
     try {
-        const double strict = toolkit::strictNumber(text);
+        const double strict = core::strictNumber(text);
         check(strict == lenient, "a strict number is its own leading number");
-    } catch (const toolkit::Failure &) { }
-    const QString general = toolkit::generalForm(lenient);
-    const double back = toolkit::leadingNumber(general);
+    } catch (const core::Failure &) { }
+    const QString general = core::generalForm(lenient);
+    const double back = core::leadingNumber(general);
     check(near(back, lenient, std::fabs(lenient) * 1e-14), "the general form reads back");
     if (std::fabs(lenient) < 1e12) {
         for (const char *pattern : {"0", "0.0", "0.00"}) {
-            const QString shown = toolkit::formatPattern(lenient, QString::fromLatin1(pattern));
+            const QString shown = core::formatPattern(lenient, QString::fromLatin1(pattern));
             const int decimals = int(std::strlen(pattern)) - (pattern[1] ? 2 : 1);
-            check(near(toolkit::leadingNumber(shown), lenient,
-                      0.5 * std::pow(10.0, -decimals) + std::fabs(lenient) * 1e-14),
+            check(
+                near(core::leadingNumber(shown), lenient, 0.5 * std::pow(10.0, -decimals) + std::fabs(lenient) * 1e-14),
                 "a pattern rounds to its decimals");
         }
     }
@@ -140,15 +139,15 @@ void fuzzNumberRules(const QByteArray &bytes)
 // failing.
 void fuzzTraceReader(const QByteArray &bytes)
 {
-    const modlink::TraceReadResult trace = modlink::readTrace(bytes);
+    const core::TraceReadResult trace = core::readTrace(bytes);
     if (!trace.ok()) {
         const bool named = trace.error.startsWith(QLatin1String("line "))
             || (bytes.isEmpty() && trace.error == QLatin1String("the file is empty: not a trace"));
         check(named && trace.records.isEmpty(), "an error names its line");
         return;
     }
-    vmod::ReplayScript replay(trace.records);
-    for (const modlink::TraceRecord &record : trace.records) {
+    virtual_module::ReplayScript replay(trace.records);
+    for (const core::TraceRecord &record : trace.records) {
         check(record.line >= 1, "a record knows its line");
         replay.answerTo(record.bytes);
     }

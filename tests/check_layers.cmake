@@ -6,6 +6,8 @@
 #    preprocessed again with its own command and -H, which lists every header the preprocessor
 #    opens. (The preprocessing alone opens the same headers as a compilation, in a tenth of the
 #    time; the build has compiled each source with that command.)
+# 3. A name's folder shows in its namespace: each folder's names stand in the namespace named
+#    after it.
 # Run by CTest:
 #   cmake -DSOURCE=<source tree> -DCOMMANDS=<build>/compile_commands.json -P check_layers.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -100,6 +102,30 @@ foreach(i RANGE ${last})
     list(APPEND failures "${file} reaches ${CMAKE_MATCH_0}")
   endif()
   math(EXPR checked "${checked} + 1")
+endforeach()
+
+# 3. A name's folder shows in its namespace: each folder's files define names in the namespace
+#    named after the folder alone (and in unnamed namespaces); a block of another folder's
+#    namespace only declares classes that the file names.
+foreach(folder IN LISTS folders)
+  file(GLOB files "${SOURCE}/src/${folder}/*.h" "${SOURCE}/src/${folder}/*.cpp")
+  foreach(file IN LISTS files)
+    file(RELATIVE_PATH name "${SOURCE}" "${file}")
+    file(STRINGS "${file}" lines)
+    set(foreign "")
+    foreach(line IN LISTS lines)
+      if(line MATCHES "^namespace ([a-z_]+) {")
+        if(NOT CMAKE_MATCH_1 STREQUAL folder)
+          set(foreign "${CMAKE_MATCH_1}")
+        endif()
+      elseif(foreign AND line MATCHES "^}")
+        set(foreign "")
+      elseif(foreign AND NOT line MATCHES "^((class|struct) [A-Za-z0-9_]+;)?$")
+        list(APPEND failures "${name}: defines in namespace ${foreign}, not ${folder}: ${line}")
+        set(foreign "")
+      endif()
+    endforeach()
+  endforeach()
 endforeach()
 
 if(checked EQUAL 0)

@@ -50,7 +50,7 @@ int main(int argc, char *argv[])
                        "(a pseudo-terminal), so polling, the lamps, the inputs, both languages and a calibration\n"
                        "can be tried without hardware. The window needs a display (exit status 3 without one);\n"
                        "--screenshot works without."));
-    ui::addHelpAndVersionOptions(parser);
+    window::addHelpAndVersionOptions(parser);
     const QCommandLineOption screenshotOption(QStringLiteral("screenshot"),
         QStringLiteral("Save a picture of the window as a PNG at <path> and end."), QStringLiteral("path"));
     const QCommandLineOption secondsOption(QStringLiteral("seconds"),
@@ -59,29 +59,29 @@ int main(int argc, char *argv[])
         QStringLiteral("n"), QString::number(kDefaultScreenshotSeconds));
     const QCommandLineOption languageOption(QStringLiteral("language"),
         QStringLiteral("chinese (the default) or english."), QStringLiteral("language"), QStringLiteral("chinese"));
-    const QCommandLineOption recordOption = ui::recordOption();
+    const QCommandLineOption recordOption = window::recordOption();
     const QCommandLineOption trendOption(QStringLiteral("trend"),
         QStringLiteral("Open the trend at once (as Ctrl+T does); with --screenshot, the picture is of the trend."));
     parser.addOptions({screenshotOption, secondsOption, languageOption, recordOption, trendOption});
-    const QStringList arguments = ui::commandLineOf(argc, argv);
-    if (ui::answeredHelpOrVersion(parser, arguments, program))
+    const QStringList arguments = window::commandLineOf(argc, argv);
+    if (window::answeredHelpOrVersion(parser, arguments, program))
         return 0;
     // The options are checked before the display is looked for: a wrong one is a usage error
     // with a display or without.
-    if (const QString error = ui::usageError(parser, arguments); !error.isEmpty()) {
+    if (const QString error = window::usageError(parser, arguments); !error.isEmpty()) {
         complain(error);
-        return ui::kUsageStatus;
+        return window::kUsageStatus;
     }
     const QString language = parser.value(languageOption).toLower();
     if (language != QLatin1String("chinese") && language != QLatin1String("english")) {
         complain(QStringLiteral("--language takes chinese or english"));
-        return ui::kUsageStatus;
+        return window::kUsageStatus;
     }
     bool secondsValid = false;
     const int seconds = parser.value(secondsOption).toInt(&secondsValid);
     if (!secondsValid || seconds < 1 || seconds > 600) {
         complain(QStringLiteral("--seconds takes a whole number from 1 to 600"));
-        return ui::kUsageStatus;
+        return window::kUsageStatus;
     }
 
     // A screenshot needs no display: without one, the window is drawn on Qt's offscreen platform,
@@ -89,10 +89,10 @@ int main(int argc, char *argv[])
     std::vector<char *> qtArguments(argv, argv + argc);
     static char platformOption[] = "-platform";
     static char offscreenPlatform[] = "offscreen";
-    if (!ui::displayAvailable(arguments)) {
+    if (!window::displayAvailable(arguments)) {
         if (!parser.isSet(screenshotOption)) {
-            std::fprintf(stderr, "%s\n", qPrintable(ui::noDisplayText(program)));
-            return ui::kNoDisplayStatus;
+            std::fprintf(stderr, "%s\n", qPrintable(window::noDisplayText(program)));
+            return window::kNoDisplayStatus;
         }
         qtArguments.insert(qtArguments.begin() + 1, {platformOption, offscreenPlatform});
     }
@@ -102,7 +102,7 @@ int main(int argc, char *argv[])
     QApplication app(qtArgumentCount, qtArguments.data());
     QApplication::setApplicationName(program);
     QApplication::setDesktopFileName(QStringLiteral("zemtar"));
-    toolkit::TerminationSignals terminationSignals;
+    core::TerminationSignals terminationSignals;
 
     QTemporaryDir portFolder;
     if (!portFolder.isValid()) {
@@ -110,14 +110,15 @@ int main(int argc, char *argv[])
         return 1;
     }
     const QString portLink = portFolder.filePath(QStringLiteral("COM%1").arg(kDemoPort));
-    vmod::DriftingModule module;
-    module.module().setPacing(vmod::Pacing::LineRate); // replies take their time on the line, as a real module's do
+    virtual_module::DriftingModule module;
+    module.module().setPacing(
+        virtual_module::Pacing::LineRate); // replies take their time on the line, as a real module's do
     if (!module.open(portLink)) {
         complain(QStringLiteral("cannot start the virtual module: %1").arg(module.errorString()));
         return 1;
     }
 
-    ui::MainWindowSeams seams;
+    window::MainWindowSeams seams;
     // The module is the only port there is: no real serial port is probed or opened.
     seams.portMap = [portLink](int port) { return port == kDemoPort ? portLink : QString(); };
     seams.endProgram = [&module, &portFolder] {
@@ -126,14 +127,14 @@ int main(int argc, char *argv[])
         std::fflush(nullptr);
         std::_Exit(EXIT_SUCCESS);
     };
-    ui::MainWindow window(std::move(seams));
+    window::MainWindow window(std::move(seams));
     QObject::connect(
-        &terminationSignals, &toolkit::TerminationSignals::received, &window, &ui::MainWindow::endWithoutAsking);
+        &terminationSignals, &core::TerminationSignals::received, &window, &window::MainWindow::endWithoutAsking);
     QApplication::setWindowIcon(window.windowIcon()); // for the message boxes too
-    if (!ui::startRecordOption(parser, recordOption, window)) {
+    if (!window::startRecordOption(parser, recordOption, window)) {
         module.close();
         portFolder.remove();
-        return ui::kUsageStatus;
+        return window::kUsageStatus;
     }
     window.startUp();
     if (language == QLatin1String("english"))

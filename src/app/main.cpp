@@ -30,36 +30,36 @@ int main(int argc, char *argv[])
         QStringLiteral("The ZEMTAR service tool: watches and calibrates one ZEMTAR field module on a serial port\n"
                        "(COM1 to COM16). It has no options of its own beyond these; Qt's own (such as -platform)\n"
                        "work as in every Qt program. It needs a display (exit status 3 without one)."));
-    ui::addHelpAndVersionOptions(parser);
-    const QCommandLineOption recordOption = ui::recordOption();
+    window::addHelpAndVersionOptions(parser);
+    const QCommandLineOption recordOption = window::recordOption();
     parser.addOption(recordOption);
-    const QStringList arguments = ui::commandLineOf(argc, argv);
-    if (ui::answeredHelpOrVersion(parser, arguments, program))
+    const QStringList arguments = window::commandLineOf(argc, argv);
+    if (window::answeredHelpOrVersion(parser, arguments, program))
         return 0;
     // An option that is neither the program's nor Qt's is a usage error, display or not.
-    if (const QString error = ui::usageError(parser, arguments); !error.isEmpty()) {
+    if (const QString error = window::usageError(parser, arguments); !error.isEmpty()) {
         complain(error);
-        return ui::kUsageStatus;
+        return window::kUsageStatus;
     }
-    if (!ui::displayAvailable(arguments)) {
-        std::fprintf(stderr, "%s\n", qPrintable(ui::noDisplayText(program)));
-        return ui::kNoDisplayStatus;
+    if (!window::displayAvailable(arguments)) {
+        std::fprintf(stderr, "%s\n", qPrintable(window::noDisplayText(program)));
+        return window::kNoDisplayStatus;
     }
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(program);
     QApplication::setDesktopFileName(QStringLiteral("zemtar"));
-    ui::addFontSubstitutes();
+    window::addFontSubstitutes();
     // Watched from the start: a signal that comes while the window is being built waits in the
     // watcher until the window can end the program.
-    toolkit::TerminationSignals terminationSignals;
+    core::TerminationSignals terminationSignals;
 
-    ui::MainWindow window;
+    window::MainWindow window;
     QObject::connect(
-        &terminationSignals, &toolkit::TerminationSignals::received, &window, &ui::MainWindow::endWithoutAsking);
+        &terminationSignals, &core::TerminationSignals::received, &window, &window::MainWindow::endWithoutAsking);
     QApplication::setWindowIcon(window.windowIcon()); // for the message boxes too
-    if (!ui::startRecordOption(parser, recordOption, window))
-        return ui::kUsageStatus;
+    if (!window::startRecordOption(parser, recordOption, window))
+        return window::kUsageStatus;
     window.startUp();
     window.showCentred();
     return QApplication::exec();

@@ -64,10 +64,10 @@ private:
 // port that cannot be opened), the command line repeats the step up to --retries times and then
 // gives up; an unanswered block write is sent again at once while the retries last. The
 // coefficient is read back from --address at the tick after the last step.
-class CalibrationRun : public settings::CalibrationView
+class CalibrationRun : public core::CalibrationView
 {
 public:
-    CalibrationRun(modlink::Session &session, const Invocation &invocation, std::int16_t coefficient)
+    CalibrationRun(core::Session &session, const Invocation &invocation, std::int16_t coefficient)
         : invocation_(invocation), coefficient_(coefficient), sequence_(session, *this,
                                                                   {.stepRetries = invocation.retries,
                                                                       .resendUnansweredBlockWrite = true,
@@ -89,8 +89,8 @@ public:
         // a module left between its calibration steps is worse than a few more seconds: they are
         // taken, said, and the steps and the read-back run to their end. SIGKILL is the way out.
         const PipeSignalHeld pipeSignal;
-        toolkit::TerminationSignals termination;
-        QObject::connect(&termination, &toolkit::TerminationSignals::received, &loop_, [this](int signalNumber) {
+        core::TerminationSignals termination;
+        QObject::connect(&termination, &core::TerminationSignals::received, &loop_, [this](int signalNumber) {
             interruptedBy_ = signalNumber;
             if (sequence_.cancelBeforeFirstStep())
                 return;
@@ -105,7 +105,7 @@ public:
 
     bool retryUnansweredCommand() override { return false; }
 
-    void calibrationEnded(const settings::CalibrationResult &result) override
+    void calibrationEnded(const core::CalibrationResult &result) override
     {
         end(result);
         loop_.quit();
@@ -114,15 +114,15 @@ public:
 private:
     static QString stepName(std::uint8_t step)
     {
-        return QStringLiteral("calibration step %1 of %2").arg(step + 1).arg(modlink::kCalibrationSteps);
+        return QStringLiteral("calibration step %1 of %2").arg(step + 1).arg(core::kCalibrationSteps);
     }
 
-    void end(const settings::CalibrationResult &result)
+    void end(const core::CalibrationResult &result)
     {
-        using settings::CalibrationOutcome;
+        using core::CalibrationOutcome;
         status_ = ExitStatus::NoAnswer;
         switch (result.outcome) {
-        case CalibrationOutcome::Written: stepsSent_ = modlink::kCalibrationSteps; break;
+        case CalibrationOutcome::Written: stepsSent_ = core::kCalibrationSteps; break;
         case CalibrationOutcome::StepUnanswered:
         case CalibrationOutcome::PortFailure: stepsSent_ = result.step + 1; break;
         case CalibrationOutcome::PortLost: stepsSent_ = result.step; break;
@@ -136,13 +136,13 @@ private:
             message_ = QStringLiteral("interrupted before the first calibration step went out; nothing was sent");
             return;
         case CalibrationOutcome::StepUnanswered:
-            message_ = result.step == settings::kBlockWriteStep
+            message_ = result.step == core::kBlockWriteStep
                 ? QStringLiteral("%1 (the block write) got no reply of %2 bytes")
                       .arg(stepName(result.step))
-                      .arg(modlink::kCalibrationBlockReplyLength)
+                      .arg(core::kCalibrationBlockReplyLength)
                 : QStringLiteral("%1 (a command) got no reply of %2 bytes")
                       .arg(stepName(result.step))
-                      .arg(modlink::kCommandReplyLength);
+                      .arg(core::kCommandReplyLength);
             return;
         case CalibrationOutcome::PortLost:
             status_ = ExitStatus::PortFailed;
@@ -154,31 +154,31 @@ private:
             message_ = QStringLiteral("%1: the port failed: %2").arg(stepName(result.step), result.failureText);
             return;
         }
-        const modlink::BlockRead &read = *result.readBack;
+        const core::BlockRead &read = *result.readBack;
         if (!read.good()) {
             status_ = statusOf(read);
             message_ = QStringLiteral("the coefficient was written, but %1")
-                           .arg(messageOf(read, modlink::kSecondBlock, invocation_.port.device));
+                           .arg(messageOf(read, core::kSecondBlock, invocation_.port.device));
             return;
         }
         status_ = ExitStatus::NotHeld;
         try {
-            const std::int16_t held = monitor::calFactorFromReply(read.reply);
+            const std::int16_t held = core::calFactorFromReply(read.reply);
             heldAfter_ = held;
             if (held == coefficient_)
                 status_ = ExitStatus::Done;
             else
                 message_ = QStringLiteral("the module holds the coefficient %1, not %2").arg(held).arg(coefficient_);
-        } catch (const toolkit::Failure &) {
+        } catch (const core::Failure &) {
             message_ = QStringLiteral("the module holds %1 in register 27, not the coefficient %2")
-                           .arg(monitor::rawCalFactor(read.reply))
+                           .arg(core::rawCalFactor(read.reply))
                            .arg(coefficient_);
         }
     }
 
     const Invocation &invocation_;
     const std::int16_t coefficient_;
-    settings::Calibration sequence_;
+    core::Calibration sequence_;
     QEventLoop loop_;
     ExitStatus status_ = ExitStatus::Done;
     QString message_;
@@ -191,20 +191,20 @@ private:
 // After a calibration that went wrong once a step had gone out, the module may hold the new
 // coefficient, the old one, or neither: one read of both blocks says which (its retries as
 // --retries), and the DC value that goes with it.
-monitor::PollResult readAfter(modlink::Session &session, const Invocation &invocation)
+core::PollResult readAfter(core::Session &session, const Invocation &invocation)
 {
     AddressedPoll view(invocation.address);
-    monitor::PollCycle cycle(session, view, {.readRetries = invocation.retries});
+    core::PollCycle cycle(session, view, {.readRetries = invocation.retries});
     return cycle.run();
 }
 
 // Why the arithmetic gave no coefficient, in words.
-QString whyNoCoefficient(const settings::CoefficientProposal &proposal)
+QString whyNoCoefficient(const core::CoefficientProposal &proposal)
 {
     switch (proposal.failureNumber) {
-    case toolkit::kOverflow: return QStringLiteral("the result does not fit the coefficient's 16 bits");
-    case toolkit::kDivisionByZero: return QStringLiteral("a division by zero");
-    case toolkit::kTypeMismatch: return QStringLiteral("the DC value is no number");
+    case core::kOverflow: return QStringLiteral("the result does not fit the coefficient's 16 bits");
+    case core::kDivisionByZero: return QStringLiteral("a division by zero");
+    case core::kTypeMismatch: return QStringLiteral("the DC value is no number");
     default: return proposal.failureText;
     }
 }
@@ -300,19 +300,19 @@ private:
 
 // What the module holds after a calibration, said plainly for a record that could not be written:
 // nobody must calibrate it twice, nor believe in a calibration that did not happen.
-QString moduleState(const records::CalibrationFacts &facts)
+QString moduleState(const core::CalibrationFacts &facts)
 {
     const auto held = [&](const std::optional<int> &value) {
         return value ? QString::number(*value) : QStringLiteral("an unknown coefficient");
     };
     switch (facts.verdict) {
-    case records::CalibrationVerdict::WrittenAndConfirmed:
+    case core::CalibrationVerdict::WrittenAndConfirmed:
         return QStringLiteral("the module WAS calibrated: it holds the new coefficient %1 (before: %2)")
             .arg(held(facts.coefficientAfter), held(facts.coefficientBefore));
-    case records::CalibrationVerdict::WrittenNotConfirmed:
+    case core::CalibrationVerdict::WrittenNotConfirmed:
         return QStringLiteral("the coefficient %1 WAS sent to the module, but not confirmed: it holds %2 (before: %3)")
             .arg(held(facts.coefficientWritten), held(facts.coefficientAfter), held(facts.coefficientBefore));
-    case records::CalibrationVerdict::NotWritten: break;
+    case core::CalibrationVerdict::NotWritten: break;
     }
     return QStringLiteral("the module was NOT calibrated: nothing was written, it holds %1")
         .arg(held(facts.coefficientBefore));
@@ -377,15 +377,15 @@ namespace {
 
 ExitStatus calibrateModule(const Invocation &invocation, RecordFile *record, const QString &prefix)
 {
-    records::CalibrationFacts facts;
+    core::CalibrationFacts facts;
     facts.time = QDateTime::currentDateTime();
     facts.tool = QStringLiteral("zemtar-cli");
     facts.toolVersion = QStringLiteral(ZEMTAR_VERSION);
     facts.port = invocation.port.name;
     facts.device = invocation.port.device;
     facts.address = invocation.address;
-    facts.measuredV = toolkit::strictNumber(invocation.measured);
-    facts.operatorName = invocation.operatorName.isEmpty() ? modlink::loginName() : invocation.operatorName;
+    facts.measuredV = core::strictNumber(invocation.measured);
+    facts.operatorName = invocation.operatorName.isEmpty() ? core::loginName() : invocation.operatorName;
     facts.referenceId = invocation.referenceId;
     facts.host = QSysInfo::machineHostName();
     // With --json the record is the one line on standard output, whatever the end: the status
@@ -393,7 +393,7 @@ ExitStatus calibrateModule(const Invocation &invocation, RecordFile *record, con
     const auto ending = [&](ExitStatus status, const QString &why) {
         facts.exitStatus = static_cast<int>(status);
         facts.why = why;
-        const QString line = records::calibrationRecordJson(facts);
+        const QString line = core::calibrationRecordJson(facts);
         if (invocation.json)
             printLine(line, true);
         if (record) {
@@ -409,20 +409,20 @@ ExitStatus calibrateModule(const Invocation &invocation, RecordFile *record, con
         return status;
     };
 
-    modlink::Session session(invocation.port.portMap);
+    core::Session session(invocation.port.portMap);
     TraceFile trace(session, invocation.trace);
-    const modlink::AdapterDetails adapter = modlink::AdapterRound()(invocation.port.device);
+    const core::AdapterDetails adapter = core::AdapterRound()(invocation.port.device);
     facts.adapterMaker = adapter.manufacturer;
     facts.adapterProduct = adapter.description;
     facts.adapterSerial = adapter.serialNumber;
-    const monitor::PollResult reading = openAndPoll(session, invocation.port, invocation.address, invocation.retries);
+    const core::PollResult reading = openAndPoll(session, invocation.port, invocation.address, invocation.retries);
     facts.moduleVersion = reading.values.version;
     facts.dcBeforeV = reading.numbers.dc_v;
     facts.coefficientBefore = reading.coefficient;
 
     // The window's arithmetic, from the DC text it would show and the coefficient it would hold.
-    const settings::CoefficientProposal proposal =
-        settings::proposeCoefficient(reading.values.dc, reading.coefficient, invocation.measured);
+    const core::CoefficientProposal proposal =
+        core::proposeCoefficient(reading.values.dc, reading.coefficient, invocation.measured);
     if (!proposal.computed)
         return ending(ExitStatus::Refused,
             QStringLiteral("no coefficient follows from DC %1, the coefficient %2 and %3 V measured (%4); nothing "
@@ -453,25 +453,25 @@ ExitStatus calibrateModule(const Invocation &invocation, RecordFile *record, con
     if (run.stepsSent() > 0 && !run.heldAfter()) {
         // A step went out and nothing was read back: read the module once more and say what it
         // holds, since the write may have landed although its reply did not come.
-        const monitor::PollResult after = readAfter(session, invocation);
+        const core::PollResult after = readAfter(session, invocation);
         if (after.good()) {
             facts.coefficientAfter = after.coefficient;
             why += QStringLiteral("; the module now holds %1").arg(after.coefficient);
         } else {
-            why += QStringLiteral("; what the module holds is unknown (%1)").arg(records::cycleStatus(after));
+            why += QStringLiteral("; what the module holds is unknown (%1)").arg(core::cycleStatus(after));
         }
-        if (after.good() || records::firstBlockKept(after))
+        if (after.good() || core::firstBlockKept(after))
             facts.dcAfterV = after.numbers.dc_v;
     } else if (run.heldAfter() && invocation.json) {
         // The record gives the DC value that goes with the coefficient read back.
-        const monitor::PollResult after = readAfter(session, invocation);
-        if (after.good() || records::firstBlockKept(after))
+        const core::PollResult after = readAfter(session, invocation);
+        if (after.good() || core::firstBlockKept(after))
             facts.dcAfterV = after.numbers.dc_v;
     }
     if (run.status() == ExitStatus::Done)
-        facts.verdict = records::CalibrationVerdict::WrittenAndConfirmed;
+        facts.verdict = core::CalibrationVerdict::WrittenAndConfirmed;
     else if (run.stepsSent() > 0)
-        facts.verdict = records::CalibrationVerdict::WrittenNotConfirmed;
+        facts.verdict = core::CalibrationVerdict::WrittenNotConfirmed;
     if (run.status() != ExitStatus::Done)
         return ending(run.status(), why);
     if (!invocation.json)

@@ -52,7 +52,7 @@ private:
     bool broken_ = false;
 };
 
-TraceFile::TraceFile(modlink::Session &session, const QString &name) : session_(session), name_(name)
+TraceFile::TraceFile(core::Session &session, const QString &name) : session_(session), name_(name)
 {
     if (name.isEmpty())
         return;
@@ -124,7 +124,7 @@ ExitStatus TraceFile::finish(ExitStatus status)
     return ExitStatus::OutputFailed;
 }
 
-QString numbersJson(const monitor::DecodedNumbers &numbers)
+QString numbersJson(const core::DecodedNumbers &numbers)
 {
     QList<std::pair<QString, QString>> members;
     const QStringList names = numberNames();
@@ -134,12 +134,12 @@ QString numbersJson(const monitor::DecodedNumbers &numbers)
     return jsonObject(members);
 }
 
-void LineHealth::add(const monitor::PollResult &result)
+void LineHealth::add(const core::PollResult &result)
 {
     ++cycles_;
     if (result.good()) {
         ++good_;
-    } else if (records::firstBlockKept(result)) {
+    } else if (core::firstBlockKept(result)) {
         ++firstBlockOnly_;
         ++firstBlockOnlyByCause_[causeOf(result)];
     } else {
@@ -148,14 +148,14 @@ void LineHealth::add(const monitor::PollResult &result)
     const struct
     {
         const std::optional<std::chrono::microseconds> &roundTrip;
-        const modlink::Block &block;
-    } reads[] {{result.firstReadRoundTrip, modlink::kFirstBlock}, {result.secondReadRoundTrip, modlink::kSecondBlock}};
+        const core::Block &block;
+    } reads[] {{result.firstReadRoundTrip, core::kFirstBlock}, {result.secondReadRoundTrip, core::kSecondBlock}};
     for (const auto &read : reads) {
         if (!read.roundTrip)
             continue;
         roundTripsMs_.append(msecs(*read.roundTrip));
         aboveWireMs_.append(
-            msecs(*read.roundTrip) - msecs(modlink::wireTime(modlink::kReadRequestLength + read.block.replyLength)));
+            msecs(*read.roundTrip) - msecs(core::wireTime(core::kReadRequestLength + read.block.replyLength)));
     }
 }
 
@@ -171,7 +171,7 @@ QStringList LineHealth::summary() const
     if (firstBlockOnly_ > 0)
         counts += QStringLiteral(", %1 with %2 only%3")
                       .arg(firstBlockOnly_)
-                      .arg(modlink::kFirstBlock.name(), byCause(firstBlockOnlyByCause_));
+                      .arg(core::kFirstBlock.name(), byCause(firstBlockOnlyByCause_));
     const int failed = cycles_ - good_ - firstBlockOnly_;
     counts += QStringLiteral(", %1 failed%2").arg(failed).arg(byCause(failedByCause_));
     QStringList lines {counts};
@@ -187,18 +187,18 @@ QStringList LineHealth::summary() const
             .arg(ms(sorted.front()), ms(percentile(sorted, 0.5)), ms(percentile(sorted, 0.95)), ms(sorted.back())));
     QList<double> above = aboveWireMs_;
     std::sort(above.begin(), above.end());
-    const auto wire = [](const modlink::Block &block) {
-        return ms(msecs(modlink::wireTime(modlink::kReadRequestLength + block.replyLength)));
+    const auto wire = [](const core::Block &block) {
+        return ms(msecs(core::wireTime(core::kReadRequestLength + block.replyLength)));
     };
     // A real line cannot be faster than its bytes; a simulator on a pseudo-terminal, which takes a
     // request at once, can.
     const double median = percentile(above, 0.5);
-    lines.append(QStringLiteral("the line runs %1 %2 the reads' time on the wire (median; %3 for %4, %5 for %6 "
-                                "at %7 baud)")
-                     .arg(ms(std::fabs(median)), median < 0 ? QStringLiteral("below") : QStringLiteral("above"),
-                         wire(modlink::kFirstBlock), modlink::kFirstBlock.name(), wire(modlink::kSecondBlock),
-                         modlink::kSecondBlock.name())
-                     .arg(modlink::kBaudRate));
+    lines.append(
+        QStringLiteral("the line runs %1 %2 the reads' time on the wire (median; %3 for %4, %5 for %6 "
+                       "at %7 baud)")
+            .arg(ms(std::fabs(median)), median < 0 ? QStringLiteral("below") : QStringLiteral("above"),
+                wire(core::kFirstBlock), core::kFirstBlock.name(), wire(core::kSecondBlock), core::kSecondBlock.name())
+            .arg(core::kBaudRate));
     return lines;
 }
 

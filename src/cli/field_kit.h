@@ -26,7 +26,7 @@ namespace cli {
 class TraceFile
 {
 public:
-    TraceFile(modlink::Session &session, const QString &name);
+    TraceFile(core::Session &session, const QString &name);
     ~TraceFile();
     TraceFile(const TraceFile &) = delete;
     TraceFile &operator=(const TraceFile &) = delete;
@@ -44,7 +44,7 @@ private:
     QString failureText() const;
     void writeFailed(int error);
 
-    modlink::Session &session_;
+    core::Session &session_;
     QString name_;
     std::unique_ptr<Sink> file_;
     std::function<void()> failed_;
@@ -54,15 +54,15 @@ private:
 
 // The numbers of a first block in the order and with the names of `read --json`'s "values" and
 // of the CSV's columns after the status: vout_v, iout_a, ..., version.
-using records::numberNames;
-using records::numberTexts;
-QString numbersJson(const monitor::DecodedNumbers &numbers);
+using core::numberNames;
+using core::numberTexts;
+QString numbersJson(const core::DecodedNumbers &numbers);
 
 // Counts a watch's cycles and the reads' round trips, and says at the end how the line fared.
 class LineHealth
 {
 public:
-    void add(const monitor::PollResult &result);
+    void add(const core::PollResult &result);
     // Cycles that read both blocks, and those that kept their first block only.
     int goodCycles() const { return good_; }
     int firstBlockOnlyCycles() const { return firstBlockOnly_; }

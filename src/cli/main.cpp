@@ -38,7 +38,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("zemtar-cli"));
 
     try {
-        const modlink::PortMap numbers = cli::portMapFromEnvironment();
+        const core::PortMap numbers = cli::portMapFromEnvironment();
         const cli::CommandLine line =
             cli::parseCommandLine(QCoreApplication::arguments(), numbers, cli::serialLookupFromEnvironment());
         switch (line.action) {

@@ -15,9 +15,9 @@
 
 namespace cli {
 
-TerminationStop::TerminationStop(modlink::Session &) : signals_(std::make_unique<toolkit::TerminationSignals>())
+TerminationStop::TerminationStop(core::Session &) : signals_(std::make_unique<core::TerminationSignals>())
 {
-    QObject::connect(signals_.get(), &toolkit::TerminationSignals::received, signals_.get(), [this](int signalNumber) {
+    QObject::connect(signals_.get(), &core::TerminationSignals::received, signals_.get(), [this](int signalNumber) {
         if (signalNumber_ == 0)
             signalNumber_ = signalNumber;
     });
@@ -32,14 +32,14 @@ void TerminationStop::check() const
             QStringLiteral("interrupted by signal %1; the port is closed and its lock removed").arg(signalNumber_));
 }
 
-void openPort(modlink::Session &session, const PortChoice &port)
+void openPort(core::Session &session, const PortChoice &port)
 {
     if (!port.unavailable.isEmpty())
         throw CommandFailure(
             ExitStatus::PortFailed, QStringLiteral("cannot open %1: %2").arg(port.name, port.unavailable));
     try {
         session.ports().reopen(port.Com_Port);
-    } catch (const toolkit::Failure &failure) {
+    } catch (const core::Failure &failure) {
         throw CommandFailure(
             ExitStatus::PortFailed, portOpenFailureText(failure.number(), failure.text(), port.device));
     }
@@ -50,38 +50,38 @@ void setLowLatency(const PortChoice &port)
     const QString device = port.shownDevice();
     if (device.isEmpty() || !port.unavailable.isEmpty())
         return;
-    const QString why = modlink::setLowLatency(device);
+    const QString why = core::setLowLatency(device);
     if (why.isEmpty())
         printError(QStringLiteral("%1: the low-latency flag is set").arg(device));
     else
         printError(QStringLiteral("%1: the low-latency flag could not be set: %2").arg(device, why));
 }
 
-monitor::PollResult openAndPoll(modlink::Session &session, const PortChoice &port, std::uint8_t address, int retries)
+core::PollResult openAndPoll(core::Session &session, const PortChoice &port, std::uint8_t address, int retries)
 {
     openPort(session, port);
     AddressedPoll view(address);
-    monitor::PollCycle cycle(session, view, {.readRetries = retries});
-    const monitor::PollResult result = cycle.run();
+    core::PollCycle cycle(session, view, {.readRetries = retries});
+    const core::PollResult result = cycle.run();
     if (!result.good())
         throw CommandFailure(statusOf(result), messageOf(result, port.device));
     return result;
 }
 
-QString portAdviceText(const modlink::PortAdvice &advice)
+QString portAdviceText(const core::PortAdvice &advice)
 {
     switch (advice.trouble) {
-    case modlink::PortTrouble::StaleLock:
+    case core::PortTrouble::StaleLock:
         return QStringLiteral("cannot open %1: it is held by the lock file %2 of process %3, which has ended; "
                               "remove the file as root (%4) and try again")
             .arg(advice.node, advice.lockFile)
             .arg(advice.pid)
             .arg(advice.remedy);
-    case modlink::PortTrouble::NoGroupAccess:
+    case core::PortTrouble::NoGroupAccess:
         return QStringLiteral("cannot open %1: no permission to read and write it; add the user to the %2 group "
                               "(%3, then log in again)")
             .arg(advice.node, advice.group, advice.remedy);
-    case modlink::PortTrouble::RootOnly: break;
+    case core::PortTrouble::RootOnly: break;
     }
     return QStringLiteral("cannot open %1: only root may read and write it, and no group may; use it as root, "
                           "or have an administrator add a udev rule that gives it a group")
@@ -91,10 +91,10 @@ QString portAdviceText(const modlink::PortAdvice &advice)
 QString portOpenFailureText(int failureNumber, const QString &failureText, const QString &device)
 {
     switch (failureNumber) {
-    case modlink::kPortAlreadyOpen:
+    case core::kPortAlreadyOpen:
         // What the window says of a lock file that a program left behind when it was killed.
-        if (const auto lock = modlink::PortLocks().staleLock(device))
-            return portAdviceText(modlink::staleLockAdvice(device, *lock));
+        if (const auto lock = core::PortLocks().staleLock(device))
+            return portAdviceText(core::staleLockAdvice(device, *lock));
         {
             // The serial control names the process that holds the device when it can see one:
             // "Port already open (/dev/ttyUSB0 is in use by cat (pid 1234))".
@@ -104,11 +104,10 @@ QString portOpenFailureText(int failureNumber, const QString &failureText, const
                                                                       : failureText.mid(at + inUseBy.size()).chopped(1);
             return QStringLiteral("cannot open %1: it is in use by %2").arg(device, who);
         }
-    case modlink::kPortNotSerial:
+    case core::kPortNotSerial:
         return QStringLiteral("cannot open %1: it is not a serial port (%2)")
             .arg(device, failureText.section(u'(', 1).chopped(1));
-    case modlink::kPortAccessDenied:
-        return portAdviceText(modlink::accessAdvice(device, modlink::accessGroupOf(device)));
+    case core::kPortAccessDenied: return portAdviceText(core::accessAdvice(device, core::accessGroupOf(device)));
     default: break;
     }
     if (!QFileInfo::exists(device))
@@ -118,42 +117,41 @@ QString portOpenFailureText(int failureNumber, const QString &failureText, const
     return QStringLiteral("cannot open %1: %2").arg(device, reason);
 }
 
-QString causeOf(const modlink::BlockRead &read) { return records::readCause(read); }
+QString causeOf(const core::BlockRead &read) { return core::readCause(read); }
 
-QString messageOf(const modlink::BlockRead &read, const modlink::Block &block, const QString &device)
+QString messageOf(const core::BlockRead &read, const core::Block &block, const QString &device)
 {
     const int attempts = std::max(read.attempts, 1);
     const QString tries = attempts == 1 ? QStringLiteral("1 attempt") : QStringLiteral("%1 attempts").arg(attempts);
     switch (read.fault) {
-    case modlink::ReadFault::None: return {};
-    case modlink::ReadFault::PortNotOpen:
+    case core::ReadFault::None: return {};
+    case core::ReadFault::PortNotOpen:
         return QStringLiteral("the port could not be opened for the read of %1 (%2): %3")
             .arg(block.name(), tries, portOpenFailureText(read.failureNumber, read.failureText, device));
-    case modlink::ReadFault::PortFailure:
+    case core::ReadFault::PortFailure:
         return QStringLiteral("the port failed during the read of %1 (%2): %3")
             .arg(block.name(), tries, read.failureText);
-    case modlink::ReadFault::NoReply:
+    case core::ReadFault::NoReply:
         return QStringLiteral("the module did not answer the read of %1 (time-out, %2)").arg(block.name(), tries);
-    case modlink::ReadFault::WrongLength:
+    case core::ReadFault::WrongLength:
         return QStringLiteral("the module answered the read of %1 with %2 bytes instead of %3 (wrong length, %4)")
             .arg(block.name())
             .arg(read.bytesReceived)
             .arg(block.replyLength)
             .arg(tries);
-    case modlink::ReadFault::BadCrc:
+    case core::ReadFault::BadCrc:
         return QStringLiteral("the module's reply to the read of %1 has a bad CRC (%2)").arg(block.name(), tries);
     }
     return {};
 }
 
-ExitStatus statusOf(const modlink::BlockRead &read)
+ExitStatus statusOf(const core::BlockRead &read)
 {
     if (read.good())
         return ExitStatus::Done;
     // A port that failed under the read (an adapter unplugged) is the port's fault, as one that
     // cannot be opened is: with retries the next attempt finds it so.
-    const bool portFault =
-        read.fault == modlink::ReadFault::PortNotOpen || read.fault == modlink::ReadFault::PortFailure;
+    const bool portFault = read.fault == core::ReadFault::PortNotOpen || read.fault == core::ReadFault::PortFailure;
     return portFault ? ExitStatus::PortFailed : ExitStatus::NoAnswer;
 }
 
@@ -162,35 +160,35 @@ QString noCoefficientText(int raw)
     return QStringLiteral("register 27 holds %1, which is no calibration coefficient (0 to 32767)").arg(raw);
 }
 
-QString causeOf(const monitor::PollResult &result) { return records::cycleStatus(result); }
+QString causeOf(const core::PollResult &result) { return core::cycleStatus(result); }
 
-QString messageOf(const monitor::PollResult &result, const QString &device)
+QString messageOf(const core::PollResult &result, const QString &device)
 {
     switch (result.outcome) {
-    case monitor::CycleOutcome::Good: return {};
-    case monitor::CycleOutcome::PortNotOpen:
-        return messageOf(modlink::BlockRead {.fault = modlink::ReadFault::PortNotOpen,
+    case core::CycleOutcome::Good: return {};
+    case core::CycleOutcome::PortNotOpen:
+        return messageOf(core::BlockRead {.fault = core::ReadFault::PortNotOpen,
                              .attempts = 1,
                              .failureNumber = result.failureNumber,
                              .failureText = result.failureText},
-            modlink::kFirstBlock, device);
-    case monitor::CycleOutcome::Failure:
+            core::kFirstBlock, device);
+    case core::CycleOutcome::Failure:
         return QStringLiteral("the module's registers 0 to 20 cannot be shown: %1").arg(result.failureText);
-    case monitor::CycleOutcome::FirstReadFailed: return messageOf(result.failedRead, modlink::kFirstBlock, device);
-    case monitor::CycleOutcome::SecondReadFailed: return messageOf(result.failedRead, modlink::kSecondBlock, device);
-    case monitor::CycleOutcome::CalFactorInvalid: return noCoefficientText(result.rawCoefficient());
-    case monitor::CycleOutcome::Skipped: break;
+    case core::CycleOutcome::FirstReadFailed: return messageOf(result.failedRead, core::kFirstBlock, device);
+    case core::CycleOutcome::SecondReadFailed: return messageOf(result.failedRead, core::kSecondBlock, device);
+    case core::CycleOutcome::CalFactorInvalid: return noCoefficientText(result.rawCoefficient());
+    case core::CycleOutcome::Skipped: break;
     }
     return {};
 }
 
-ExitStatus statusOf(const monitor::PollResult &result)
+ExitStatus statusOf(const core::PollResult &result)
 {
     switch (result.outcome) {
-    case monitor::CycleOutcome::Good: return ExitStatus::Done;
-    case monitor::CycleOutcome::PortNotOpen: return ExitStatus::PortFailed;
-    case monitor::CycleOutcome::FirstReadFailed:
-    case monitor::CycleOutcome::SecondReadFailed: return statusOf(result.failedRead);
+    case core::CycleOutcome::Good: return ExitStatus::Done;
+    case core::CycleOutcome::PortNotOpen: return ExitStatus::PortFailed;
+    case core::CycleOutcome::FirstReadFailed:
+    case core::CycleOutcome::SecondReadFailed: return statusOf(result.failedRead);
     default: return ExitStatus::NoAnswer;
     }
 }

@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <memory>
 
-namespace toolkit {
+namespace core {
 class TerminationSignals;
-} // namespace toolkit
+} // namespace core
 
 // The command line's view of the core: which module it polls, and what it says of the core's
 // reads, polls and port failures (a cause in a few words for the status column of a watch, one
@@ -22,7 +22,7 @@ namespace cli {
 
 // A poll's view with the module's address fixed by --address: the command line shows nothing
 // while a cycle runs.
-class AddressedPoll : public monitor::PollView
+class AddressedPoll : public core::PollView
 {
 public:
     explicit AddressedPoll(std::uint8_t address) : address_(address) { }
@@ -39,7 +39,7 @@ private:
 class TerminationStop
 {
 public:
-    explicit TerminationStop(modlink::Session &session);
+    explicit TerminationStop(core::Session &session);
     ~TerminationStop();
     TerminationStop(const TerminationStop &) = delete;
     TerminationStop &operator=(const TerminationStop &) = delete;
@@ -47,7 +47,7 @@ public:
     void check() const;
 
 private:
-    std::unique_ptr<toolkit::TerminationSignals> signals_;
+    std::unique_ptr<core::TerminationSignals> signals_;
     int signalNumber_ = 0;
 };
 
@@ -55,7 +55,7 @@ private:
 // CommandFailure(PortFailed) with a text that says why it cannot: absent, in use by another
 // program, or no access.
 // A port given by serial:NUMBER that no adapter (or two) had at the start fails so too.
-void openPort(modlink::Session &session, const PortChoice &port);
+void openPort(core::Session &session, const PortChoice &port);
 
 // --low-latency: sets the port's low-latency flag before it is opened, and says on standard
 // error whether the system allowed it. The command goes on either way.
@@ -64,26 +64,26 @@ void setLowLatency(const PortChoice &port);
 // Opens the port of `port` and polls the module at `address` once, each read repeated up to
 // `retries` times when it fails: the start of read and calibrate. A port that cannot be opened or
 // a poll that fails throws CommandFailure with its status and line.
-monitor::PollResult openAndPoll(modlink::Session &session, const PortChoice &port, std::uint8_t address, int retries);
+core::PollResult openAndPoll(core::Session &session, const PortChoice &port, std::uint8_t address, int retries);
 
 // What stops this user opening a port, and what mends it, in one line that names the device.
-QString portAdviceText(const modlink::PortAdvice &advice);
+QString portAdviceText(const core::PortAdvice &advice);
 
 // Why a port could not be opened, in one line that names the device and, for a user without
 // access, the group that may open it (or that only root may).
 QString portOpenFailureText(int failureNumber, const QString &failureText, const QString &device);
 
 // A read's cause ("time-out", "bad CRC", ...), its line for standard error and its status.
-QString causeOf(const modlink::BlockRead &read);
-QString messageOf(const modlink::BlockRead &read, const modlink::Block &block, const QString &device);
-ExitStatus statusOf(const modlink::BlockRead &read);
+QString causeOf(const core::BlockRead &read);
+QString messageOf(const core::BlockRead &read, const core::Block &block, const QString &device);
+ExitStatus statusOf(const core::BlockRead &read);
 
 // What register 27 held (`raw`, 0 to 65535) when it is no calibration coefficient.
 QString noCoefficientText(int raw);
 
 // The same of a poll: "ok" and Done for a good one.
-QString causeOf(const monitor::PollResult &result);
-QString messageOf(const monitor::PollResult &result, const QString &device);
-ExitStatus statusOf(const monitor::PollResult &result);
+QString causeOf(const core::PollResult &result);
+QString messageOf(const core::PollResult &result, const QString &device);
+ExitStatus statusOf(const core::PollResult &result);
 
 } // namespace cli

@@ -335,7 +335,7 @@ QString helpText(std::optional<Command> only)
 QString versionText() { return QStringLiteral("zemtar-cli %1\n").arg(QStringLiteral(ZEMTAR_VERSION)); }
 
 CommandLine parseCommandLine(
-    const QStringList &arguments, const modlink::PortMap &numbers, const SerialLookup &serialLookup)
+    const QStringList &arguments, const core::PortMap &numbers, const SerialLookup &serialLookup)
 {
     QCommandLineParser parser;
     const QCommandLineOption help(QStringList {QStringLiteral("h"), QStringLiteral("help")});
@@ -458,8 +458,8 @@ CommandLine parseCommandLine(
             usage(QStringLiteral("calibrate needs --measured, the voltage the meter shows"));
         invocation.measured = value("measured");
         try {
-            toolkit::strictNumber(invocation.measured);
-        } catch (const toolkit::Failure &) {
+            core::strictNumber(invocation.measured);
+        } catch (const core::Failure &) {
             usage(QStringLiteral("--measured wants a voltage such as 24.5, not '%1'").arg(invocation.measured));
         }
     }

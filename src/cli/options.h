@@ -67,7 +67,7 @@ struct CommandLine
 // two --port that name one device. Port numbers stand for the device nodes of `numbers`; a port
 // given as serial:NUMBER is looked up with `serialLookup`.
 CommandLine parseCommandLine(
-    const QStringList &arguments, const modlink::PortMap &numbers, const SerialLookup &serialLookup = {});
+    const QStringList &arguments, const core::PortMap &numbers, const SerialLookup &serialLookup = {});
 
 // The text of --help (for the terminal and for the manual page made from it), or of a command's
 // --help (its own options), and of --version.

@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kNameWidth = 15; // "PWM set-point" and a gap
 
-QString inputsText(const monitor::InputStates &inputs)
+QString inputsText(const core::InputStates &inputs)
 {
     QStringList active;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
@@ -33,17 +33,17 @@ QList<std::pair<QString, QString>> portJson(const PortChoice &port)
         {QStringLiteral("device"), jsonValue(port.shownDevice())}};
 }
 
-QString readingJson(const monitor::PollResult &reading, const PortChoice &port, int address, const QString &values,
+QString readingJson(const core::PollResult &reading, const PortChoice &port, int address, const QString &values,
     const JsonMembers &afterPort, const JsonMembers &atEnd)
 {
     // Registers of a block that was not read are null; so is the coefficient of a reading that
     // kept its first block only.
     QStringList registers;
-    for (const auto &[block, reply] : {std::pair {modlink::kFirstBlock, reading.firstReply},
-             std::pair {modlink::kSecondBlock, reading.secondReply}}) {
+    for (const auto &[block, reply] :
+        {std::pair {core::kFirstBlock, reading.firstReply}, std::pair {core::kSecondBlock, reading.secondReply}}) {
         for (int r = block.start; r < block.start + block.count; ++r)
             registers.append(reply.isEmpty() ? QStringLiteral("null")
-                                             : QString::number(int(monitor::registerRaw(reply, r, block.start))));
+                                             : QString::number(int(core::registerRaw(reply, r, block.start))));
     }
     QList<std::pair<QString, QString>> texts;
     for (const ValueColumn &column : kValueColumns)
@@ -55,7 +55,7 @@ QString readingJson(const monitor::PollResult &reading, const PortChoice &port, 
         + portJson(port) + afterPort
         + QList<std::pair<QString, QString>> {
             {QStringLiteral("address"), QString::number(address)},
-            {QStringLiteral("status"), jsonValue(records::cycleStatus(reading))},
+            {QStringLiteral("status"), jsonValue(core::cycleStatus(reading))},
             {QStringLiteral("first_register"), QStringLiteral("0")},
             {QStringLiteral("registers"), jsonArray(registers)},
             {QStringLiteral("texts"), jsonObject(texts)},
@@ -68,7 +68,7 @@ QString readingJson(const monitor::PollResult &reading, const PortChoice &port, 
         + atEnd);
 }
 
-QStringList readingLines(const monitor::PollResult &reading)
+QStringList readingLines(const core::PollResult &reading)
 {
     QStringList lines;
     auto add = [&lines](
@@ -80,16 +80,16 @@ QStringList readingLines(const monitor::PollResult &reading)
             reading.values.inputs[i] ? QStringLiteral("active") : QStringLiteral("inactive"));
     add(QStringLiteral("coefficient"),
         reading.good() ? QString::number(reading.coefficient)
-                       : QStringLiteral("unknown (%1)").arg(records::cycleStatus(reading)));
+                       : QStringLiteral("unknown (%1)").arg(core::cycleStatus(reading)));
     return lines;
 }
 
-QString watchLine(const QDateTime &time, const monitor::PollResult &result, const QString &device)
+QString watchLine(const QDateTime &time, const core::PollResult &result, const QString &device)
 {
     QStringList parts {isoTimestamp(time)};
     // A cycle whose second read failed still shows its first block, as the window does.
-    if (result.good() || records::firstBlockKept(result)) {
-        const monitor::PollResult &reading = result;
+    if (result.good() || core::firstBlockKept(result)) {
+        const core::PollResult &reading = result;
         for (const ValueColumn &column : kValueColumns)
             parts.append(QString::fromLatin1(column.name) + u' ' + reading.values.*column.text);
         parts.append(QStringLiteral("inputs ") + inputsText(reading.values.inputs));

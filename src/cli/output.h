@@ -22,16 +22,16 @@ namespace cli {
 
 // The names of the values and the text forms are the records' (the core's), shared with the
 // window's files.
-using records::csvField;
-using records::csvLine;
-using records::isoTimestamp;
-using records::jsonArray;
-using records::jsonObject;
-using records::jsonValue;
-using records::kInputKeys;
-using records::kInputNames;
-using records::kValueColumns;
-using records::ValueColumn;
+using core::csvField;
+using core::csvLine;
+using core::isoTimestamp;
+using core::jsonArray;
+using core::jsonObject;
+using core::jsonValue;
+using core::kInputKeys;
+using core::kInputNames;
+using core::kValueColumns;
+using core::ValueColumn;
 
 // The version of the JSON the commands print, its first member "format". It changes when a key
 // changes its meaning or goes. 2: `read` prints a reading whose second read failed, with
@@ -44,17 +44,17 @@ inline constexpr int kJsonFormat = 2;
 // text already) when given.
 // `afterPort` goes after "device", `atEnd` after "values" (watch: the time, the round trip).
 using JsonMembers = QList<std::pair<QString, QString>>;
-QString readingJson(const monitor::PollResult &reading, const PortChoice &port, int address, const QString &values = {},
+QString readingJson(const core::PollResult &reading, const PortChoice &port, int address, const QString &values = {},
     const JsonMembers &afterPort = {}, const JsonMembers &atEnd = {});
 // The members that name the port in every command's JSON: "port" ("COM5", or null for a port
 // given by its path) and "device" (the path).
 QList<std::pair<QString, QString>> portJson(const PortChoice &port);
 // The reading of `read`: one value a line, its name first; the coefficient "unknown (status)"
 // when only the first block was kept.
-QStringList readingLines(const monitor::PollResult &reading);
+QStringList readingLines(const core::PollResult &reading);
 
 // A line of `watch` without --csv (with it, the records' CSV row).
-QString watchLine(const QDateTime &time, const monitor::PollResult &result, const QString &device);
+QString watchLine(const QDateTime &time, const core::PollResult &result, const QString &device);
 
 // A line on standard output (flushed when asked). A write that fails ends the command:
 // printLine throws CommandFailure(OutputFailed) naming the error; tryPrintLine (for a handler

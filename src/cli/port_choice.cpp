@@ -10,34 +10,34 @@
 
 namespace cli {
 
-modlink::PortMap portMapFromEnvironment()
+core::PortMap portMapFromEnvironment()
 {
     const QString folder = qEnvironmentVariable(kPortDirVariable);
     if (folder.isEmpty())
-        return modlink::systemDeviceForPort;
+        return core::systemDeviceForPort;
     return [folder](int port) {
-        if (port < modlink::kFirstPort || port > modlink::kLastPort)
+        if (port < core::kFirstPort || port > core::kLastPort)
             return QString();
         return QDir(folder).filePath(QStringLiteral("COM%1").arg(port));
     };
 }
 
-modlink::KernelTtys kernelTtysFromEnvironment()
+core::KernelTtys kernelTtysFromEnvironment()
 {
     const QString root = qEnvironmentVariable(kSysfsRootVariable, QStringLiteral("/sys"));
     const QString folder = qEnvironmentVariable(kPortDirVariable);
-    return modlink::KernelTtys(root, folder.isEmpty() ? QStringLiteral("/dev") : QDir(folder).absolutePath());
+    return core::KernelTtys(root, folder.isEmpty() ? QStringLiteral("/dev") : QDir(folder).absolutePath());
 }
 
 SerialLookup serialLookupFromEnvironment()
 {
-    const modlink::KernelTtys ttys = kernelTtysFromEnvironment();
+    const core::KernelTtys ttys = kernelTtysFromEnvironment();
     return [ttys](const QString &serialNumber) {
         if (ttys.available())
             return ttys.devicesWithSerialNumber(serialNumber);
         // No sysfs (Windows): the serial numbers the system's device database reports.
         QStringList devices;
-        for (const modlink::ListedAdapter &adapter : modlink::listSystemAdapters()) {
+        for (const core::ListedAdapter &adapter : core::listSystemAdapters()) {
             if (!serialNumber.isEmpty() && adapter.details.serialNumber == serialNumber)
                 devices.append(adapter.systemLocation);
         }
@@ -75,7 +75,7 @@ PortChoice bySerialNumber(const QString &text, const QString &serialNumber, cons
         throw CommandFailure(ExitStatus::Usage, QStringLiteral("--port serial: wants the adapter's serial number"));
     const QStringList devices = lookup(serialNumber);
     auto followed = std::make_shared<QString>(devices.size() == 1 ? devices.first() : QString());
-    PortChoice choice {.Com_Port = modlink::kFirstPort,
+    PortChoice choice {.Com_Port = core::kFirstPort,
         .device = *followed,
         // Looked up at every open: an adapter re-plugged under another node is followed; while no
         // adapter (or two) has the number, the port has no node and stays closed.
@@ -94,18 +94,18 @@ PortChoice bySerialNumber(const QString &text, const QString &serialNumber, cons
 
 } // namespace
 
-PortChoice choosePort(const QString &text, const modlink::PortMap &numbers, const SerialLookup &serialLookup)
+PortChoice choosePort(const QString &text, const core::PortMap &numbers, const SerialLookup &serialLookup)
 {
     if (text.startsWith(kSerialPrefix))
         return bySerialNumber(text, text.mid(kSerialPrefix.size()), serialLookup);
     if (text.contains(u'/')) {
         // A device path stands for itself, whatever number the serial control gives it.
-        return {.Com_Port = modlink::kFirstPort, .device = text, .portMap = [text](int) { return text; }};
+        return {.Com_Port = core::kFirstPort, .device = text, .portMap = [text](int) { return text; }};
     }
     static const QRegularExpression shape(QStringLiteral("^(?:[Cc][Oo][Mm])?([0-9]{1,3})$"));
     const QRegularExpressionMatch match = shape.match(text);
     const int number = match.hasMatch() ? match.captured(1).toInt() : 0;
-    if (number < modlink::kFirstPort || number > modlink::kLastPort || !numbers || numbers(number).isEmpty())
+    if (number < core::kFirstPort || number > core::kLastPort || !numbers || numbers(number).isEmpty())
         throw CommandFailure(ExitStatus::Usage,
             QStringLiteral("--port wants COM1 to COM16 (or 1 to 16), a device path or serial:NUMBER, not '%1'")
                 .arg(text));

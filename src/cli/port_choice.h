@@ -22,11 +22,11 @@ inline constexpr char kPortDirVariable[] = "ZEMTAR_PORT_DIR";
 inline constexpr char kSysfsRootVariable[] = "ZEMTAR_SYSFS_ROOT";
 
 // The device node of each port number, as this process sees it.
-modlink::PortMap portMapFromEnvironment();
+core::PortMap portMapFromEnvironment();
 
 // The kernel's serial devices: sysfs, or the folder ZEMTAR_SYSFS_ROOT names; their nodes in /dev,
 // or in the folder ZEMTAR_PORT_DIR names.
-modlink::KernelTtys kernelTtysFromEnvironment();
+core::KernelTtys kernelTtysFromEnvironment();
 
 // The device nodes of the adapters that have a serial number now (none, one, or more when two
 // adapters share one).
@@ -41,7 +41,7 @@ struct PortChoice
 {
     std::uint8_t Com_Port = 0;
     QString device;
-    modlink::PortMap portMap;
+    core::PortMap portMap;
     QString name = {}; // "COM5", or "serial:A50285BI"; empty for a port given by its path
     // serial:NUMBER: the adapter's serial number; the port map looks it up at every open, so that a
     // re-plug under another node is followed and another adapter on the old node never read.
@@ -58,7 +58,7 @@ struct PortChoice
 // "COM5", "com5" or "5" take the device node of that number in `numbers`; a text with a slash is
 // a device path ("/dev/ttyUSB0"), opened as it stands; "serial:NUMBER" the adapter with that
 // serial number. Anything else, or a number outside 1 to 16, is a usage failure (CommandFailure).
-PortChoice choosePort(const QString &text, const modlink::PortMap &numbers, const SerialLookup &serialLookup = {});
+PortChoice choosePort(const QString &text, const core::PortMap &numbers, const SerialLookup &serialLookup = {});
 
 // The device node a port leads to (links followed), to tell two names of one device apart.
 QString deviceIdentity(const PortChoice &port);

@@ -9,31 +9,31 @@
 namespace cli {
 namespace {
 
-QString stateText(modlink::PortProbe probe, const QString &device)
+QString stateText(core::PortProbe probe, const QString &device)
 {
     switch (probe) {
-    case modlink::PortProbe::Free: return QStringLiteral("free");
-    case modlink::PortProbe::InUse:
+    case core::PortProbe::Free: return QStringLiteral("free");
+    case core::PortProbe::InUse:
         // A lock file left by a program that was killed holds it, not a program.
-        if (modlink::PortLocks().staleLock(device))
+        if (core::PortLocks().staleLock(device))
             return QStringLiteral("stale lock");
         return QStringLiteral("in use");
-    case modlink::PortProbe::NoAccess: return QStringLiteral("no access");
-    case modlink::PortProbe::Absent: break;
+    case core::PortProbe::NoAccess: return QStringLiteral("no access");
+    case core::PortProbe::Absent: break;
     }
     return {};
 }
 
-using records::jsonTextOrNull;
+using core::jsonTextOrNull;
 
 // Each reply waits in an FTDI adapter up to its latency timer before it is passed on: at 16 ms
 // (its default) that is 16 ms more on every read's round trip.
-QString latencyHint(const modlink::KernelTty &tty, const QString &root)
+QString latencyHint(const core::KernelTty &tty, const QString &root)
 {
-    if (tty.latencyTimerMs != modlink::kFtdiDefaultLatencyMs)
+    if (tty.latencyTimerMs != core::kFtdiDefaultLatencyMs)
         return {};
     // Worded for this machine: with sudo where it is installed, with su where it is not.
-    const QString lower = modlink::asRoot({QStringLiteral("sh"), QStringLiteral("-c"),
+    const QString lower = core::asRoot({QStringLiteral("sh"), QStringLiteral("-c"),
         QStringLiteral("echo 1 > %1/class/tty/%2/device/latency_timer").arg(root, tty.name)});
     return QStringLiteral("%1: the adapter holds each reply up to %2 ms (its latency timer), which every read's "
                           "round_trip_ms shows; lower it with: %3 (or use --low-latency)")
@@ -44,25 +44,25 @@ QString latencyHint(const modlink::KernelTty &tty, const QString &root)
 
 } // namespace
 
-ExitStatus runPorts(const Invocation &invocation, const modlink::PortMap &numbers)
+ExitStatus runPorts(const Invocation &invocation, const core::PortMap &numbers)
 {
-    modlink::Session session(numbers);
+    core::Session session(numbers);
     QStringList entries;
     bool anyListed = false;
-    modlink::AdapterRound adapters;
-    const modlink::KernelTtys kernel = kernelTtysFromEnvironment();
+    core::AdapterRound adapters;
+    const core::KernelTtys kernel = kernelTtysFromEnvironment();
     const QString sysfsRoot = qEnvironmentVariable(kSysfsRootVariable, QStringLiteral("/sys"));
     QStringList hints;
-    for (int n = modlink::kFirstPort; n <= modlink::kLastPort; ++n) {
-        const modlink::PortProbe probe = session.ports().Probe_Port(static_cast<std::uint8_t>(n));
-        if (probe == modlink::PortProbe::Absent)
+    for (int n = core::kFirstPort; n <= core::kLastPort; ++n) {
+        const core::PortProbe probe = session.ports().Probe_Port(static_cast<std::uint8_t>(n));
+        if (probe == core::PortProbe::Absent)
             continue;
         anyListed = true;
         const QString port = QStringLiteral("COM%1").arg(n);
         const QString device = numbers(n);
-        const modlink::AdapterDetails adapter = adapters(device);
+        const core::AdapterDetails adapter = adapters(device);
         const QString &description = adapter.description;
-        const modlink::KernelTty tty = kernel.of(device).value_or(modlink::KernelTty {});
+        const core::KernelTty tty = kernel.of(device).value_or(core::KernelTty {});
         // The device database may not know a serial number that the kernel tells.
         const QString serialNumber = adapter.serialNumber.isEmpty() ? tty.serialNumber : adapter.serialNumber;
         const QString hint = latencyHint(tty, sysfsRoot);

@@ -9,19 +9,19 @@ namespace cli {
 
 ExitStatus runRead(const Invocation &invocation)
 {
-    modlink::Session session(invocation.port.portMap);
+    core::Session session(invocation.port.portMap);
     TraceFile trace(session, invocation.trace);
     const TerminationStop stop(session);
     if (invocation.lowLatency)
         setLowLatency(invocation.port);
     openPort(session, invocation.port);
     AddressedPoll view(invocation.address);
-    monitor::PollCycle cycle(session, view, {.readRetries = invocation.retries});
-    const monitor::PollResult result = cycle.run();
+    core::PollCycle cycle(session, view, {.readRetries = invocation.retries});
+    const core::PollResult result = cycle.run();
     stop.check();
     // A reading whose second read failed still shows its first block, as the window does; the
     // command then ends with that read's status.
-    if (!result.good() && !records::firstBlockKept(result))
+    if (!result.good() && !core::firstBlockKept(result))
         throw CommandFailure(statusOf(result), messageOf(result, invocation.port.device));
     if (invocation.json) {
         printLine(readingJson(result, invocation.port, invocation.address, numbersJson(result.numbers)));
@@ -39,12 +39,12 @@ namespace {
 // The configuration read as the window runs it, with the module's address from --address. The
 // window then offers the operator another attempt; the command line leaves that to the script
 // that runs it.
-class AddressedConfigurationRead : public settings::ConfigurationView
+class AddressedConfigurationRead : public core::ConfigurationView
 {
 public:
     explicit AddressedConfigurationRead(std::uint8_t address) : address_(address) { }
     std::uint8_t moduleAddress() override { return address_; }
-    bool readEnded(const settings::ConfigurationResult &) override { return false; }
+    bool readEnded(const core::ConfigurationResult &) override { return false; }
 
 private:
     std::uint8_t address_;
@@ -58,35 +58,35 @@ private:
 // above 32767, 4) or no valid reply (4).
 ExitStatus runConfig(const Invocation &invocation)
 {
-    modlink::Session session(invocation.port.portMap);
+    core::Session session(invocation.port.portMap);
     TraceFile trace(session, invocation.trace);
     const TerminationStop stop(session);
     openPort(session, invocation.port);
     AddressedConfigurationRead view(invocation.address);
-    settings::ConfigurationRead read(session, view);
-    const settings::ConfigurationResult result = read.run();
+    core::ConfigurationRead read(session, view);
+    const core::ConfigurationResult result = read.run();
     stop.check();
-    const modlink::BlockRead &last = result.last;
+    const core::BlockRead &last = result.last;
 
     switch (result.outcome) {
-    case settings::ConfigurationOutcome::CommunicationFailure: {
-        modlink::BlockRead counted = last;
+    case core::ConfigurationOutcome::CommunicationFailure: {
+        core::BlockRead counted = last;
         counted.attempts = result.attempts;
         throw CommandFailure(statusOf(counted),
             QStringLiteral("configuration read: %1")
-                .arg(messageOf(counted, modlink::kSecondBlock, invocation.port.device)));
+                .arg(messageOf(counted, core::kSecondBlock, invocation.port.device)));
     }
-    case settings::ConfigurationOutcome::ReadError:
+    case core::ConfigurationOutcome::ReadError:
         throw CommandFailure(ExitStatus::NoAnswer,
-            QStringLiteral("configuration read: %1").arg(noCoefficientText(monitor::rawCalFactor(last.reply))));
-    case settings::ConfigurationOutcome::Complete: break;
+            QStringLiteral("configuration read: %1").arg(noCoefficientText(core::rawCalFactor(last.reply))));
+    case core::ConfigurationOutcome::Complete: break;
     }
 
     const std::int16_t coefficient = session.state.Cal_Factor;
     QStringList registers;
     QStringList lines {QStringLiteral("coefficient  %1").arg(coefficient)};
-    for (int r = modlink::kSecondBlock.start; r < modlink::kSecondBlock.start + modlink::kSecondBlock.count; ++r) {
-        const int value = static_cast<int>(monitor::registerRaw(last.reply, r, modlink::kSecondBlock.start));
+    for (int r = core::kSecondBlock.start; r < core::kSecondBlock.start + core::kSecondBlock.count; ++r) {
+        const int value = static_cast<int>(core::registerRaw(last.reply, r, core::kSecondBlock.start));
         registers.append(QString::number(value));
         lines.append(QStringLiteral("register %1  %2").arg(r).arg(value));
     }
@@ -98,7 +98,7 @@ ExitStatus runConfig(const Invocation &invocation)
                 + QList<std::pair<QString, QString>> {
                     {QStringLiteral("address"), QString::number(invocation.address)},
                     {QStringLiteral("coefficient"), QString::number(coefficient)},
-                    {QStringLiteral("first_register"), QString::number(modlink::kSecondBlock.start)},
+                    {QStringLiteral("first_register"), QString::number(core::kSecondBlock.start)},
                     {QStringLiteral("registers"), jsonArray(registers)},
                 }));
     } else {

@@ -31,11 +31,11 @@ QString findingLine(const ScanFinding &finding)
 
 QString findingJson(const ScanFinding &finding)
 {
-    return records::jsonObject({
+    return core::jsonObject({
         {QStringLiteral("address"), QString::number(finding.address)},
         {QStringLiteral("state"),
-            records::jsonValue(finding.damaged ? QStringLiteral("answers, reply damaged") : QStringLiteral("answers"))},
-        {QStringLiteral("version"), records::jsonTextOrNull(finding.version)},
+            core::jsonValue(finding.damaged ? QStringLiteral("answers, reply damaged") : QStringLiteral("answers"))},
+        {QStringLiteral("version"), core::jsonTextOrNull(finding.version)},
     });
 }
 
@@ -72,12 +72,12 @@ private:
 // this one's wait, must not make a module appear where there is none.
 ExitStatus runScan(const Invocation &invocation)
 {
-    modlink::Session session(invocation.port.portMap);
+    core::Session session(invocation.port.portMap);
     TraceFile trace(session, invocation.trace);
     const TerminationStop stop(session);
     openPort(session, invocation.port);
 
-    const modlink::ReadOptions options {.timeout = invocation.scanTimeout.value_or(modlink::kReadReplyTimeout)};
+    const core::ReadOptions options {.timeout = invocation.scanTimeout.value_or(core::kReadReplyTimeout)};
     const int total = invocation.scanTo - invocation.scanFrom + 1;
     ScanProgress progress(total);
     QList<ScanFinding> found;
@@ -100,26 +100,26 @@ ExitStatus runScan(const Invocation &invocation)
     };
     for (int address = invocation.scanFrom; address <= invocation.scanTo; ++address) {
         progress.show(address - invocation.scanFrom, int(found.size()));
-        const modlink::BlockRead read = session.readBlock(
-            modlink::kFirstBlock, [address] { return static_cast<std::uint8_t>(address); }, options);
+        const core::BlockRead read = session.readBlock(
+            core::kFirstBlock, [address] { return static_cast<std::uint8_t>(address); }, options);
         try {
             stop.check();
         } catch (const CommandFailure &) {
             summary(address - invocation.scanFrom);
             throw;
         }
-        if (read.fault == modlink::ReadFault::PortNotOpen || read.fault == modlink::ReadFault::PortFailure) {
+        if (read.fault == core::ReadFault::PortNotOpen || read.fault == core::ReadFault::PortFailure) {
             summary(address - invocation.scanFrom);
-            throw CommandFailure(statusOf(read), messageOf(read, modlink::kFirstBlock, invocation.port.device));
+            throw CommandFailure(statusOf(read), messageOf(read, core::kFirstBlock, invocation.port.device));
         }
         // A reply's first byte is its module's address, whatever its CRC says.
         const bool fromThisAddress =
             !read.reply.isEmpty() && static_cast<std::uint8_t>(read.reply.at(0)) == static_cast<std::uint8_t>(address);
         ScanFinding finding {.address = address};
         if (read.good() && fromThisAddress) {
-            finding.version = monitor::versionText(
-                monitor::registerRaw(read.reply, monitor::kVersionRegister, modlink::kFirstBlock.start));
-        } else if (read.fault == modlink::ReadFault::BadCrc && fromThisAddress) {
+            finding.version =
+                core::versionText(core::registerRaw(read.reply, core::kVersionRegister, core::kFirstBlock.start));
+        } else if (read.fault == core::ReadFault::BadCrc && fromThisAddress) {
             finding.damaged = true;
         } else {
             continue;

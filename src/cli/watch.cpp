@@ -83,7 +83,7 @@ public:
     void prepare()
     {
         try {
-            session_ = std::make_unique<modlink::Session>(port_.portMap);
+            session_ = std::make_unique<core::Session>(port_.portMap);
             if (!several_) {
                 trace_ = std::make_unique<TraceFile>(*session_, invocation_.trace);
                 trace_->onFailure([this] {
@@ -107,9 +107,9 @@ public:
         }
         outcome_.opened = true;
         view_ = std::make_unique<AddressedPoll>(invocation_.address);
-        poll_ = std::make_unique<monitor::PollCycle>(*session_, *view_);
-        Sample_Timer = std::make_unique<toolkit::Timer>(invocation_.interval);
-        connect(Sample_Timer.get(), &toolkit::Timer::tick, this, &PortWatch::runCycle);
+        poll_ = std::make_unique<core::PollCycle>(*session_, *view_);
+        Sample_Timer = std::make_unique<core::Timer>(invocation_.interval);
+        connect(Sample_Timer.get(), &core::Timer::tick, this, &PortWatch::runCycle);
         tell([owner = owner_, index = index_] { owner.prepared(index, true); });
     }
 
@@ -151,16 +151,16 @@ private:
         QMetaObject::invokeMethod(owner_.receiver, std::move(call), Qt::AutoConnection);
     }
 
-    QString row(const QDateTime &started, const monitor::PollResult &result) const
+    QString row(const QDateTime &started, const core::PollResult &result) const
     {
         const QString device = port_.shownDevice();
         if (invocation_.json) {
             QString values = QStringLiteral("null");
-            if (result.good() || records::firstBlockKept(result))
+            if (result.good() || core::firstBlockKept(result))
                 values = numbersJson(result.numbers);
             // After "format", "port" and "device": the adapter and the time; the round trip at the end.
             return readingJson(result, port_, invocation_.address, values,
-                {{QStringLiteral("adapter_serial"), records::jsonTextOrNull(columns_.adapterSerial)},
+                {{QStringLiteral("adapter_serial"), core::jsonTextOrNull(columns_.adapterSerial)},
                     {QStringLiteral("time"), jsonValue(isoTimestamp(started))}},
                 {{QStringLiteral("round_trip_ms"),
                     result.good() && result.roundTrip
@@ -168,7 +168,7 @@ private:
                         : QStringLiteral("null")}});
         }
         if (invocation_.csv) {
-            const QString line = records::sampleCsvRow(started, result);
+            const QString line = core::sampleCsvRow(started, result);
             return several_ ? csvColumns_ + line : line;
         }
         const QString line = watchLine(started, result, device);
@@ -186,7 +186,7 @@ private:
         const QDateTime started = QDateTime::currentDateTime();
         // A failed cycle is printed and the watch goes on; no read is repeated, the next cycle
         // is the retry.
-        const monitor::PollResult result = poll_->run();
+        const core::PollResult result = poll_->run();
         ++outcome_.cycles;
         health_.add(result);
         if (!result.good())
@@ -240,11 +240,11 @@ private:
     const Owner owner_;
     PortColumns columns_;
     QString csvColumns_; // the CSV row's first three fields and the comma after them
-    std::unique_ptr<modlink::Session> session_;
+    std::unique_ptr<core::Session> session_;
     std::unique_ptr<TraceFile> trace_;
     std::unique_ptr<AddressedPoll> view_;
-    std::unique_ptr<monitor::PollCycle> poll_;
-    std::unique_ptr<toolkit::Timer> Sample_Timer;
+    std::unique_ptr<core::PollCycle> poll_;
+    std::unique_ptr<core::Timer> Sample_Timer;
     LineHealth health_;
     PortOutcome outcome_;
     bool stopRequested_ = false;
@@ -310,8 +310,8 @@ public:
             if (waiting_ > 0)
                 loop_.exec();
         }
-        toolkit::TerminationSignals stopSignals;
-        connect(&stopSignals, &toolkit::TerminationSignals::received, this, &Watch::stop);
+        core::TerminationSignals stopSignals;
+        connect(&stopSignals, &core::TerminationSignals::received, this, &Watch::stop);
         if (!stopSignals.isWatching())
             throw CommandFailure(ExitStatus::Usage, QStringLiteral("cannot catch SIGINT and SIGTERM"));
         int opened = 0;
@@ -325,8 +325,7 @@ public:
             throw CommandFailure(ExitStatus::PortFailed, QStringLiteral("no port could be opened"));
         if (invocation_.csv)
             printLine(
-                (several_ ? QStringLiteral("port,device,adapter_serial,") : QString()) + records::sampleCsvHeader(),
-                true);
+                (several_ ? QStringLiteral("port,device,adapter_serial,") : QString()) + core::sampleCsvHeader(), true);
         running_ = opened;
         for (Port &port : ports_) {
             if (port.outcome.opened)
@@ -450,7 +449,7 @@ private:
                 text = QStringLiteral("no cycle of %1 read both blocks; %2 read %3 only (the last failure: %4)")
                            .arg(outcome.cycles)
                            .arg(outcome.firstBlockOnlyCycles)
-                           .arg(modlink::kFirstBlock.name(), outcome.lastFailure);
+                           .arg(core::kFirstBlock.name(), outcome.lastFailure);
             else
                 text = QStringLiteral("no cycle of %1 got a valid reply (the last: %2)")
                            .arg(outcome.cycles)

@@ -3,7 +3,7 @@
 #include <QFileInfo>
 #include <QSerialPortInfo>
 
-namespace modlink {
+namespace core {
 
 QList<ListedAdapter> listSystemAdapters()
 {
@@ -31,4 +31,4 @@ AdapterDetails AdapterRound::operator()(const QString &devicePath)
     return {};
 }
 
-} // namespace modlink
+} // namespace core

@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-namespace modlink {
+namespace core {
 
 // What the system knows of the adapter behind a device node (a USB serial adapter tells its
 // product, its maker and often a serial number; an on-board port tells little or nothing), so
@@ -98,4 +98,4 @@ private:
     QString deviceFolder_;
 };
 
-} // namespace modlink
+} // namespace core

@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace modlink {
+namespace core {
 namespace {
 
 // The first line of a small attribute file, without its line break; empty when there is none.
@@ -88,4 +88,4 @@ QStringList KernelTtys::devicesWithSerialNumber(const QString &serialNumber) con
     return devices;
 }
 
-} // namespace modlink
+} // namespace core

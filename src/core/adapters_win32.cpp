@@ -8,7 +8,7 @@
 
 #include <devguid.h>
 
-namespace modlink {
+namespace core {
 
 namespace {
 
@@ -89,4 +89,4 @@ AdapterDetails AdapterRound::operator()(const QString &devicePath)
     return {};
 }
 
-} // namespace modlink
+} // namespace core

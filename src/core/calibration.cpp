@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-namespace settings {
+namespace core {
 namespace {
 
 // The values of the commands of steps 0, 1 and 3. What they mean is the module's matter; the
@@ -42,10 +42,10 @@ std::int16_t newCoefficient(const QString &dcLabelText, std::int16_t Cal_Factor,
     // d is the voltage that one unit of the present coefficient stands for (scaled); the new
     // coefficient makes the typed voltage read as it should. A negative voltage on show counts
     // by its size.
-    const double V = toolkit::strictNumber(dcLabelText);
-    const double d = toolkit::checkedDivide(std::fabs(V) * kScale, Cal_Factor);
-    const double T = toolkit::leadingNumber(entryText);
-    return toolkit::toInt16(toolkit::checkedDivide(T * kScale, d));
+    const double V = core::strictNumber(dcLabelText);
+    const double d = core::checkedDivide(std::fabs(V) * kScale, Cal_Factor);
+    const double T = core::leadingNumber(entryText);
+    return core::toInt16(core::checkedDivide(T * kScale, d));
 }
 
 bool coefficientAccepted(std::int16_t coefficient)
@@ -58,7 +58,7 @@ CoefficientProposal proposeCoefficient(const QString &dcLabelText, std::int16_t 
     CoefficientProposal proposal;
     try {
         proposal.computed = newCoefficient(dcLabelText, Cal_Factor, entryText);
-    } catch (const toolkit::Failure &failure) {
+    } catch (const core::Failure &failure) {
         // No number on show, a zero divisor or a coefficient beyond 16 bits.
         proposal.failureNumber = failure.number();
         proposal.failureText = failure.text();
@@ -66,29 +66,28 @@ CoefficientProposal proposeCoefficient(const QString &dcLabelText, std::int16_t 
     return proposal;
 }
 
-void prepareCalibrationBlock(modlink::ModuleState &state)
+void prepareCalibrationBlock(core::ModuleState &state)
 {
     state.Tx_Data[kBlockHeadFirst] = 1;
     state.Tx_Data[kBlockHeadSecond] = 0;
 }
 
-void storeCoefficient(modlink::ModuleState &state, std::int16_t coefficient)
+void storeCoefficient(core::ModuleState &state, std::int16_t coefficient)
 {
     // Mod and division are the byte split of a positive coefficient.
     state.Tx_Data[kCoefficientLow] = static_cast<std::uint8_t>(coefficient % 256);
     state.Tx_Data[kCoefficientHigh] = static_cast<std::uint8_t>(coefficient / 256);
 }
 
-bool calibrationExchange(modlink::Transactions &link, const modlink::TxData &Tx_Data, std::uint8_t Set_Step,
+bool calibrationExchange(core::Transactions &link, const core::TxData &Tx_Data, std::uint8_t Set_Step,
     const std::function<bool()> &retryUnansweredCommand)
 {
     // The trace names each request after its step.
-    const QString purpose =
-        QStringLiteral("calibration step %1 of %2").arg(Set_Step + 1).arg(modlink::kCalibrationSteps);
+    const QString purpose = QStringLiteral("calibration step %1 of %2").arg(Set_Step + 1).arg(core::kCalibrationSteps);
     const auto command = [&](std::int16_t value) {
-        return link.WriteConfig_Value({.Ats_Addr = modlink::kBroadcastAddress,
-                                          .Ats_Func = modlink::kCommand,
-                                          .Ats_Start_Addr = modlink::kCalibrationStart,
+        return link.WriteConfig_Value({.Ats_Addr = core::kBroadcastAddress,
+                                          .Ats_Func = core::kCommand,
+                                          .Ats_Start_Addr = core::kCalibrationStart,
                                           .value = value,
                                           .purpose = purpose},
             retryUnansweredCommand);
@@ -99,13 +98,13 @@ bool calibrationExchange(modlink::Transactions &link, const modlink::TxData &Tx_
     case 0: return command(kStep0Command);
     case 1: return command(kStep1Command);
     case 2:
-        return link.Write_Str_Proess({.Ats_Addr = modlink::kBroadcastAddress,
-            .Ats_Func = modlink::kBlockWrite,
-            .Ats_Start_Addr = std::int32_t {modlink::kCalibrationStart},
+        return link.Write_Str_Proess({.Ats_Addr = core::kBroadcastAddress,
+            .Ats_Func = core::kBlockWrite,
+            .Ats_Start_Addr = std::int32_t {core::kCalibrationStart},
             .Tx_Data = Tx_Data,
-            .Byte_Count = modlink::kCalibrationBlockLength,
-            .Byte_Data_Num = modlink::kCalibrationBlockFirstIndex,
-            .ComCount = modlink::kCalibrationBlockReplyLength,
+            .Byte_Count = core::kCalibrationBlockLength,
+            .Byte_Data_Num = core::kCalibrationBlockFirstIndex,
+            .ComCount = core::kCalibrationBlockReplyLength,
             .purpose = purpose});
     case 3: return command(kStep3Command);
     default: return false;
@@ -113,15 +112,15 @@ bool calibrationExchange(modlink::Transactions &link, const modlink::TxData &Tx_
 }
 
 Calibration::Calibration(
-    modlink::Session &session, CalibrationView &view, CalibrationParameters parameters, QObject *parent)
+    core::Session &session, CalibrationView &view, CalibrationParameters parameters, QObject *parent)
     : QObject(parent), session_(session), view_(view), parameters_(parameters)
 {
-    connect(&Timer1, &toolkit::Timer::tick, this, &Calibration::onTimer1Tick);
+    connect(&Timer1, &core::Timer::tick, this, &Calibration::onTimer1Tick);
 }
 
 bool Calibration::begin(const QString &dcText, const QString &entryText)
 {
-    modlink::ModuleState &state = session_.state;
+    core::ModuleState &state = session_.state;
     const CoefficientProposal proposal = proposeCoefficient(dcText, state.Cal_Factor, entryText);
     // Only an accepted coefficient replaces the module's in Cal_Factor: a second click before the
     // next poll computes from it. A rejected one kept there could lead to a wrong coefficient that
@@ -143,7 +142,7 @@ void Calibration::start(std::int16_t coefficient) { startWriting(coefficient, se
 
 void Calibration::startWriting(std::int16_t coefficient, std::int16_t coefficientBefore)
 {
-    modlink::ModuleState &state = session_.state;
+    core::ModuleState &state = session_.state;
     coefficientBefore_ = coefficientBefore;
     coefficient_ = coefficient;
     prepareCalibrationBlock(state);
@@ -190,7 +189,7 @@ void Calibration::onTimer1Tick()
 {
     if (stepInProgress_)
         return;
-    const toolkit::ScopedFlag step(stepInProgress_);
+    const core::ScopedFlag step(stepInProgress_);
     stepBegun_ = true;
     const std::uint8_t Set_Step = session_.state.Set_Step;
 
@@ -204,7 +203,7 @@ void Calibration::onTimer1Tick()
             return;
         }
         performStep();
-    } catch (const toolkit::Failure &failure) {
+    } catch (const core::Failure &failure) {
         // A second failure inside a command exchange, or a failure of the final discard after
         // a block write. The command line tries the same step again at the next tick.
         if (!operatorDecides()) {
@@ -268,7 +267,7 @@ void Calibration::readBack()
     const std::uint8_t address = *parameters_.readBackAddress;
     CalibrationResult result;
     result.readBack =
-        session_.readBlock(modlink::kSecondBlock, [address] { return address; }, {.retries = retriesPerStep()});
+        session_.readBlock(core::kSecondBlock, [address] { return address; }, {.retries = retriesPerStep()});
     finish(result);
 }
 
@@ -282,4 +281,4 @@ void Calibration::finish(CalibrationResult result)
     view_.calibrationEnded(result);
 }
 
-} // namespace settings
+} // namespace core

@@ -2,7 +2,7 @@
 
 #include "core/record_text.h"
 
-namespace records {
+namespace core {
 namespace {
 
 QString number(const std::optional<double> &value) { return value ? decimalText(*value) : QStringLiteral("null"); }
@@ -54,4 +54,4 @@ QString calibrationRecordJson(const CalibrationFacts &facts)
     });
 }
 
-} // namespace records
+} // namespace core

@@ -7,7 +7,7 @@
 
 // The record of one calibration: what `zemtar-cli calibrate --json` prints, what the window saves
 // and what a bench appends to its file, one JSON object on one line, made in one place.
-namespace records {
+namespace core {
 
 // The version of the calibration record, its first member "format": it goes up when a key
 // changes its meaning or goes.
@@ -57,4 +57,4 @@ struct CalibrationFacts
 // dc_after_v, coefficient_after, steps_sent, verdict, why, exit_status.
 QString calibrationRecordJson(const CalibrationFacts &facts);
 
-} // namespace records
+} // namespace core

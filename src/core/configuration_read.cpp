@@ -4,16 +4,15 @@
 #include "core/failure.h"
 #include "core/protocol.h"
 
-namespace settings {
+namespace core {
 namespace {
 
 // Rx_Data keeps the reply without its CRC.
-constexpr int kKeptBytes = modlink::kSecondBlockReplyLength - 2;
+constexpr int kKeptBytes = core::kSecondBlockReplyLength - 2;
 
 } // namespace
 
-ConfigurationRead::ConfigurationRead(modlink::Session &session, ConfigurationView &view)
-    : session_(session), view_(view)
+ConfigurationRead::ConfigurationRead(core::Session &session, ConfigurationView &view) : session_(session), view_(view)
 { }
 
 ConfigurationResult ConfigurationRead::run()
@@ -22,7 +21,7 @@ ConfigurationResult ConfigurationRead::run()
     // attempt found register 27 unreadable. It is never given back.
     std::uint8_t Retry_Count = 1;
     ConfigurationResult result;
-    result.configBlock = QByteArray(modlink::kConfigurationBlockLength, '\0');
+    result.configBlock = QByteArray(core::kConfigurationBlockLength, '\0');
     for (;;) {
         bool Read_Fail = true;
         const bool coefficientUnreadable = runAttempt(Read_Fail, result);
@@ -47,27 +46,26 @@ ConfigurationResult ConfigurationRead::run()
 
 bool ConfigurationRead::runAttempt(bool &Read_Fail, ConfigurationResult &result)
 {
-    modlink::ModuleState &state = session_.state;
+    core::ModuleState &state = session_.state;
     bool coefficientUnreadable = false;
     Read_Fail = true;
     ++result.attempts;
     result.last = {};
     try {
         // The wait does not end when the reply is complete: only the time-out ends it.
-        result.last = session_.readBlock(modlink::kSecondBlock,
+        result.last = session_.readBlock(core::kSecondBlock,
             [this] {
                 const std::uint8_t Module_Addr = view_.moduleAddress();
                 view_.attemptStarted();
                 return Module_Addr;
             },
-            {.timeout = modlink::kConfigurationReplyTimeout,
-                .wait = modlink::ReplyWait::WholeTimeout,
+            {.timeout = core::kConfigurationReplyTimeout,
+                .wait = core::ReplyWait::WholeTimeout,
                 .afterSend = [this] { view_.requestSent(); },
                 .replyTaken = [this] { view_.replyTaken(); }});
         // A port that could not be opened sent nothing; one that failed in the exchange leaves
         // the lamps as they stand.
-        if (result.last.fault != modlink::ReadFault::PortNotOpen
-            && result.last.fault != modlink::ReadFault::PortFailure)
+        if (result.last.fault != core::ReadFault::PortNotOpen && result.last.fault != core::ReadFault::PortFailure)
             view_.waitEnded();
         if (result.last.good()) {
             result.configBlock.replace(0, kKeptBytes, result.last.reply.first(kKeptBytes));
@@ -75,9 +73,9 @@ bool ConfigurationRead::runAttempt(bool &Read_Fail, ConfigurationResult &result)
             coefficientUnreadable = !EditConfig_Value();
             Read_Fail = false;
         }
-    } catch (const toolkit::Failure &failure) {
+    } catch (const core::Failure &failure) {
         // An address that does not fit a byte: the attempt counts as failed.
-        result.last.fault = modlink::ReadFault::PortFailure;
+        result.last.fault = core::ReadFault::PortFailure;
         result.last.failureNumber = failure.number();
         result.last.failureText = failure.text();
     }
@@ -88,13 +86,13 @@ bool ConfigurationRead::EditConfig_Value()
 {
     // Register 27 of 0x8000 or more cannot be taken: 256 x a high byte of 128 or more overflows
     // 16 bits, and Cal_Factor keeps its value.
-    modlink::ModuleState &state = session_.state;
+    core::ModuleState &state = session_.state;
     try {
-        state.Cal_Factor = monitor::calFactorFromReply(state.Rx_Data);
+        state.Cal_Factor = core::calFactorFromReply(state.Rx_Data);
         return true;
-    } catch (const toolkit::Failure &) {
+    } catch (const core::Failure &) {
         return false;
     }
 }
 
-} // namespace settings
+} // namespace core

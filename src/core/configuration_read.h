@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace settings {
+namespace core {
 
 // How a configuration read ended, judged by its last attempt.
 enum class ConfigurationOutcome {
@@ -18,7 +18,7 @@ enum class ConfigurationOutcome {
 struct ConfigurationResult
 {
     ConfigurationOutcome outcome = ConfigurationOutcome::CommunicationFailure;
-    modlink::BlockRead last {}; // the last attempt's read
+    core::BlockRead last {}; // the last attempt's read
     int attempts = 0;
     // The last valid reply without its CRC, zero-padded to 51 bytes, as Rx_Data keeps it.
     QByteArray configBlock {};
@@ -50,7 +50,7 @@ public:
 class ConfigurationRead
 {
 public:
-    ConfigurationRead(modlink::Session &session, ConfigurationView &view);
+    ConfigurationRead(core::Session &session, ConfigurationView &view);
 
     // Runs the read until its view asks for no further one; the last result.
     ConfigurationResult run();
@@ -63,8 +63,8 @@ private:
     // True when that reply's coefficient could not be taken.
     bool runAttempt(bool &Read_Fail, ConfigurationResult &result);
 
-    modlink::Session &session_;
+    core::Session &session_;
     ConfigurationView &view_;
 };
 
-} // namespace settings
+} // namespace core

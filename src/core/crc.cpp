@@ -3,7 +3,7 @@
 #include <array>
 #include <cstddef>
 
-namespace modlink {
+namespace core {
 
 namespace {
 
@@ -56,4 +56,4 @@ void feedCrcByTable(std::uint8_t &CRC_H, std::uint8_t &CRC_L, std::uint8_t Va)
     CRC_H = static_cast<std::uint8_t>(entry >> 8);
 }
 
-} // namespace modlink
+} // namespace core

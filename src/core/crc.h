@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace modlink {
+namespace core {
 
 // One-bit right shift of the 16-bit value VH * 256 + VL, in place: the low bit of VH moves into
 // the top bit of VL.
@@ -18,4 +18,4 @@ void Calc_CRC(std::uint8_t &CRC_H, std::uint8_t &CRC_L, std::uint8_t Va);
 // frames use it; Calc_CRC stays the procedure it answers to.
 void feedCrcByTable(std::uint8_t &CRC_H, std::uint8_t &CRC_L, std::uint8_t Va);
 
-} // namespace modlink
+} // namespace core

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <tuple>
 
-namespace monitor {
+namespace core {
 namespace {
 
 constexpr double kSignedLimit = 32768.0;
@@ -23,9 +23,9 @@ constexpr std::uint8_t kVinEnMask = 0x02;
 // Where the high byte of a register stands in its reply; the low byte follows it.
 int highByteIndex(const QByteArray &reply, int registerIndex, int startRegister)
 {
-    const int index = modlink::kReadReplyHeaderLength + 2 * (registerIndex - startRegister);
+    const int index = core::kReadReplyHeaderLength + 2 * (registerIndex - startRegister);
     if (registerIndex < startRegister || index + 1 >= reply.size())
-        throw toolkit::Failure(toolkit::kSubscriptOutOfRange, QStringLiteral("Subscript out of range"));
+        throw core::Failure(core::kSubscriptOutOfRange, QStringLiteral("Subscript out of range"));
     return index;
 }
 
@@ -37,7 +37,7 @@ QString valueText(const RegisterMeaning &meaning, double value)
     QString text;
     text.reserve(24);
     text += meaning.prefix;
-    toolkit::appendPattern(text, value, meaning.pattern);
+    core::appendPattern(text, value, meaning.pattern);
     text += meaning.unit;
     return text;
 }
@@ -47,7 +47,7 @@ QString timeTextOf(double seconds, double totalSeconds)
 {
     QString text = valueText(kTimeMeaning, seconds);
     text += u'(';
-    text += toolkit::generalForm(totalSeconds);
+    text += core::generalForm(totalSeconds);
     text += u"s)";
     return text;
 }
@@ -57,7 +57,7 @@ QString presetTextOf(double percent, double volts)
 {
     QString text = valueText(kPresetMeaning, percent);
     text += u'(';
-    text += toolkit::generalForm(volts);
+    text += core::generalForm(volts);
     text += u"V)";
     return text;
 }
@@ -66,7 +66,7 @@ QString presetTextOf(double percent, double volts)
 std::pair<double, double> limitBandAround(double raw, double presetVolts)
 {
     // The band is centred on the preset voltage as shown, not on the unrounded difference.
-    const double centre = toolkit::leadingNumber(toolkit::generalForm(presetVolts));
+    const double centre = core::leadingNumber(core::generalForm(presetVolts));
     const double halfWidth = (raw * 5) / 100;
     return {std::max(centre - halfWidth, kLimitLowestVolts), std::min(centre + halfWidth, kLimitHighestVolts)};
 }
@@ -76,9 +76,9 @@ QString limitTextOf(double percent, double lower, double upper)
 {
     QString text = valueText(kLimitMeaning, percent);
     text += u"((";
-    toolkit::appendPattern(text, lower, u"0.0");
+    core::appendPattern(text, lower, u"0.0");
     text += u")V-(";
-    toolkit::appendPattern(text, upper, u"0.0");
+    core::appendPattern(text, upper, u"0.0");
     text += u")V)";
     return text;
 }
@@ -112,7 +112,7 @@ QString multText(double raw) { return meantText(kMultMeaning, raw); }
 
 QString timeText(double raw, const QString &multLabelText)
 {
-    const double mult = toolkit::leadingNumber(multLabelText);
+    const double mult = core::leadingNumber(multLabelText);
     return timeTextOf(meantValue(kTimeMeaning, raw), (mult * raw) / kTimeMeaning.divisor);
 }
 
@@ -120,7 +120,7 @@ double presetVoltage(double presetRaw)
 {
     // The percentage passes through the one-decimal text of its tenths of a volt before the 5 V
     // offset comes off; 33 % thus gives 3.3 - 5, that is -1.7000000000000002.
-    return toolkit::leadingNumber(toolkit::formatPattern((presetRaw * 10) / 100, u"0.0")) - kPresetOffsetVolts;
+    return core::leadingNumber(core::formatPattern((presetRaw * 10) / 100, u"0.0")) - kPresetOffsetVolts;
 }
 
 QString presetText(double raw) { return presetTextOf(meantValue(kPresetMeaning, raw), presetVoltage(raw)); }
@@ -152,20 +152,19 @@ InputStates inputStates(std::uint8_t lowByte)
 
 std::int16_t calFactorFromReply(const QByteArray &secondReply)
 {
-    const int high = highByteIndex(secondReply, kCalFactorRegister, modlink::kSecondBlockStart);
-    return toolkit::checkedAdd16(toolkit::checkedMul16(256, byteAt(secondReply, high)), byteAt(secondReply, high + 1));
+    const int high = highByteIndex(secondReply, kCalFactorRegister, core::kSecondBlockStart);
+    return core::checkedAdd16(core::checkedMul16(256, byteAt(secondReply, high)), byteAt(secondReply, high + 1));
 }
 
 int rawCalFactor(const QByteArray &secondReply)
 {
-    return static_cast<int>(registerRaw(secondReply, kCalFactorRegister, modlink::kSecondBlockStart));
+    return static_cast<int>(registerRaw(secondReply, kCalFactorRegister, core::kSecondBlockStart));
 }
 
 DecodedNumbers decodeNumbers(const QByteArray &reply)
 {
-    highByteIndex(reply, kInputsRegister, modlink::kFirstBlockStart);
-    const auto raw = [&reply](
-                         int registerIndex) { return registerRaw(reply, registerIndex, modlink::kFirstBlockStart); };
+    highByteIndex(reply, kInputsRegister, core::kFirstBlockStart);
+    const auto raw = [&reply](int registerIndex) { return registerRaw(reply, registerIndex, core::kFirstBlockStart); };
     const auto value = [&raw](
                            const RegisterMeaning &meaning) { return meantValue(meaning, raw(meaning.registerIndex)); };
     DecodedNumbers numbers;
@@ -191,7 +190,7 @@ DecodedFirstBlock decodeFirstBlock(const QByteArray &reply) { return decodeFirst
 DecodedFirstBlock decodeFirstBlock(const QByteArray &reply, const DecodedNumbers &numbers)
 {
     // Register 20 is the last one used; reading it first fails a short reply before any text.
-    const int inputsHigh = highByteIndex(reply, kInputsRegister, modlink::kFirstBlockStart);
+    const int inputsHigh = highByteIndex(reply, kInputsRegister, core::kFirstBlockStart);
     DecodedFirstBlock block;
     block.dc = valueText(kDcMeaning, numbers.dc_v);
     block.vout = valueText(kVoutMeaning, numbers.vout_v);
@@ -207,4 +206,4 @@ DecodedFirstBlock decodeFirstBlock(const QByteArray &reply, const DecodedNumbers
     return block;
 }
 
-} // namespace monitor
+} // namespace core

@@ -17,7 +17,7 @@
 // register high byte first, CRC low, CRC high. Register r therefore stands at reply bytes
 // 3 + 2 x (r - s) (high) and the one after it (low): register 5 of the first read at 13 and 14,
 // register 27 of the second read (start 21) at 15 and 16.
-namespace monitor {
+namespace core {
 
 // The registers of the first read (registers 0 to 20) that the window shows, and the one of the
 // second read (21 to 40) that the calibration uses. The blocks themselves are the protocol's.
@@ -42,7 +42,7 @@ struct RegisterMeaning
     int registerIndex;
     bool isSigned; // registers 0 to 3: see signedValue()
     double divisor; // one count is 1 / divisor of the unit: 10 for tenths, 100 for hundredths
-    QStringView pattern; // the value's digits, as toolkit::formatPattern() takes them
+    QStringView pattern; // the value's digits, as core::formatPattern() takes them
     QStringView unit; // after the digits ("V"); empty for a bare number
     QStringView prefix = {}; // before the digits ("V" of the version)
 };
@@ -184,4 +184,4 @@ DecodedFirstBlock decodeFirstBlock(const QByteArray &reply);
 // Mult's one-decimal text reads back as the very number it shows, so the Time text is the same.
 DecodedFirstBlock decodeFirstBlock(const QByteArray &reply, const DecodedNumbers &numbers);
 
-} // namespace monitor
+} // namespace core

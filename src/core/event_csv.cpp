@@ -3,30 +3,30 @@
 #include "core/record_text.h"
 #include "core/sample_csv.h"
 
-namespace records {
+namespace core {
 
-QString eventStatus(const monitor::HistoryEvent &event)
+QString eventStatus(const core::HistoryEvent &event)
 {
-    if (event.kind == monitor::HistoryEvent::Kind::ConfigurationRead) {
-        switch (static_cast<settings::ConfigurationOutcome>(event.outcome)) {
-        case settings::ConfigurationOutcome::Complete: return QStringLiteral("configuration read complete");
-        case settings::ConfigurationOutcome::ReadError: return QStringLiteral("configuration read error");
-        case settings::ConfigurationOutcome::CommunicationFailure: break;
+    if (event.kind == core::HistoryEvent::Kind::ConfigurationRead) {
+        switch (static_cast<core::ConfigurationOutcome>(event.outcome)) {
+        case core::ConfigurationOutcome::Complete: return QStringLiteral("configuration read complete");
+        case core::ConfigurationOutcome::ReadError: return QStringLiteral("configuration read error");
+        case core::ConfigurationOutcome::CommunicationFailure: break;
         }
         return QStringLiteral("configuration read failed");
     }
-    switch (static_cast<settings::CalibrationOutcome>(event.outcome)) {
-    case settings::CalibrationOutcome::Written: return QStringLiteral("calibration written");
-    case settings::CalibrationOutcome::Rejected: return QStringLiteral("calibration rejected");
-    case settings::CalibrationOutcome::StepUnanswered: return QStringLiteral("calibration unanswered");
-    case settings::CalibrationOutcome::PortLost: return QStringLiteral("calibration port lost");
-    case settings::CalibrationOutcome::PortFailure: return QStringLiteral("calibration port failure");
-    case settings::CalibrationOutcome::Cancelled: break;
+    switch (static_cast<core::CalibrationOutcome>(event.outcome)) {
+    case core::CalibrationOutcome::Written: return QStringLiteral("calibration written");
+    case core::CalibrationOutcome::Rejected: return QStringLiteral("calibration rejected");
+    case core::CalibrationOutcome::StepUnanswered: return QStringLiteral("calibration unanswered");
+    case core::CalibrationOutcome::PortLost: return QStringLiteral("calibration port lost");
+    case core::CalibrationOutcome::PortFailure: return QStringLiteral("calibration port failure");
+    case core::CalibrationOutcome::Cancelled: break;
     }
     return QStringLiteral("calibration cancelled");
 }
 
-QString eventCsvRow(const monitor::HistoryEvent &event)
+QString eventCsvRow(const core::HistoryEvent &event)
 {
     QStringList fields {isoTimestamp(event.wallTime())};
     for (std::size_t i = 0; i < kValueColumns.size() + kInputNames.size(); ++i)
@@ -38,4 +38,4 @@ QString eventCsvRow(const monitor::HistoryEvent &event)
     return csvLine(fields);
 }
 
-} // namespace records
+} // namespace core

@@ -3,10 +3,10 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
-namespace toolkit {
+namespace core {
 
 void pumpPending() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 void waitForNextEvent() { QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents); }
 
-} // namespace toolkit
+} // namespace core

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace toolkit {
+namespace core {
 
 // The event pump. pumpPending() runs every pending window, input and timer event and returns.
 // waitForNextEvent() blocks until at least one event (a received byte, a timer tick, the
@@ -9,4 +9,4 @@ namespace toolkit {
 void pumpPending();
 void waitForNextEvent();
 
-} // namespace toolkit
+} // namespace core

@@ -4,7 +4,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
-namespace toolkit {
+namespace core {
 
 namespace {
 
@@ -47,4 +47,4 @@ void waitForNextEvent()
     app->removeEventFilter(&firstEvent);
 }
 
-} // namespace toolkit
+} // namespace core

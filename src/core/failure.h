@@ -4,7 +4,7 @@
 
 #include <exception>
 
-namespace toolkit {
+namespace core {
 
 // A failure of the serial control, a conversion or checked arithmetic. Each operation has one
 // handler that catches it and performs that operation's fixed recovery; the number tells the
@@ -30,4 +30,4 @@ inline constexpr int kDivisionByZero = 11;
 inline constexpr int kSubscriptOutOfRange = 9;
 inline constexpr int kTypeMismatch = 13;
 
-} // namespace toolkit
+} // namespace core

@@ -10,7 +10,7 @@
 // Off unless the user's logging rules turn it on: QT_LOGGING_RULES="zemtar.frames.debug=true".
 Q_LOGGING_CATEGORY(lcFrames, "zemtar.frames", QtInfoMsg)
 
-namespace modlink {
+namespace core {
 namespace {
 
 const QString kPrefix = QStringLiteral("zemtar.frames: ");
@@ -244,4 +244,4 @@ TraceReadResult readTrace(const QByteArray &text)
     return readTrace(buffer);
 }
 
-} // namespace modlink
+} // namespace core

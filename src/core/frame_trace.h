@@ -26,7 +26,7 @@ class QIODevice;
 // zemtar.frames, so a trace written to a file and one on a window's standard error read alike.
 Q_DECLARE_LOGGING_CATEGORY(lcFrames)
 
-namespace modlink {
+namespace core {
 
 inline constexpr int kTraceFormatVersion = 1;
 
@@ -103,4 +103,4 @@ inline constexpr int kTraceRecordLimit = 2'000'000;
 TraceReadResult readTrace(QIODevice &device);
 TraceReadResult readTrace(const QByteArray &text);
 
-} // namespace modlink
+} // namespace core

@@ -8,8 +8,8 @@
 
 // The request frames the tool sends: each a pure function of its inputs. Start addresses, counts
 // and values travel high byte first; the CRC travels low byte first. A value that does not fit
-// its bytes throws toolkit::Failure before any byte is built.
-namespace modlink {
+// its bytes throws core::Failure before any byte is built.
+namespace core {
 
 // Read request (function 3), 8 bytes: address, function, start high, start low, count high,
 // count low, CRC low, CRC high. Start and count must not be negative.
@@ -32,4 +32,4 @@ QByteArray buildBlockWrite(const TxData &Tx_Data, std::uint8_t Ats_Addr, std::ui
 // the length given and the CRC are checked: address, function and count bytes are not compared.
 bool replyCrcMatches(const QByteArray &reply, int ComCount);
 
-} // namespace modlink
+} // namespace core

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-namespace modlink {
+namespace core {
 
 std::optional<LineSettings> parseLineSettings(const QString &text)
 {
@@ -42,4 +42,4 @@ std::optional<LineSettings> parseLineSettings(const QString &text)
     return line;
 }
 
-} // namespace modlink
+} // namespace core

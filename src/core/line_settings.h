@@ -4,7 +4,7 @@
 
 #include <optional>
 
-namespace modlink {
+namespace core {
 
 // The line's settings as the system hands them to the serial control: "baud,parity,data
 // bits,stop bits", for example "9600,n,8,2" (parity n, e, o, m or s; 5 to 8 data bits; 1, 1.5 or
@@ -23,4 +23,4 @@ struct LineSettings
 // The settings that `text` names, or nothing where it names none.
 std::optional<LineSettings> parseLineSettings(const QString &text);
 
-} // namespace modlink
+} // namespace core

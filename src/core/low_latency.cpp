@@ -12,7 +12,7 @@
 #include <unistd.h>
 #endif
 
-namespace modlink {
+namespace core {
 
 QString setLowLatency(const QString &devicePath)
 {
@@ -42,4 +42,4 @@ QString setLowLatency(const QString &devicePath)
 #endif
 }
 
-} // namespace modlink
+} // namespace core

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace modlink {
+namespace core {
 
 // Asks the driver of a serial device to pass replies on at once (Linux: the port's low-latency
 // flag, which an FTDI adapter turns into a latency timer of 1 ms). Done only when the user asks:
@@ -10,4 +10,4 @@ namespace modlink {
 // session opens it. Empty when it was set; otherwise why not, in a few words.
 QString setLowLatency(const QString &devicePath);
 
-} // namespace modlink
+} // namespace core

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-namespace modlink {
+namespace core {
 
 // The data bytes of the calibration block write, Tx_Data(0) to Tx_Data(100).
 using TxData = std::array<std::uint8_t, 101>;
@@ -23,4 +23,4 @@ struct ModuleState
     std::uint8_t Set_Step = 0; // the calibration's next step
 };
 
-} // namespace modlink
+} // namespace core

@@ -17,7 +17,7 @@
 
 #include <vector>
 
-namespace modlink {
+namespace core {
 
 QString accessGroupOf(const QString &node)
 {
@@ -177,4 +177,4 @@ QString asRoot(const QStringList &arguments)
     return QStringLiteral("su - -c ") + shellQuoted(command);
 }
 
-} // namespace modlink
+} // namespace core

@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-namespace modlink {
+namespace core {
 
 // The group that Debian gives its serial device nodes, and the one a user joins to open them.
 inline constexpr QLatin1StringView kSerialGroup {"dialout"};
@@ -54,4 +54,4 @@ QString loginName();
 // adduser lives). Arguments that the shell would split or expand are quoted.
 QString asRoot(const QStringList &arguments);
 
-} // namespace modlink
+} // namespace core

@@ -3,7 +3,7 @@
 // Windows gives serial ports no group: any user may open a port that no program holds. So no
 // group is needed to open one.
 
-namespace modlink {
+namespace core {
 
 QString accessGroupOf(const QString &) { return {}; }
 
@@ -17,4 +17,4 @@ QString loginName() { return qEnvironmentVariable("USERNAME"); }
 
 QString asRoot(const QStringList &arguments) { return arguments.join(u' '); }
 
-} // namespace modlink
+} // namespace core

@@ -13,7 +13,7 @@
 
 // std::from_chars and std::to_chars never consult a locale, which keeps "." the decimal point
 // on every PC; they also round correctly, so a text and its double agree to the last bit.
-namespace toolkit {
+namespace core {
 namespace {
 
 constexpr int kSignificantDigits = 15;
@@ -364,4 +364,4 @@ double checkedDivide(double dividend, double divisor)
     return dividend / divisor;
 }
 
-} // namespace toolkit
+} // namespace core

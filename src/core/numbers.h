@@ -7,8 +7,8 @@
 
 // The number and text rules that every part of the tool uses. All texts use "." as the decimal
 // point whatever the PC's locale, because the poll display reads two of its own labels back.
-// Conversions that fail throw toolkit::Failure (kOverflow, kTypeMismatch, kDivisionByZero).
-namespace toolkit {
+// Conversions that fail throw core::Failure (kOverflow, kTypeMismatch, kDivisionByZero).
+namespace core {
 
 // The leading-number rule: blanks (spaces and tabs) before the number are skipped, then an
 // optional sign, digits with at most one ".", an optional exponent ("1e2" is 100, "1E-3" is
@@ -56,4 +56,4 @@ std::int16_t checkedMul16(std::int32_t a, std::int32_t b);
 // Real division; a zero divisor (either sign) is a division-by-zero failure.
 double checkedDivide(double dividend, double divisor);
 
-} // namespace toolkit
+} // namespace core

@@ -4,13 +4,12 @@
 #include "core/ports.h"
 #include "core/scoped_flag.h"
 
-namespace monitor {
+namespace core {
 
 QList<int> PollResult::registers() const
 {
     QList<int> values;
-    for (const auto &[block, reply] :
-        {std::pair {modlink::kFirstBlock, firstReply}, {modlink::kSecondBlock, secondReply}}) {
+    for (const auto &[block, reply] : {std::pair {core::kFirstBlock, firstReply}, {core::kSecondBlock, secondReply}}) {
         for (int r = block.start; r < block.start + block.count; ++r)
             values.append(static_cast<int>(registerRaw(reply, r, block.start)));
     }
@@ -19,7 +18,7 @@ QList<int> PollResult::registers() const
 
 int PollResult::rawCoefficient() const { return rawCalFactor(secondReply); }
 
-PollCycle::PollCycle(modlink::Session &session, PollView &view, PollParameters parameters, QObject *parent)
+PollCycle::PollCycle(core::Session &session, PollView &view, PollParameters parameters, QObject *parent)
     : QObject(parent), session_(session), view_(view), parameters_(parameters)
 { }
 
@@ -31,7 +30,7 @@ PollResult PollCycle::run()
     }
     PollResult result;
     {
-        const toolkit::ScopedFlag running(cycleRunning_);
+        const core::ScopedFlag running(cycleRunning_);
         result = runCycle();
         view_.cycleEnded(result);
     }
@@ -43,18 +42,18 @@ PollResult PollCycle::runCycle()
 {
     PollResult result;
     const auto address = [this] { return view_.moduleAddress(); };
-    const modlink::ReadOptions read {.retries = parameters_.readRetries, .replyTaken = [this] { view_.replyTaken(); }};
+    const core::ReadOptions read {.retries = parameters_.readRetries, .replyTaken = [this] { view_.replyTaken(); }};
     try {
         view_.cycleStarted();
         try {
             session_.ports().ensureOpen();
-        } catch (const toolkit::Failure &failure) {
+        } catch (const core::Failure &failure) {
             result.outcome = CycleOutcome::PortNotOpen;
             result.failureNumber = failure.number();
             result.failureText = failure.text();
             return result;
         }
-        const modlink::BlockRead first = session_.readBlock(modlink::kFirstBlock, address, read);
+        const core::BlockRead first = session_.readBlock(core::kFirstBlock, address, read);
         result.firstReadRoundTrip = first.roundTrip;
         if (!first.good()) {
             result.outcome = CycleOutcome::FirstReadFailed;
@@ -66,7 +65,7 @@ PollResult PollCycle::runCycle()
         result.values = decodeFirstBlock(first.reply, result.numbers);
         view_.firstBlockDecoded(result.values);
 
-        const modlink::BlockRead second = session_.readBlock(modlink::kSecondBlock, address, read);
+        const core::BlockRead second = session_.readBlock(core::kSecondBlock, address, read);
         result.secondReadRoundTrip = second.roundTrip;
         if (!second.good()) {
             result.outcome = CycleOutcome::SecondReadFailed;
@@ -78,7 +77,7 @@ PollResult PollCycle::runCycle()
             result.roundTrip =
                 std::chrono::duration_cast<std::chrono::microseconds>(*second.replyTaken - first.requestWritten);
         }
-    } catch (const toolkit::Failure &failure) {
+    } catch (const core::Failure &failure) {
         // Any failure ends the cycle quietly; the next one tries again.
         result.outcome = CycleOutcome::Failure;
         result.failureNumber = failure.number();
@@ -88,11 +87,11 @@ PollResult PollCycle::runCycle()
     try {
         result.coefficient = calFactorFromReply(result.secondReply);
         session_.state.Cal_Factor = result.coefficient;
-    } catch (const toolkit::Failure &) {
+    } catch (const core::Failure &) {
         result.outcome = CycleOutcome::CalFactorInvalid;
         result.roundTrip.reset();
     }
     return result;
 }
 
-} // namespace monitor
+} // namespace core

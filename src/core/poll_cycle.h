@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace monitor {
+namespace core {
 
 // How a poll cycle ended.
 enum class CycleOutcome {
@@ -29,7 +29,7 @@ enum class CycleOutcome {
 struct PollResult
 {
     CycleOutcome outcome = CycleOutcome::Good;
-    modlink::BlockRead failedRead {}; // the read that failed, with FirstReadFailed and SecondReadFailed
+    core::BlockRead failedRead {}; // the read that failed, with FirstReadFailed and SecondReadFailed
     int failureNumber = 0; // with PortNotOpen and Failure
     QString failureText {};
     QByteArray firstReply {}; // registers 0 to 20, once read
@@ -84,7 +84,7 @@ class PollCycle : public QObject
 {
     Q_OBJECT
 public:
-    PollCycle(modlink::Session &session, PollView &view, PollParameters parameters = {}, QObject *parent = nullptr);
+    PollCycle(core::Session &session, PollView &view, PollParameters parameters = {}, QObject *parent = nullptr);
 
     // Runs one cycle and tells its view. The reads wait inside the event pump, where the caller's
     // timer can fall due again: a cycle asked for while one runs is skipped, and the next one
@@ -94,15 +94,15 @@ public:
 
 Q_SIGNALS:
     // For the soak run and the benchmark: how each cycle ended. The operator sees none of this.
-    void cycleEnded(monitor::CycleOutcome outcome);
+    void cycleEnded(core::CycleOutcome outcome);
 
 private:
     PollResult runCycle();
 
-    modlink::Session &session_;
+    core::Session &session_;
     PollView &view_;
     PollParameters parameters_;
     bool cycleRunning_ = false;
 };
 
-} // namespace monitor
+} // namespace core

@@ -2,7 +2,7 @@
 
 #include "core/node_access.h"
 
-namespace modlink {
+namespace core {
 
 PortAdvice accessAdvice(const QString &node, const QString &group)
 {
@@ -23,4 +23,4 @@ PortAdvice staleLockAdvice(const QString &node, const StaleLock &lock)
         .remedy = asRoot({QStringLiteral("rm"), lock.lockFile})};
 }
 
-} // namespace modlink
+} // namespace core

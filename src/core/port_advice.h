@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace modlink {
+namespace core {
 
 // Why this user cannot open a serial device node, and what mends it. The system diagnoses; the
 // window and the command line each word the diagnosis in their own texts.
@@ -31,4 +31,4 @@ PortAdvice accessAdvice(const QString &node, const QString &group);
 // A node held by the stale lock file `lock`: remove the file.
 PortAdvice staleLockAdvice(const QString &node, const StaleLock &lock);
 
-} // namespace modlink
+} // namespace core

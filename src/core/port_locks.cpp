@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace modlink {
+namespace core {
 
 QStringList LockSystem::defaultLockFolders()
 {
@@ -111,4 +111,4 @@ std::optional<StaleLock> PortLocks::staleLock(const QString &devicePath) const
     return StaleLock {path, pid};
 }
 
-} // namespace modlink
+} // namespace core

@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-namespace modlink {
+namespace core {
 
 // What the lock-file check asks of the system. The real one looks at the folders where the serial
 // library keeps its lock files, the process table and the file system; tests give their own
@@ -59,4 +59,4 @@ private:
     LockSystem system_;
 };
 
-} // namespace modlink
+} // namespace core

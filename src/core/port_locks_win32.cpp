@@ -4,7 +4,7 @@
 // and the system lets go of it when that program ends, however it ends. So there is never a
 // stale lock to report.
 
-namespace modlink {
+namespace core {
 
 QStringList LockSystem::defaultLockFolders() { return {}; }
 
@@ -18,4 +18,4 @@ bool PortLocks::heldUnderName(const QString &) const { return false; }
 
 std::optional<StaleLock> PortLocks::staleLock(const QString &) const { return std::nullopt; }
 
-} // namespace modlink
+} // namespace core

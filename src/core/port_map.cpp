@@ -1,6 +1,6 @@
 #include "core/port_map.h"
 
-namespace modlink {
+namespace core {
 
 QString linuxDeviceForPort(int port)
 {
@@ -13,4 +13,4 @@ QString linuxDeviceForPort(int port)
     return {};
 }
 
-} // namespace modlink
+} // namespace core

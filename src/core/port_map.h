@@ -4,7 +4,7 @@
 
 #include <functional>
 
-namespace modlink {
+namespace core {
 
 // Maps a port number (COM1 to COM16) to the device node that stands for it; an empty text for a
 // number that has none. Injectable, so that tests map port numbers to pseudo-terminals of their own.
@@ -19,4 +19,4 @@ QString linuxDeviceForPort(int port);
 inline constexpr int kFirstPort = 1;
 inline constexpr int kLastPort = 16;
 
-} // namespace modlink
+} // namespace core

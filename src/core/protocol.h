@@ -11,7 +11,7 @@
 // Master/slave request and reply at 9600 baud, 8 data bits, no parity, 2 stop bits: one byte
 // takes 11 bits on the line, about 1.15 ms. Start addresses, counts and register values travel
 // high byte first; the CRC (CRC-16/MODBUS) travels low byte first.
-namespace modlink {
+namespace core {
 
 // The line settings, fixed: the module knows no other.
 inline const QString kLineSettings = QStringLiteral("9600,n,8,2");
@@ -74,4 +74,4 @@ inline constexpr std::chrono::milliseconds kConfigurationReplyTimeout {500};
 // Rxd_Timer is created running with this interval; its first tick only ends a wait that never began.
 inline constexpr std::chrono::milliseconds kRxdTimerDesignInterval {400};
 
-} // namespace modlink
+} // namespace core

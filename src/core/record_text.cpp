@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace records {
+namespace core {
 
 QString isoTimestamp(const QDateTime &time)
 {
@@ -188,4 +188,4 @@ QString jsonArray(const QStringList &items) { return u'[' + items.join(QStringLi
 
 QString jsonTextOrNull(const QString &text) { return text.isEmpty() ? QStringLiteral("null") : jsonValue(text); }
 
-} // namespace records
+} // namespace core

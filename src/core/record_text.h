@@ -11,7 +11,7 @@
 // The text forms that the records of both programs share: time stamps, numbers, CSV fields and
 // JSON written in a fixed key order, so that the command line's output and the window's files
 // read the same.
-namespace records {
+namespace core {
 
 // ISO 8601 with milliseconds and the offset from UTC, always as +hh:mm or -hh:mm:
 // 2025-03-01T14:05:09.042+01:00.
@@ -43,4 +43,4 @@ QString jsonArray(const QStringList &items);
 // A string, or null for an empty one.
 QString jsonTextOrNull(const QString &text);
 
-} // namespace records
+} // namespace core

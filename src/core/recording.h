@@ -13,7 +13,7 @@
 // A record of the poll on disk: a plain CSV, one row a cycle written through to the disk as it
 // comes, and beside it FILE.json, which says who and what was recorded and is only ever replaced
 // whole.
-namespace monitor {
+namespace core {
 
 // What FILE.json says.
 struct RecordingFacts
@@ -21,7 +21,7 @@ struct RecordingFacts
     QString toolVersion;
     QString port; // "COM5"; empty when no port is chosen
     QString device; // the device node
-    modlink::AdapterDetails adapter {};
+    core::AdapterDetails adapter {};
     std::optional<int> address {}; // the module address of the last poll
     QString moduleVersion {}; // the Version text of the last good poll, "V1.2"
     QList<int> configuration {}; // registers 21 to 40 as last polled
@@ -81,4 +81,4 @@ private:
     bool failed_ = false;
 };
 
-} // namespace monitor
+} // namespace core

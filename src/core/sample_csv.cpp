@@ -2,30 +2,30 @@
 
 #include "core/record_text.h"
 
-namespace records {
+namespace core {
 namespace {
 
-using Number = double monitor::DecodedNumbers::*;
+using Number = double core::DecodedNumbers::*;
 struct NumberColumn
 {
     const char *name;
     Number member;
 };
 constexpr std::array<NumberColumn, 14> kNumberColumns {{
-    {"vout_v", &monitor::DecodedNumbers::vout_v},
-    {"iout_a", &monitor::DecodedNumbers::iout_a},
-    {"pwm_pct", &monitor::DecodedNumbers::pwm_pct},
-    {"dc_v", &monitor::DecodedNumbers::dc_v},
-    {"time_s", &monitor::DecodedNumbers::time_s},
-    {"mult", &monitor::DecodedNumbers::mult},
-    {"time_total_s", &monitor::DecodedNumbers::time_total_s},
-    {"preset_pct", &monitor::DecodedNumbers::preset_pct},
-    {"preset_v", &monitor::DecodedNumbers::preset_v},
-    {"limit_pct", &monitor::DecodedNumbers::limit_pct},
-    {"limit_low_v", &monitor::DecodedNumbers::limit_low_v},
-    {"limit_high_v", &monitor::DecodedNumbers::limit_high_v},
-    {"pwm_setpoint_pct", &monitor::DecodedNumbers::pwm_setpoint_pct},
-    {"version", &monitor::DecodedNumbers::version},
+    {"vout_v", &core::DecodedNumbers::vout_v},
+    {"iout_a", &core::DecodedNumbers::iout_a},
+    {"pwm_pct", &core::DecodedNumbers::pwm_pct},
+    {"dc_v", &core::DecodedNumbers::dc_v},
+    {"time_s", &core::DecodedNumbers::time_s},
+    {"mult", &core::DecodedNumbers::mult},
+    {"time_total_s", &core::DecodedNumbers::time_total_s},
+    {"preset_pct", &core::DecodedNumbers::preset_pct},
+    {"preset_v", &core::DecodedNumbers::preset_v},
+    {"limit_pct", &core::DecodedNumbers::limit_pct},
+    {"limit_low_v", &core::DecodedNumbers::limit_low_v},
+    {"limit_high_v", &core::DecodedNumbers::limit_high_v},
+    {"pwm_setpoint_pct", &core::DecodedNumbers::pwm_setpoint_pct},
+    {"version", &core::DecodedNumbers::version},
 }};
 
 } // namespace
@@ -38,7 +38,7 @@ QStringList numberNames()
     return names;
 }
 
-QStringList numberTexts(const monitor::DecodedNumbers &numbers)
+QStringList numberTexts(const core::DecodedNumbers &numbers)
 {
     QStringList texts;
     for (const NumberColumn &column : kNumberColumns)
@@ -46,36 +46,36 @@ QStringList numberTexts(const monitor::DecodedNumbers &numbers)
     return texts;
 }
 
-QString readCause(const modlink::BlockRead &read)
+QString readCause(const core::BlockRead &read)
 {
     switch (read.fault) {
-    case modlink::ReadFault::None: return QStringLiteral("ok");
-    case modlink::ReadFault::PortNotOpen: return QStringLiteral("port not open");
-    case modlink::ReadFault::PortFailure: return QStringLiteral("port failure");
-    case modlink::ReadFault::NoReply: return QStringLiteral("time-out");
-    case modlink::ReadFault::WrongLength: return QStringLiteral("wrong length");
-    case modlink::ReadFault::BadCrc: return QStringLiteral("bad CRC");
+    case core::ReadFault::None: return QStringLiteral("ok");
+    case core::ReadFault::PortNotOpen: return QStringLiteral("port not open");
+    case core::ReadFault::PortFailure: return QStringLiteral("port failure");
+    case core::ReadFault::NoReply: return QStringLiteral("time-out");
+    case core::ReadFault::WrongLength: return QStringLiteral("wrong length");
+    case core::ReadFault::BadCrc: return QStringLiteral("bad CRC");
     }
     return {};
 }
 
-bool firstBlockKept(const monitor::PollResult &result)
+bool firstBlockKept(const core::PollResult &result)
 {
-    return result.outcome == monitor::CycleOutcome::SecondReadFailed
-        || result.outcome == monitor::CycleOutcome::CalFactorInvalid;
+    return result.outcome == core::CycleOutcome::SecondReadFailed
+        || result.outcome == core::CycleOutcome::CalFactorInvalid;
 }
 
-QString cycleStatus(const monitor::PollResult &result)
+QString cycleStatus(const core::PollResult &result)
 {
     switch (result.outcome) {
-    case monitor::CycleOutcome::Good: return QStringLiteral("ok");
-    case monitor::CycleOutcome::PortNotOpen: return QStringLiteral("port not open");
-    case monitor::CycleOutcome::Failure: return QStringLiteral("bad reply");
-    case monitor::CycleOutcome::FirstReadFailed: return readCause(result.failedRead);
-    case monitor::CycleOutcome::SecondReadFailed:
-        return QStringLiteral("%1 (%2)").arg(readCause(result.failedRead), modlink::kSecondBlock.name());
-    case monitor::CycleOutcome::CalFactorInvalid: return QStringLiteral("bad coefficient");
-    case monitor::CycleOutcome::Skipped: break;
+    case core::CycleOutcome::Good: return QStringLiteral("ok");
+    case core::CycleOutcome::PortNotOpen: return QStringLiteral("port not open");
+    case core::CycleOutcome::Failure: return QStringLiteral("bad reply");
+    case core::CycleOutcome::FirstReadFailed: return readCause(result.failedRead);
+    case core::CycleOutcome::SecondReadFailed:
+        return QStringLiteral("%1 (%2)").arg(readCause(result.failedRead), core::kSecondBlock.name());
+    case core::CycleOutcome::CalFactorInvalid: return QStringLiteral("bad coefficient");
+    case core::CycleOutcome::Skipped: break;
     }
     return QStringLiteral("skipped");
 }
@@ -93,7 +93,7 @@ QString sampleCsvHeader()
     return csvLine(fields);
 }
 
-QString sampleCsvRow(const QDateTime &time, const monitor::PollResult &result)
+QString sampleCsvRow(const QDateTime &time, const core::PollResult &result)
 {
     // Built in one string, field after field: the watch writes a row every cycle.
     QString row = isoTimestamp(time);
@@ -125,4 +125,4 @@ QString sampleCsvRow(const QDateTime &time, const monitor::PollResult &result)
     return row;
 }
 
-} // namespace records
+} // namespace core

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace toolkit {
+namespace core {
 
 // A re-entrancy guard with a name: the flag is set for as long as the scope lasts and cleared
 // when it ends, however it ends (a return, a failure thrown through it).
@@ -16,4 +16,4 @@ private:
     bool &flag_;
 };
 
-} // namespace toolkit
+} // namespace core

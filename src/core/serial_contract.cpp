@@ -3,7 +3,7 @@
 #include "core/failure.h"
 #include "core/protocol.h"
 
-namespace modlink {
+namespace core {
 
 SerialContract::SerialContract(PortMap portMap) : portMap_(std::move(portMap))
 {
@@ -12,7 +12,7 @@ SerialContract::SerialContract(PortMap portMap) : portMap_(std::move(portMap))
     line_ = *parseLineSettings(settings_);
 }
 
-void SerialContract::fail(int number, const QString &text) { throw toolkit::Failure(number, text); }
+void SerialContract::fail(int number, const QString &text) { throw core::Failure(number, text); }
 
 void SerialContract::throwIfGone()
 {
@@ -107,4 +107,4 @@ QByteArray SerialContract::peekInput()
     return peekWaiting();
 }
 
-} // namespace modlink
+} // namespace core

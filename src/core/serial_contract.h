@@ -7,7 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace modlink {
+namespace core {
 
 // What every system's serial control promises, written once: the port number 1 to 16, set only
 // while the port is closed; "already open" and "not open"; the line settings kept while the port
@@ -42,7 +42,7 @@ public:
 protected:
     [[noreturn]] static void fail(int number, const QString &text);
 
-    // The system's side. Each may throw toolkit::Failure. The byte operations are called only on
+    // The system's side. Each may throw core::Failure. The byte operations are called only on
     // an open port that has not gone.
     virtual bool deviceOpen() const = 0;
     // Opens the device at `path` and applies line(); the port stays closed when it fails.
@@ -75,4 +75,4 @@ private:
     LineSettings line_;
 };
 
-} // namespace modlink
+} // namespace core

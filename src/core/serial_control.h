@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace modlink {
+namespace core {
 
 // Failure numbers of the serial control. Only 8005 is examined by the system (a port that is
 // already open, by this tool or by another program); the others are carried in the failure text.
@@ -17,7 +17,7 @@ inline constexpr int kPortGone = 8021;
 inline constexpr int kPortNotSerial = 8022; // the path leads to something that is no serial port
 
 // The serial-communications control Com1: a port number, an open flag, fixed line settings and a
-// raw byte input and output. Every access may throw toolkit::Failure. No events are raised: the
+// raw byte input and output. Every access may throw core::Failure. No events are raised: the
 // system polls inBufferCount() while it pumps events.
 class SerialControl
 {
@@ -40,4 +40,4 @@ public:
     virtual QByteArray peekInput() { return {}; }
 };
 
-} // namespace modlink
+} // namespace core

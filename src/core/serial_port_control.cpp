@@ -13,7 +13,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace modlink {
+namespace core {
 namespace {
 
 // Whether a path that the serial library could not open is a terminal at all: a regular file,
@@ -162,4 +162,4 @@ void SerialPortControl::write(const QByteArray &bytes)
     port_.flush();
 }
 
-} // namespace modlink
+} // namespace core

@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QSerialPort>
 
-namespace modlink {
+namespace core {
 
 // Com1 over QSerialPort. The port is opened with the serial library's lock file and exclusive
 // access, so two programs never share it; a port held by another program fails with 8005 like
@@ -44,4 +44,4 @@ private:
     int openGeneration_ = 0;
 };
 
-} // namespace modlink
+} // namespace core

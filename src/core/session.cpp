@@ -5,7 +5,7 @@
 #include "core/serial_control.h"
 #include "core/system_serial.h"
 
-namespace modlink {
+namespace core {
 
 QString Block::name() const { return QStringLiteral("registers %1 to %2").arg(start).arg(start + count - 1); }
 
@@ -78,7 +78,7 @@ BlockRead Session::readOnce(
     BlockRead read;
     try {
         ports_->ensureOpen();
-    } catch (const toolkit::Failure &failure) {
+    } catch (const core::Failure &failure) {
         read.fault = ReadFault::PortNotOpen;
         read.failureNumber = failure.number();
         read.failureText = failure.text();
@@ -126,4 +126,4 @@ BlockRead Session::readOnce(
     return read;
 }
 
-} // namespace modlink
+} // namespace core

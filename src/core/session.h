@@ -17,7 +17,7 @@
 
 class QIODevice;
 
-namespace modlink {
+namespace core {
 
 class Ports;
 class SerialControl;
@@ -127,4 +127,4 @@ private:
     TraceListener traceListener_ {*this};
 };
 
-} // namespace modlink
+} // namespace core

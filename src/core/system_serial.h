@@ -7,7 +7,7 @@
 
 #include <memory>
 
-namespace modlink {
+namespace core {
 
 // The serial pieces that each system has its own of. The build takes one file per system for
 // them (system_serial_linux.cpp, system_serial_win32.cpp); the rest of the link is the same code
@@ -21,4 +21,4 @@ QString systemDeviceForPort(int port);
 // Windows.
 std::unique_ptr<SerialControl> makeSystemSerialControl(PortMap portMap);
 
-} // namespace modlink
+} // namespace core

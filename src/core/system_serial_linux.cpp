@@ -2,7 +2,7 @@
 
 #include "core/serial_port_control.h"
 
-namespace modlink {
+namespace core {
 
 QString systemDeviceForPort(int port) { return linuxDeviceForPort(port); }
 
@@ -11,4 +11,4 @@ std::unique_ptr<SerialControl> makeSystemSerialControl(PortMap portMap)
     return std::make_unique<SerialPortControl>(std::move(portMap));
 }
 
-} // namespace modlink
+} // namespace core

@@ -2,7 +2,7 @@
 
 #include "core/win32_serial_control.h"
 
-namespace modlink {
+namespace core {
 
 QString systemDeviceForPort(int port) { return windowsDeviceForPort(port); }
 
@@ -11,4 +11,4 @@ std::unique_ptr<SerialControl> makeSystemSerialControl(PortMap portMap)
     return std::make_unique<Win32SerialControl>(std::move(portMap));
 }
 
-} // namespace modlink
+} // namespace core

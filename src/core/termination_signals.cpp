@@ -10,7 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace toolkit {
+namespace core {
 
 namespace {
 
@@ -75,4 +75,4 @@ void TerminationSignals::readPipe()
         Q_EMIT received(static_cast<unsigned char>(byte));
 }
 
-} // namespace toolkit
+} // namespace core

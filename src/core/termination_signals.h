@@ -2,7 +2,7 @@
 
 #include <QObject>
 
-namespace toolkit {
+namespace core {
 
 // SIGTERM (a logout, kill, a service manager), SIGHUP (the terminal went away) and SIGINT
 // (Ctrl+C) turned into a signal of the event thread, so that the program can end as it ends
@@ -37,4 +37,4 @@ private:
     QObject *watcher_ = nullptr;
 };
 
-} // namespace toolkit
+} // namespace core

@@ -7,7 +7,7 @@
 
 #include <windows.h>
 
-namespace toolkit {
+namespace core {
 
 namespace {
 
@@ -98,4 +98,4 @@ TerminationSignals::~TerminationSignals()
     }
 }
 
-} // namespace toolkit
+} // namespace core

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace toolkit {
+namespace core {
 
 Timer::Timer(std::chrono::milliseconds interval, bool enabled, QObject *parent) : QObject(parent)
 {
@@ -91,4 +91,4 @@ void Timer::onTimeout()
     Q_EMIT tick();
 }
 
-} // namespace toolkit
+} // namespace core

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <optional>
 
-namespace toolkit {
+namespace core {
 
 // A periodic timer with an interval and an enabled flag. Enabling a disabled timer starts a
 // fresh countdown; enabling one that already runs changes nothing. A tick is an event on the
@@ -50,4 +50,4 @@ private:
     QMetaObject::Connection sleepsConnection_;
 };
 
-} // namespace toolkit
+} // namespace core

@@ -14,7 +14,7 @@
 // What the trend draws: the output voltage and current, the PWM and the DC supply over wall-clock
 // time, the four inputs, and the calibrations and configuration reads as marks. Made from the
 // history while a program runs, or read back from a record either program wrote.
-namespace monitor {
+namespace core {
 
 enum TrendSeries { kTrendVout = 0, kTrendIout = 1, kTrendPwm = 2, kTrendDc = 3 };
 inline constexpr int kTrendSeriesCount = 4;
@@ -150,10 +150,10 @@ std::optional<TrendStatistics> trendStatistics(
     const TrendData &data, int series, std::int64_t fromMs, std::int64_t toMs);
 
 // Reads a record written by `zemtar-cli watch --csv` or the window's record (the CSV of
-// records::sampleCsvHeader()) into `data`, a line at a time. False, with `error` naming the line
+// core::sampleCsvHeader()) into `data`, a line at a time. False, with `error` naming the line
 // (from 1), when the file is not such a record. `progress` is called now and then with the bytes
 // read so far and may ask to stop by returning false.
 bool readTrendRecord(
     QIODevice &file, TrendData &data, QString *error, const std::function<bool(qint64 bytesRead)> &progress = {});
 
-} // namespace monitor
+} // namespace core

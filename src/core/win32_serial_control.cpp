@@ -11,7 +11,7 @@
 
 #include <windows.h>
 
-namespace modlink {
+namespace core {
 
 namespace {
 
@@ -147,7 +147,7 @@ void Win32SerialControl::openDevice(const QString &path)
     }
     try {
         applyLine();
-    } catch (const toolkit::Failure &) {
+    } catch (const core::Failure &) {
         closeDevice();
         throw;
     }
@@ -342,4 +342,4 @@ QByteArray Win32SerialControl::peekWaiting()
     return received_;
 }
 
-} // namespace modlink
+} // namespace core

@@ -12,7 +12,7 @@
 
 class QWinEventNotifier;
 
-namespace modlink {
+namespace core {
 
 // On Windows COM1 to COM16 are the ports' own names: port n is the device COMn, which the serial
 // control opens as \\.\COMn. No table, no lock files.
@@ -76,4 +76,4 @@ private:
     QByteArray received_;
 };
 
-} // namespace modlink
+} // namespace core

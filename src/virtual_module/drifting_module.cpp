@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace vmod {
+namespace virtual_module {
 
 namespace {
 
@@ -79,4 +79,4 @@ void DriftingModule::step()
     ++step_;
 }
 
-} // namespace vmod
+} // namespace virtual_module

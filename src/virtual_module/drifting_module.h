@@ -10,7 +10,7 @@
 #include <chrono>
 #include <cstdint>
 
-namespace vmod {
+namespace virtual_module {
 
 inline constexpr std::chrono::milliseconds kDriftInterval {250};
 
@@ -35,14 +35,14 @@ public:
     bool open(const QString &linkPath);
     void close();
     QString errorString() const { return module_.errorString(); }
-    vmod::VirtualModule &module() { return module_; }
+    virtual_module::VirtualModule &module() { return module_; }
 
     // One step of the drift; the timer takes one every kDriftInterval.
     void step();
     int steps() const { return step_; }
 
 private:
-    vmod::VirtualModule module_;
+    virtual_module::VirtualModule module_;
     QTimer drift_;
     int step_ = 0;
     // Where the drift started: output voltage, current and PWM, and the inputs.
@@ -50,4 +50,4 @@ private:
     std::uint16_t startInputs_ = 0;
 };
 
-} // namespace vmod
+} // namespace virtual_module

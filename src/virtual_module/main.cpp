@@ -110,7 +110,7 @@ int main(int argc, char *argv[])
             }
         }
     }
-    std::optional<vmod::ReplayScript> replay;
+    std::optional<virtual_module::ReplayScript> replay;
     if (parser.isSet(replayOption)) {
         const QString path = parser.value(replayOption);
         QFile file(path);
@@ -118,7 +118,7 @@ int main(int argc, char *argv[])
             complain(QStringLiteral("cannot read the trace %1: %2").arg(path, file.errorString()));
             return 1;
         }
-        const modlink::TraceReadResult trace = modlink::readTrace(file);
+        const core::TraceReadResult trace = core::readTrace(file);
         if (!trace.ok()) {
             complain(QStringLiteral("%1: %2").arg(path, trace.error));
             return 1;
@@ -133,9 +133,9 @@ int main(int argc, char *argv[])
     // A drifting module starts from values of its own (a supply read 2 % low, VIN EN on); a plain
     // one from the virtual module's. --set changes either before it opens.
     const bool drift = parser.isSet(driftOption);
-    vmod::DriftingModule drifting;
-    vmod::VirtualModule plain;
-    vmod::VirtualModule &module = drift ? drifting.module() : plain;
+    virtual_module::DriftingModule drifting;
+    virtual_module::VirtualModule plain;
+    virtual_module::VirtualModule &module = drift ? drifting.module() : plain;
 
     const auto address = parseNumber(parser.value(addressOption));
     if (!address || *address < long {kLowestAddress} || *address > long {kHighestAddress}) {
@@ -143,7 +143,7 @@ int main(int argc, char *argv[])
         return kUsageStatus;
     }
     module.setAddress(static_cast<std::uint8_t>(*address));
-    module.setPacing(parser.isSet(instantOption) ? vmod::Pacing::Instant : vmod::Pacing::LineRate);
+    module.setPacing(parser.isSet(instantOption) ? virtual_module::Pacing::Instant : virtual_module::Pacing::LineRate);
     if (replay)
         module.setAnswerSource([&replay](const QByteArray &request) { return replay->answerTo(request); });
 
@@ -151,7 +151,7 @@ int main(int argc, char *argv[])
         const qsizetype equals = assignment.indexOf(u'=');
         const auto index = equals < 0 ? std::nullopt : parseNumber(assignment.left(equals));
         const auto value = equals < 0 ? std::nullopt : parseNumber(assignment.mid(equals + 1));
-        if (!index || *index < 0 || *index >= vmod::VirtualModule::kRegisterCount || !value || *value < -32768
+        if (!index || *index < 0 || *index >= virtual_module::VirtualModule::kRegisterCount || !value || *value < -32768
             || *value > 65535) {
             complain(QStringLiteral("--set wants REG=VALUE with REG 0 to 40 and VALUE -32768 to 65535, not %1")
                          .arg(assignment));
@@ -161,20 +161,20 @@ int main(int argc, char *argv[])
     }
 
     if (parser.isSet(logOption)) {
-        QObject::connect(&module, &vmod::VirtualModule::requestReceived, &app, [&replay](const QByteArray &request) {
-            // A replay stays silent to a request its trace does not hold: the log says why.
-            const bool unknown = replay && !replay->holds(request);
-            std::fprintf(stderr, "%s request %s%s\n",
-                qPrintable(QDateTime::currentDateTime().toString(Qt::ISODateWithMs)), request.toHex(' ').constData(),
-                unknown ? " (not in the trace: no answer)" : "");
-        });
+        QObject::connect(
+            &module, &virtual_module::VirtualModule::requestReceived, &app, [&replay](const QByteArray &request) {
+                // A replay stays silent to a request its trace does not hold: the log says why.
+                const bool unknown = replay && !replay->holds(request);
+                std::fprintf(stderr, "%s request %s%s\n",
+                    qPrintable(QDateTime::currentDateTime().toString(Qt::ISODateWithMs)),
+                    request.toHex(' ').constData(), unknown ? " (not in the trace: no answer)" : "");
+            });
     }
 
     // SIGINT, SIGTERM and SIGHUP end the event loop, so that the module closes the pty and removes
     // its link on the way out.
-    toolkit::TerminationSignals terminationSignals;
-    QObject::connect(
-        &terminationSignals, &toolkit::TerminationSignals::received, &app, [] { QCoreApplication::quit(); });
+    core::TerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &core::TerminationSignals::received, &app, [] { QCoreApplication::quit(); });
     if (!terminationSignals.isWatching()) {
         complain(QStringLiteral("cannot catch SIGINT, SIGTERM and SIGHUP"));
         return 1;

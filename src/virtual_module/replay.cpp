@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <optional>
 
-namespace vmod {
+namespace virtual_module {
 
-ReplayScript::ReplayScript(const QList<modlink::TraceRecord> &records)
+ReplayScript::ReplayScript(const QList<core::TraceRecord> &records)
 {
     std::optional<QByteArray> request;
     const auto recordAnswer = [this, &request](const QByteArray &reply) {
@@ -13,19 +13,19 @@ ReplayScript::ReplayScript(const QList<modlink::TraceRecord> &records)
         ++exchanges_;
         request.reset();
     };
-    for (const modlink::TraceRecord &record : records) {
+    for (const core::TraceRecord &record : records) {
         switch (record.direction) {
-        case modlink::TraceDirection::Sent:
+        case core::TraceDirection::Sent:
             if (request)
                 recordAnswer({});
             request = record.bytes;
             break;
-        case modlink::TraceDirection::Taken:
+        case core::TraceDirection::Taken:
             // Bytes taken with no request before them (after a failed write) answer nothing.
             if (request)
                 recordAnswer(record.bytes);
             break;
-        case modlink::TraceDirection::Event: break;
+        case core::TraceDirection::Event: break;
         }
     }
     if (request)
@@ -44,4 +44,4 @@ QByteArray ReplayScript::answerTo(const QByteArray &request)
     return reply;
 }
 
-} // namespace vmod
+} // namespace virtual_module

@@ -8,7 +8,7 @@
 #include <QString>
 
 // The replay of a wire trace: the module answers as the recorded one did.
-namespace vmod {
+namespace virtual_module {
 
 // The recorded answers to each request of a trace. A request is a "TX" line; its answer is the
 // "RX" line that follows it: the bytes that waited when the tool's wait ended (a bad reply sent
@@ -17,8 +17,8 @@ namespace vmod {
 class ReplayScript
 {
 public:
-    // From the records of modlink::readTrace().
-    explicit ReplayScript(const QList<modlink::TraceRecord> &records);
+    // From the records of core::readTrace().
+    explicit ReplayScript(const QList<core::TraceRecord> &records);
 
     // The answer to the k-th coming of `request`: the k-th answer recorded for the same bytes,
     // and after the last one the last one again; nothing for a request never recorded.
@@ -39,4 +39,4 @@ private:
     int exchanges_ = 0;
 };
 
-} // namespace vmod
+} // namespace virtual_module

@@ -23,7 +23,7 @@
 
 using namespace std::chrono_literals;
 
-namespace vmod {
+namespace virtual_module {
 
 namespace {
 
@@ -714,4 +714,4 @@ const QList<ReceivedRequest> &VirtualModule::requests() const { return d->reques
 
 void VirtualModule::clearRequests() { d->requests.clear(); }
 
-} // namespace vmod
+} // namespace virtual_module

@@ -15,7 +15,7 @@
 class QSocketNotifier;
 class QTimer;
 
-namespace vmod {
+namespace virtual_module {
 
 // The module's line: 9600 baud, and 11 bits a byte (a start bit, 8 data bits, 2 stop bits).
 inline constexpr int kLineBaudRate = 9600;
@@ -164,4 +164,4 @@ std::uint16_t modbusCrc(const QByteArray &bytes);
 // The bytes followed by their CRC, low byte first.
 QByteArray withCrc(const QByteArray &bytes);
 
-} // namespace vmod
+} // namespace virtual_module

@@ -9,7 +9,7 @@
 #include <QAccessibleWidget>
 #include <QGroupBox>
 
-namespace toolkit {
+namespace widgets {
 
 namespace {
 
@@ -206,4 +206,4 @@ void notifyCheckedChanged(QWidget &widget)
     QAccessible::updateAccessibility(&event);
 }
 
-} // namespace toolkit
+} // namespace widgets

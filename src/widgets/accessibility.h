@@ -8,7 +8,7 @@ class QWidget;
 // - the up-down spinner is a spin box with its value, its range and the actions increase and
 //   decrease;
 // - a decoration (a line, an empty box) is left out: the frame that holds it does not list it.
-namespace toolkit {
+namespace widgets {
 
 // Puts the toolkit's accessible interfaces in place; once per program, before any is asked for.
 // Idempotent.
@@ -22,4 +22,4 @@ bool isDecoration(const QWidget &widget);
 // Tells a screen reader, if one listens, that the control's checked state has changed.
 void notifyCheckedChanged(QWidget &widget);
 
-} // namespace toolkit
+} // namespace widgets

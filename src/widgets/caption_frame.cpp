@@ -3,7 +3,7 @@
 #include <QEvent>
 #include <QStyleOptionGroupBox>
 
-namespace toolkit {
+namespace widgets {
 
 CaptionFrame::CaptionFrame(QWidget *parent) : QGroupBox(parent) { }
 
@@ -35,4 +35,4 @@ bool CaptionFrame::event(QEvent *event)
     return QGroupBox::event(event);
 }
 
-} // namespace toolkit
+} // namespace widgets

@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QGroupBox>
 
-namespace toolkit {
+namespace widgets {
 
 // A frame (group box) whose caption has a colour of its own. The colour is given to the caption
 // alone: a palette colour would pass on to the controls inside the frame.
@@ -24,4 +24,4 @@ private:
     QColor captionColour_;
 };
 
-} // namespace toolkit
+} // namespace widgets

@@ -5,7 +5,7 @@
 
 #include <QPainter>
 
-namespace toolkit {
+namespace widgets {
 
 FilledShape::FilledShape(QWidget *parent) : QWidget(parent)
 {
@@ -34,4 +34,4 @@ void FilledShape::paintEvent(QPaintEvent *)
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
-} // namespace toolkit
+} // namespace widgets

@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QWidget>
 
-namespace toolkit {
+namespace widgets {
 
 inline const QColor kGreen {0x00, 0xFF, 0x00};
 inline const QColor kWhite {0xFF, 0xFF, 0xFF};
@@ -25,4 +25,4 @@ private:
     QColor fill_ = kWhite;
 };
 
-} // namespace toolkit
+} // namespace widgets

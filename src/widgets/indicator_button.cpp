@@ -5,7 +5,7 @@
 #include <QEvent>
 #include <QPainter>
 
-namespace toolkit {
+namespace widgets {
 
 IndicatorButton::IndicatorButton(QWidget *parent) : QPushButton(parent)
 {
@@ -54,4 +54,4 @@ void IndicatorButton::paintEvent(QPaintEvent *)
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
-} // namespace toolkit
+} // namespace widgets

@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QPushButton>
 
-namespace toolkit {
+namespace widgets {
 
 // A button without caption that shows only its background colour and takes no input: the input
 // indicators. It starts in the system's button-face colour.
@@ -30,4 +30,4 @@ private:
     QColor colour_;
 };
 
-} // namespace toolkit
+} // namespace widgets

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace toolkit {
+namespace widgets {
 
 LineShape::LineShape(QWidget *parent) : QWidget(parent)
 {
@@ -37,4 +37,4 @@ void LineShape::paintEvent(QPaintEvent *)
     painter.drawLine(line_.translated(-pos()));
 }
 
-} // namespace toolkit
+} // namespace widgets

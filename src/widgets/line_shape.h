@@ -3,7 +3,7 @@
 #include <QLine>
 #include <QWidget>
 
-namespace toolkit {
+namespace widgets {
 
 // A straight line drawn on its container in the window-text colour, solid or dotted. It takes no
 // input; the widget covers the line's bounding box.
@@ -27,4 +27,4 @@ private:
     bool dotted_ = false;
 };
 
-} // namespace toolkit
+} // namespace widgets

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace toolkit {
+namespace widgets {
 
 enum class MessageIcon { None, Information, Warning };
 enum class MessageButtons { Ok, OkCancel, RetryCancel };
@@ -28,4 +28,4 @@ public:
     virtual MessageAnswer show(const Message &message) = 0;
 };
 
-} // namespace toolkit
+} // namespace widgets

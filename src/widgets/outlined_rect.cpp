@@ -5,7 +5,7 @@
 #include <QRect>
 #include <QTransform>
 
-namespace toolkit {
+namespace widgets {
 
 bool fillOutlinedRect(QPainter &painter, const QRect &rect, const QColor &fill, const QColor &outline)
 {
@@ -20,4 +20,4 @@ bool fillOutlinedRect(QPainter &painter, const QRect &rect, const QColor &fill, 
     return true;
 }
 
-} // namespace toolkit
+} // namespace widgets

@@ -4,7 +4,7 @@ class QColor;
 class QPainter;
 class QRect;
 
-namespace toolkit {
+namespace widgets {
 
 // Paints rect as fill with a one-pixel outline in outline along its edge, in two filled
 // rectangles, when the painter is unscaled, paints over what lies below (source over) and both
@@ -14,4 +14,4 @@ namespace toolkit {
 // stroker, which for a lamp cost more than the rest of its repaint.
 bool fillOutlinedRect(QPainter &painter, const QRect &rect, const QColor &fill, const QColor &outline);
 
-} // namespace toolkit
+} // namespace widgets

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-namespace toolkit {
+namespace widgets {
 
 namespace {
 
@@ -176,4 +176,4 @@ void PlainLine::draw(QPainter &painter, QPointF origin) const
     painter.drawGlyphRun(origin, run);
 }
 
-} // namespace toolkit
+} // namespace widgets

@@ -11,7 +11,7 @@
 
 class QPainter;
 
-namespace toolkit {
+namespace widgets {
 
 // One line of printable ASCII laid out without running the text shaper each time it is drawn.
 // Shaping a short value (HarfBuzz, through Qt's text engine) costs more than drawing its glyphs,
@@ -73,4 +73,4 @@ private:
     qreal width_ = 0;
 };
 
-} // namespace toolkit
+} // namespace widgets

@@ -6,7 +6,7 @@
 #include <QEvent>
 #include <QWidget>
 
-namespace toolkit {
+namespace widgets {
 
 RepaintHold::RepaintHold(QWidget &window, std::chrono::milliseconds limit) : window_(window)
 {
@@ -49,9 +49,9 @@ void RepaintHold::paintHeld()
     if (!requestHeld_)
         return;
     requestHeld_ = false;
-    const ScopedFlag painting(painting_);
+    const core::ScopedFlag painting(painting_);
     QEvent request(QEvent::UpdateRequest);
     QCoreApplication::sendEvent(&window_, &request);
 }
 
-} // namespace toolkit
+} // namespace widgets

@@ -7,7 +7,7 @@
 
 class QWidget;
 
-namespace toolkit {
+namespace widgets {
 
 // Holds a window's repaints while a short burst of changes runs, so that the window paints once,
 // with the burst's outcome, instead of once for each round of the event loop inside it. A poll
@@ -60,4 +60,4 @@ private:
     bool painting_ = false; // the request made here passes the filter
 };
 
-} // namespace toolkit
+} // namespace widgets

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace toolkit {
+namespace widgets {
 
 UpDownSpinner::UpDownSpinner(QWidget *parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
 
@@ -97,4 +97,4 @@ void UpDownSpinner::keyPressEvent(QKeyEvent *event)
     }
 }
 
-} // namespace toolkit
+} // namespace widgets

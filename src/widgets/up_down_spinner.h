@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-namespace toolkit {
+namespace widgets {
 
 // An up-down spinner: two arrow buttons side by side that step a whole number within a range,
 // the left one down and the right one up. It shows no number of its own. A click takes the focus
@@ -42,4 +42,4 @@ private:
     Half pressed_ = Half::None;
 };
 
-} // namespace toolkit
+} // namespace widgets

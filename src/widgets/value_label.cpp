@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-namespace toolkit {
+namespace widgets {
 
 ValueLabel::ValueLabel(const QString &text, QWidget *parent) : QLabel(text, parent)
 {
@@ -112,4 +112,4 @@ void ValueLabel::resizeEvent(QResizeEvent *event)
     QLabel::resizeEvent(event);
 }
 
-} // namespace toolkit
+} // namespace widgets

@@ -5,7 +5,7 @@
 #include <QPixmap>
 #include <QString>
 
-namespace toolkit {
+namespace widgets {
 
 // A label whose text the program sets while it runs, several times a second: the poll's values.
 // It is opaque, so that a new text repaints the label alone: under a QLabel that lets its
@@ -38,4 +38,4 @@ private:
     QPixmap containerLook_;
 };
 
-} // namespace toolkit
+} // namespace widgets

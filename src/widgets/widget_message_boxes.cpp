@@ -3,7 +3,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-namespace toolkit {
+namespace widgets {
 
 MessageAnswer WidgetMessageBoxes::show(const Message &message)
 {
@@ -45,4 +45,4 @@ MessageAnswer WidgetMessageBoxes::show(const Message &message)
     return cancel ? MessageAnswer::Cancel : MessageAnswer::Ok;
 }
 
-} // namespace toolkit
+} // namespace widgets

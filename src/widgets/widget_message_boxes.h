@@ -4,7 +4,7 @@
 
 class QWidget;
 
-namespace toolkit {
+namespace widgets {
 
 // The real boxes, over QMessageBox, parented to the main window.
 class WidgetMessageBoxes : public MessageBoxes
@@ -18,4 +18,4 @@ private:
     QWidget *parent_;
 };
 
-} // namespace toolkit
+} // namespace widgets

@@ -11,9 +11,9 @@
 #include <QLineEdit>
 #include <QWidget>
 
-namespace ui {
+namespace window {
 
-WindowCalibration::WindowCalibration(modlink::Session &session, WindowPrompts &prompts, Polling &polling,
+WindowCalibration::WindowCalibration(core::Session &session, WindowPrompts &prompts, Polling &polling,
     const CalibrationControls &controls, std::function<bool()> openSelectedPort)
     : session_(session), prompts_(prompts), polling_(polling), controls_(controls),
       openSelectedPort_(std::move(openSelectedPort)), sequence_(session, *this)
@@ -45,7 +45,7 @@ void WindowCalibration::portFailed()
     prompts_.calibrationPortFailed();
 }
 
-void WindowCalibration::calibrationEnded(const settings::CalibrationResult &result)
+void WindowCalibration::calibrationEnded(const core::CalibrationResult &result)
 {
     if (ended)
         ended(result);
@@ -54,4 +54,4 @@ void WindowCalibration::calibrationEnded(const settings::CalibrationResult &resu
     polling_.resumePoll();
 }
 
-} // namespace ui
+} // namespace window

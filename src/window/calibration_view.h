@@ -8,11 +8,11 @@ class QLabel;
 class QLineEdit;
 class QWidget;
 
-namespace toolkit {
+namespace core {
 class Timer;
-} // namespace toolkit
+} // namespace core
 
-namespace ui {
+namespace window {
 
 class Polling;
 
@@ -30,36 +30,36 @@ struct CalibrationControls
 // poll and hands the texts to the write sequence, which writes at each tick of Timer1 with the
 // window disabled; the operator answers its questions in message boxes, and the poll resumes at
 // its end.
-class WindowCalibration : public settings::CalibrationView
+class WindowCalibration : public core::CalibrationView
 {
 public:
     // `openSelectedPort` is the port list's Open_Selected_Port.
-    WindowCalibration(modlink::Session &session, WindowPrompts &prompts, Polling &polling,
+    WindowCalibration(core::Session &session, WindowPrompts &prompts, Polling &polling,
         const CalibrationControls &controls, std::function<bool()> openSelectedPort);
 
     // The click of Cmd_Set(index); only element 0 exists on the window.
     void onCmdSetClick(int index);
     void onTimer1Tick() { sequence_.onTimer1Tick(); }
     bool stepInProgress() const { return sequence_.stepInProgress(); }
-    toolkit::Timer &Timer1() { return sequence_.Timer1; }
+    core::Timer &Timer1() { return sequence_.Timer1; }
 
     void calibrationStarted() override;
     bool retryUnansweredCommand() override;
     void portFailed() override;
-    void calibrationEnded(const settings::CalibrationResult &result) override;
+    void calibrationEnded(const core::CalibrationResult &result) override;
 
     // Told when a Set click hands its texts and Cal_Factor to the sequence, and when the sequence
     // has ended (the window's record and history).
     std::function<void(const QString &dcText, const QString &entryText, std::int16_t Cal_Factor)> began;
-    std::function<void(const settings::CalibrationResult &result)> ended;
+    std::function<void(const core::CalibrationResult &result)> ended;
 
 private:
-    modlink::Session &session_;
+    core::Session &session_;
     WindowPrompts &prompts_;
     Polling &polling_;
     CalibrationControls controls_;
     std::function<bool()> openSelectedPort_;
-    settings::Calibration sequence_;
+    core::Calibration sequence_;
 };
 
-} // namespace ui
+} // namespace window

@@ -8,7 +8,7 @@
 #include <array>
 #include <iterator>
 
-namespace ui {
+namespace window {
 
 namespace {
 
@@ -51,15 +51,15 @@ struct MessageRow
     QStringView chineseTitle;
     QStringView english; // null: the Chinese text in both languages
     QStringView englishTitle;
-    toolkit::MessageIcon icon;
-    toolkit::MessageButtons buttons;
+    widgets::MessageIcon icon;
+    widgets::MessageButtons buttons;
     bool lineEnd = false; // a carriage return and a line feed follow the text
 };
 
 // Several Chinese texts end in blanks, and the exclamation and question marks are full-width.
 // The port failure's "%1" is the port number.
-using Icon = toolkit::MessageIcon;
-using Buttons = toolkit::MessageButtons;
+using Icon = widgets::MessageIcon;
+using Buttons = widgets::MessageButtons;
 // clang-format off
 const std::array kMessages = {
     MessageRow{MessageId::CommandUnanswered, u"通讯失败！", u"写入错误", u"The COM error!", u"Error",
@@ -166,7 +166,7 @@ const MessageRow &messageRow(MessageId id)
 
 } // namespace
 
-toolkit::Message messageText(MessageId id, bool chinese, int port)
+widgets::Message messageText(MessageId id, bool chinese, int port)
 {
     const MessageRow *row = &messageRow(id);
     const bool inChinese = chinese || row->english.isNull();
@@ -218,7 +218,7 @@ void applyCaptions(bool chinese, const std::function<QWidget &(QStringView name)
     }
 }
 
-toolkit::Message portAccessWarning(std::span<const PortNote> withoutAccess, std::span<const PortNote> staleLocks)
+widgets::Message portAccessWarning(std::span<const PortNote> withoutAccess, std::span<const PortNote> staleLocks)
 {
     const auto lines = [](std::span<const PortNote> ports, auto line) {
         QStringList list;
@@ -270,7 +270,7 @@ toolkit::Message portAccessWarning(std::span<const PortNote> withoutAccess, std:
         access.buttons};
 }
 
-QString portToolTip(const QString &node, const modlink::AdapterDetails &adapter, bool chinese)
+QString portToolTip(const QString &node, const core::AdapterDetails &adapter, bool chinese)
 {
     QStringList lines {node};
     if (!adapter.description.isEmpty())
@@ -300,4 +300,4 @@ QString inputStateDescription(bool active, bool chinese)
     return (active ? kInputActive : kInputInactive).in(chinese);
 }
 
-} // namespace ui
+} // namespace window

@@ -14,7 +14,7 @@ class QWidget;
 
 // The window's two languages: the captions that change with the language, the font name that
 // both languages set on the controls that show them, and every message the tool shows.
-namespace ui {
+namespace window {
 
 // The window's languages, as Language names them.
 inline const QString kChinese = QStringLiteral("Chinese");
@@ -61,24 +61,24 @@ enum class MessageId {
 
 // A message in Chinese or in English. Some exist in Chinese only and are shown so in both
 // languages. `port` is the port number that the Chinese port failure names.
-toolkit::Message messageText(MessageId id, bool chinese, int port = 0);
+widgets::Message messageText(MessageId id, bool chinese, int port = 0);
 
 // A port that the start-up scan found but this user cannot use.
 struct PortNote
 {
     int port = 0; // COMn
-    modlink::PortAdvice advice; // what stops the user, and what mends it
+    core::PortAdvice advice; // what stops the user, and what mends it
 };
 
 // The start-up's warning about ports that this user cannot use, with the remedy: in Chinese and
 // in English at once, since the operator has not chosen a language yet. Each part is shown only
 // when it names a port: the nodes that a group may open, with that group to join, for each group;
 // those that only root may open; the ports held by stale lock files.
-toolkit::Message portAccessWarning(std::span<const PortNote> withoutAccess, std::span<const PortNote> staleLocks);
+widgets::Message portAccessWarning(std::span<const PortNote> withoutAccess, std::span<const PortNote> staleLocks);
 
 // The tooltip of a port list entry: the device node, then what the system knows of the adapter
 // behind it.
-QString portToolTip(const QString &node, const modlink::AdapterDetails &adapter, bool chinese);
+QString portToolTip(const QString &node, const core::AdapterDetails &adapter, bool chinese);
 
 // What a screen reader says of the controls whose own text does not say it: the names of the
 // controls that show no text, and what each value label shows. In the chosen language.
@@ -86,4 +86,4 @@ void applyAccessibleTexts(bool chinese, const std::function<QWidget &(QStringVie
 // The description of an input indicator, which says whether the input is active.
 QString inputStateDescription(bool active, bool chinese);
 
-} // namespace ui
+} // namespace window

@@ -2,7 +2,7 @@
 
 #include <QDateTime>
 
-namespace toolkit {
+namespace window {
 
 // The PC's date and time, behind a seam so that tests can set it.
 class Clock
@@ -12,4 +12,4 @@ public:
     virtual QDateTime now() const { return QDateTime::currentDateTime(); }
 };
 
-} // namespace toolkit
+} // namespace window

@@ -9,9 +9,9 @@
 #include <QLineEdit>
 #include <QWidget>
 
-namespace ui {
+namespace window {
 
-WindowConfigurationRead::WindowConfigurationRead(modlink::Session &session, WindowPrompts &prompts, Polling &polling,
+WindowConfigurationRead::WindowConfigurationRead(core::Session &session, WindowPrompts &prompts, Polling &polling,
     const ConfigurationReadControls &controls, std::function<bool()> openSelectedPort)
     : session_(session), prompts_(prompts), polling_(polling), controls_(controls),
       openSelectedPort_(std::move(openSelectedPort))
@@ -24,8 +24,8 @@ void WindowConfigurationRead::Read_Command_Click()
     // Open_Selected_Port has told the operator itself.
     if (openSelectedPort_()) {
         const std::int16_t coefficientBefore = session_.state.Cal_Factor;
-        settings::ConfigurationRead read(session_, *this);
-        const settings::ConfigurationResult result = read.run();
+        core::ConfigurationRead read(session_, *this);
+        const core::ConfigurationResult result = read.run();
         if (ended)
             ended(coefficientBefore, result);
     }
@@ -37,24 +37,24 @@ std::uint8_t WindowConfigurationRead::moduleAddress() { return moduleAddressOf(c
 
 void WindowConfigurationRead::attemptStarted()
 {
-    controls_.RXD_Lamp.setFillColor(toolkit::kWhite);
-    controls_.TXD_Lamp.setFillColor(toolkit::kWhite);
+    controls_.RXD_Lamp.setFillColor(widgets::kWhite);
+    controls_.TXD_Lamp.setFillColor(widgets::kWhite);
 }
 
 void WindowConfigurationRead::requestSent()
 {
-    controls_.TXD_Lamp.setFillColor(toolkit::kGreen);
-    controls_.RXD_Lamp.setFillColor(toolkit::kWhite);
+    controls_.TXD_Lamp.setFillColor(widgets::kGreen);
+    controls_.RXD_Lamp.setFillColor(widgets::kWhite);
 }
 
 // A reply of the right length turns the receive lamp green, even one whose CRC is wrong.
-void WindowConfigurationRead::replyTaken() { controls_.RXD_Lamp.setFillColor(toolkit::kGreen); }
+void WindowConfigurationRead::replyTaken() { controls_.RXD_Lamp.setFillColor(widgets::kGreen); }
 
-void WindowConfigurationRead::waitEnded() { controls_.TXD_Lamp.setFillColor(toolkit::kWhite); }
+void WindowConfigurationRead::waitEnded() { controls_.TXD_Lamp.setFillColor(widgets::kWhite); }
 
-bool WindowConfigurationRead::readEnded(const settings::ConfigurationResult &result)
+bool WindowConfigurationRead::readEnded(const core::ConfigurationResult &result)
 {
     return prompts_.configurationReadEnded(result.outcome);
 }
 
-} // namespace ui
+} // namespace window

@@ -7,11 +7,11 @@
 class QLineEdit;
 class QWidget;
 
-namespace toolkit {
+namespace widgets {
 class FilledShape;
-} // namespace toolkit
+} // namespace widgets
 
-namespace ui {
+namespace window {
 
 class Polling;
 class WindowPrompts;
@@ -20,18 +20,18 @@ struct ConfigurationReadControls
 {
     QWidget &main; // disabled while the read runs
     QLineEdit &Soft_ADDR_TextBox; // the module address
-    toolkit::FilledShape &TXD_Lamp;
-    toolkit::FilledShape &RXD_Lamp;
+    widgets::FilledShape &TXD_Lamp;
+    widgets::FilledShape &RXD_Lamp;
 };
 
 // The window's configuration read, which a port choice starts after a failed start-up
 // selection: the window disabled and the poll and the clock stopped while it runs, the lamps of
 // each attempt, and its outcome in a message box that offers another attempt.
-class WindowConfigurationRead : public settings::ConfigurationView
+class WindowConfigurationRead : public core::ConfigurationView
 {
 public:
     // `openSelectedPort` is the port list's Open_Selected_Port.
-    WindowConfigurationRead(modlink::Session &session, WindowPrompts &prompts, Polling &polling,
+    WindowConfigurationRead(core::Session &session, WindowPrompts &prompts, Polling &polling,
         const ConfigurationReadControls &controls, std::function<bool()> openSelectedPort);
 
     // The click procedure of the never-shown button Read_Command; the port-list handler calls it.
@@ -42,17 +42,17 @@ public:
     void requestSent() override;
     void replyTaken() override;
     void waitEnded() override;
-    bool readEnded(const settings::ConfigurationResult &result) override;
+    bool readEnded(const core::ConfigurationResult &result) override;
 
     // Told when a read has ended, with Cal_Factor as it was before it (the window's history).
-    std::function<void(std::int16_t coefficientBefore, const settings::ConfigurationResult &result)> ended;
+    std::function<void(std::int16_t coefficientBefore, const core::ConfigurationResult &result)> ended;
 
 private:
-    modlink::Session &session_;
+    core::Session &session_;
     WindowPrompts &prompts_;
     Polling &polling_;
     ConfigurationReadControls controls_;
     std::function<bool()> openSelectedPort_;
 };
 
-} // namespace ui
+} // namespace window

@@ -9,7 +9,7 @@
 #error "ZEMTAR_VERSION is set by the build"
 #endif
 
-namespace ui {
+namespace window {
 
 namespace {
 
@@ -108,4 +108,4 @@ bool answeredHelpOrVersion(QCommandLineParser &parser, const QStringList &argume
     return true;
 }
 
-} // namespace ui
+} // namespace window

@@ -5,7 +5,7 @@
 
 class QCommandLineParser;
 
-namespace ui {
+namespace window {
 
 // The exit statuses of the programs with the window that they choose themselves.
 inline constexpr int kUsageStatus = 2; // an option the program does not take, or a bad value
@@ -47,4 +47,4 @@ void addHelpAndVersionOptions(QCommandLineParser &parser);
 // those of addHelpAndVersionOptions().
 bool answeredHelpOrVersion(QCommandLineParser &parser, const QStringList &arguments, const QString &program);
 
-} // namespace ui
+} // namespace window

@@ -2,7 +2,7 @@
 
 #include <QtGlobal>
 
-namespace ui {
+namespace window {
 
 namespace {
 
@@ -29,4 +29,4 @@ bool displayAvailable(const QStringList &arguments)
 // fontconfig answers 宋体 with the CJK font it has: nothing to add.
 void addFontSubstitutes() { }
 
-} // namespace ui
+} // namespace window

@@ -2,7 +2,7 @@
 
 #include <QFont>
 
-namespace ui {
+namespace window {
 
 // A Windows session always has its desktop to show the window on.
 bool displayAvailable(const QStringList &) { return true; }
@@ -16,4 +16,4 @@ void addFontSubstitutes()
         {QStringLiteral("SimSun"), QStringLiteral("Microsoft YaHei"), QStringLiteral("WenQuanYi Micro Hei")});
 }
 
-} // namespace ui
+} // namespace window

@@ -8,7 +8,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-namespace ui {
+namespace window {
 
 namespace {
 
@@ -23,8 +23,8 @@ double numericValue(const QString &text, Beyond &beyond)
 {
     beyond = Beyond::No;
     try {
-        return toolkit::leadingNumber(text);
-    } catch (const toolkit::Failure &) {
+        return core::leadingNumber(text);
+    } catch (const core::Failure &) {
         const QString number = text.trimmed();
         beyond = number.startsWith(QLatin1Char('-')) ? Beyond::Below : Beyond::Above;
         return 0;
@@ -45,17 +45,14 @@ QString calibrationEntryRule(const QString &text)
         return kCalibrationEntryAboveLimit;
     if (beyond == Beyond::Below)
         return text;
-    const QString shortest = toolkit::generalForm(value);
+    const QString shortest = core::generalForm(value);
     // The limit is tested on the number the text now holds, not on the value typed.
-    if (toolkit::strictNumber(shortest) > kHighestCalibrationEntry)
+    if (core::strictNumber(shortest) > kHighestCalibrationEntry)
         return kCalibrationEntryAboveLimit;
     return shortest;
 }
 
-std::uint8_t moduleAddressOf(const QString &addressText)
-{
-    return toolkit::toByte(toolkit::leadingNumber(addressText));
-}
+std::uint8_t moduleAddressOf(const QString &addressText) { return core::toByte(core::leadingNumber(addressText)); }
 
 AddressRuleResult addressRule(const QString &text)
 {
@@ -67,16 +64,16 @@ AddressRuleResult addressRule(const QString &text)
     else if (beyond == Beyond::Below)
         result = QString::number(kLowestAddress);
     else
-        result = toolkit::generalForm(value);
-    if (toolkit::strictNumber(result) > kHighestAddress)
+        result = core::generalForm(value);
+    if (core::strictNumber(result) > kHighestAddress)
         result = QString::number(kHighestAddress);
-    if (toolkit::strictNumber(result) < kLowestAddress)
+    if (core::strictNumber(result) < kLowestAddress)
         result = QString::number(kLowestAddress);
-    return {result, toolkit::toInt32(toolkit::strictNumber(result))};
+    return {result, core::toInt32(core::strictNumber(result))};
 }
 
 EntryFields::EntryFields(
-    QLineEdit &Txt_Update0, QLineEdit &Soft_ADDR_TextBox, toolkit::UpDownSpinner &Soft_ADDR_UpDown, QObject *parent)
+    QLineEdit &Txt_Update0, QLineEdit &Soft_ADDR_TextBox, widgets::UpDownSpinner &Soft_ADDR_UpDown, QObject *parent)
     : QObject(parent), txtUpdate0_(Txt_Update0), addressField_(Soft_ADDR_TextBox), spinner_(Soft_ADDR_UpDown)
 {
     // Every character typed into the calibration entry passes the key filter, also those that an
@@ -84,7 +81,7 @@ EntryFields::EntryFields(
     txtUpdate0_.setAttribute(Qt::WA_InputMethodEnabled, false);
     txtUpdate0_.installEventFilter(this);
     addressField_.installEventFilter(this);
-    connect(&spinner_, &toolkit::UpDownSpinner::valueChanged, this, &EntryFields::onSoftAddrUpDownChange);
+    connect(&spinner_, &widgets::UpDownSpinner::valueChanged, this, &EntryFields::onSoftAddrUpDownChange);
 }
 
 bool EntryFields::eventFilter(QObject *watched, QEvent *event)
@@ -135,4 +132,4 @@ void EntryFields::onSoftAddrLostFocus()
 
 void EntryFields::onSoftAddrUpDownChange() { addressField_.setText(QString::number(spinner_.value())); }
 
-} // namespace ui
+} // namespace window

@@ -7,14 +7,14 @@
 
 class QLineEdit;
 
-namespace toolkit {
+namespace widgets {
 class UpDownSpinner;
-} // namespace toolkit
+} // namespace widgets
 
 // The two places where the operator types numbers: the module address with its spinner, and the
 // true DC supply voltage for the calibration. Their rules keep the texts within range; nothing is
 // sent to the module from here.
-namespace ui {
+namespace window {
 
 inline constexpr int kLowestAddress = 1;
 inline constexpr int kHighestAddress = 254;
@@ -38,7 +38,7 @@ struct AddressRuleResult
 AddressRuleResult addressRule(const QString &text);
 
 // The module's address as the poll and the configuration read send it: the leading number of the
-// address field's text, as a byte. Throws toolkit::Failure when it does not fit a byte.
+// address field's text, as a byte. Throws core::Failure when it does not fit a byte.
 std::uint8_t moduleAddressOf(const QString &addressText);
 
 // The event handling of the entry fields: the key filter and the lost-focus rule of Txt_Update(0),
@@ -47,7 +47,7 @@ class EntryFields : public QObject
 {
     Q_OBJECT
 public:
-    EntryFields(QLineEdit &Txt_Update0, QLineEdit &Soft_ADDR_TextBox, toolkit::UpDownSpinner &Soft_ADDR_UpDown,
+    EntryFields(QLineEdit &Txt_Update0, QLineEdit &Soft_ADDR_TextBox, widgets::UpDownSpinner &Soft_ADDR_UpDown,
         QObject *parent = nullptr);
 
     void onTxtUpdateLostFocus(int index);
@@ -60,7 +60,7 @@ protected:
 private:
     QLineEdit &txtUpdate0_;
     QLineEdit &addressField_;
-    toolkit::UpDownSpinner &spinner_;
+    widgets::UpDownSpinner &spinner_;
 };
 
-} // namespace ui
+} // namespace window

@@ -2,7 +2,7 @@
 
 #include <QFileDialog>
 
-namespace ui {
+namespace window {
 
 QString askFileToSave(QWidget *parent, const QString &title, const QString &filter)
 {
@@ -14,4 +14,4 @@ QString askFileToOpen(QWidget *parent, const QString &title, const QString &filt
     return QFileDialog::getOpenFileName(parent, title, QString(), filter);
 }
 
-} // namespace ui
+} // namespace window

@@ -4,7 +4,7 @@
 
 class QWidget;
 
-namespace ui {
+namespace window {
 
 // The system's own dialogs for choosing a file, modal over `parent`. `filter` is in Qt's form
 // ("CSV files (*.csv);;All files (*)"). Each returns the chosen path, or an empty text when the
@@ -12,4 +12,4 @@ namespace ui {
 QString askFileToSave(QWidget *parent, const QString &title, const QString &filter);
 QString askFileToOpen(QWidget *parent, const QString &title, const QString &filter);
 
-} // namespace ui
+} // namespace window

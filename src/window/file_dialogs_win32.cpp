@@ -11,7 +11,7 @@
 
 #include <vector>
 
-namespace ui {
+namespace window {
 namespace {
 
 // Qt's filter "CSV files (*.csv);;All files (*)" as the common dialogs take it: pairs of a name
@@ -80,4 +80,4 @@ QString askFileToOpen(QWidget *parent, const QString &title, const QString &filt
     return ask(parent, title, filter, false);
 }
 
-} // namespace ui
+} // namespace window

@@ -43,7 +43,7 @@
 
 #include "window/zemtar_icon.xpm"
 
-namespace ui {
+namespace window {
 
 namespace {
 
@@ -72,7 +72,7 @@ QWidget *createControl(const ControlSpec &spec, QWidget &container)
     const QString text = spec.text.toString();
     switch (spec.kind) {
     case ControlKind::Frame: {
-        auto *frame = new toolkit::CaptionFrame(&container);
+        auto *frame = new widgets::CaptionFrame(&container);
         frame->setTitle(text);
         frame->setCaptionColour(QColor::fromRgb(kFrameCaptionColour));
         return frame;
@@ -90,7 +90,7 @@ QWidget *createControl(const ControlSpec &spec, QWidget &container)
         // A value, new at each poll cycle, and the clock, new each second, repaint themselves
         // alone, with the same look: the status strip under the clock is not painted again.
         auto *label =
-            spec.kind == ControlKind::Label ? new QLabel(text, &container) : new toolkit::ValueLabel(text, &container);
+            spec.kind == ControlKind::Label ? new QLabel(text, &container) : new widgets::ValueLabel(text, &container);
         // Label texts stand at the top of their box.
         label->setAlignment(spec.alignment | Qt::AlignTop);
         label->setTextFormat(Qt::PlainText);
@@ -102,7 +102,7 @@ QWidget *createControl(const ControlSpec &spec, QWidget &container)
         box->setLineWidth(1);
         return box;
     }
-    case ControlKind::Indicator: return new toolkit::IndicatorButton(&container);
+    case ControlKind::Indicator: return new widgets::IndicatorButton(&container);
     case ControlKind::DropDownList: return new QComboBox(&container);
     case ControlKind::Button: return new QPushButton(text, &container);
     case ControlKind::TextBox: {
@@ -116,15 +116,15 @@ QWidget *createControl(const ControlSpec &spec, QWidget &container)
         return option;
     }
     case ControlKind::Spinner: {
-        auto *spinner = new toolkit::UpDownSpinner(&container);
+        auto *spinner = new widgets::UpDownSpinner(&container);
         spinner->setRange(kLowestAddress, kHighestAddress);
         spinner->setValue(kLowestAddress);
         return spinner;
     }
-    case ControlKind::Lamp: return new toolkit::FilledShape(&container);
+    case ControlKind::Lamp: return new widgets::FilledShape(&container);
     case ControlKind::Line:
     case ControlKind::DottedLine: {
-        auto *line = new toolkit::LineShape(&container);
+        auto *line = new widgets::LineShape(&container);
         line->setDotted(spec.kind == ControlKind::DottedLine);
         return line;
     }
@@ -142,7 +142,7 @@ void applyLook(const ControlSpec &spec, QWidget &widget)
         setPaletteColour(widget, field ? QPalette::Text : QPalette::WindowText, *spec.textColour);
     }
     if (spec.backColour) {
-        if (auto *lamp = qobject_cast<toolkit::FilledShape *>(&widget)) {
+        if (auto *lamp = qobject_cast<widgets::FilledShape *>(&widget)) {
             lamp->setFillColor(QColor::fromRgb(*spec.backColour));
         } else if (qobject_cast<QLineEdit *>(&widget)) {
             setPaletteColour(widget, QPalette::Base, *spec.backColour);
@@ -155,7 +155,7 @@ void applyLook(const ControlSpec &spec, QWidget &widget)
         widget.setToolTip(spec.toolTip.toString());
     // Lines and empty boxes only decorate: a screen reader has nothing to read in them.
     if (spec.kind == ControlKind::Box || spec.kind == ControlKind::Line || spec.kind == ControlKind::DottedLine)
-        toolkit::markDecoration(widget);
+        widgets::markDecoration(widget);
 }
 
 // The index of an array element's name, "Frame2(80)" -> 80, or -1 when the name is not one of
@@ -181,10 +181,10 @@ int elementIndex(const QString &name, QStringView base)
 } // namespace
 
 MainWindow::MainWindow(MainWindowSeams seams)
-    : session_(std::make_unique<modlink::Session>(seams.portMap, seams.serialControl)), state(session_->state),
+    : session_(std::make_unique<core::Session>(seams.portMap, seams.serialControl)), state(session_->state),
       seams_(std::move(seams))
 {
-    toolkit::installAccessibility();
+    widgets::installAccessibility();
     setObjectName(QStringLiteral("main"));
     setWindowTitle(kWindowCaption.toString());
     setWindowIcon(QIcon(QPixmap(zemtar_icon_xpm)));
@@ -197,13 +197,13 @@ MainWindow::MainWindow(MainWindowSeams seams)
     if (seams_.messageBoxes) {
         messageBoxes_ = seams_.messageBoxes;
     } else {
-        ownedMessageBoxes_ = std::make_unique<toolkit::WidgetMessageBoxes>(this);
+        ownedMessageBoxes_ = std::make_unique<widgets::WidgetMessageBoxes>(this);
         messageBoxes_ = ownedMessageBoxes_.get();
     }
     if (seams_.clock) {
         clock_ = seams_.clock;
     } else {
-        ownedClock_ = std::make_unique<toolkit::Clock>();
+        ownedClock_ = std::make_unique<window::Clock>();
         clock_ = ownedClock_.get();
     }
 
@@ -222,7 +222,7 @@ void MainWindow::buildControls()
         Q_ASSERT_X(container, "MainWindow", "a control's frame comes before it in the layout table");
         QWidget *widget = createControl(spec, *container);
         widget->setObjectName(spec.name.toString());
-        if (auto *line = qobject_cast<toolkit::LineShape *>(widget))
+        if (auto *line = qobject_cast<widgets::LineShape *>(widget))
             line->setLine(toPixels(spec.line));
         else
             place(*widget, toPixels(spec.box));
@@ -303,9 +303,9 @@ void MainWindow::collectControls()
 namespace {
 
 // A label the layout table makes a value label.
-toolkit::ValueLabel &valueLabel(QLabel *label)
+widgets::ValueLabel &valueLabel(QLabel *label)
 {
-    auto *value = qobject_cast<toolkit::ValueLabel *>(label);
+    auto *value = qobject_cast<widgets::ValueLabel *>(label);
     if (!value)
         qFatal("%s is not a value label", qPrintable(label->objectName()));
     return *value;
@@ -336,8 +336,8 @@ void MainWindow::wireBehaviours()
     prompts_ = std::make_unique<WindowPrompts>(Language, *messageBoxes_);
     pollView_ = std::make_unique<WindowPoll>(pollControls());
     // Each cycle is kept in the history on its way to the window's view.
-    historyFeed_ = std::make_unique<monitor::HistoryFeed>(*pollView_, history_);
-    pollCycle_ = std::make_unique<monitor::PollCycle>(*session_, *historyFeed_);
+    historyFeed_ = std::make_unique<core::HistoryFeed>(*pollView_, history_);
+    pollCycle_ = std::make_unique<core::PollCycle>(*session_, *historyFeed_);
     // The calibration and the configuration read begin by reopening the port chosen in the list.
     const auto openSelectedPort = [this] { return portList_->Open_Selected_Port(); };
     calibration_ = std::make_unique<WindowCalibration>(*session_, *prompts_, polling_,
@@ -348,17 +348,17 @@ void MainWindow::wireBehaviours()
             .main = *this, .Soft_ADDR_TextBox = *Soft_ADDR_TextBox, .TXD_Lamp = *TXD_Lamp, .RXD_Lamp = *RXD_Lamp},
         openSelectedPort);
     portList_ = std::make_unique<PortList>(*session_, *prompts_, Language, *configurationRead_, polling_, *COM_Combo,
-        PortSystem {seams_.portMap, modlink::PortLocks(seams_.lockSystem), seams_.adapterLookup, seams_.accessGroup});
+        PortSystem {seams_.portMap, core::PortLocks(seams_.lockSystem), seams_.adapterLookup, seams_.accessGroup});
     entryFields_ = std::make_unique<EntryFields>(*Txt_Update.at(0), *Soft_ADDR_TextBox, *Soft_ADDR_UpDown);
     wireRecord();
 
-    connect(&Sample_Timer, &toolkit::Timer::tick, pollCycle_.get(), [this] {
+    connect(&Sample_Timer, &core::Timer::tick, pollCycle_.get(), [this] {
         // The lamps and values a cycle changes are painted together when it ends, or a frame into
         // a cycle that waits longer (a slow or silent module).
-        const toolkit::RepaintHold::Scope held(repaintHold_);
+        const widgets::RepaintHold::Scope held(repaintHold_);
         pollCycle_->run();
     });
-    connect(&PCTime_Timer, &toolkit::Timer::tick, this, &MainWindow::onPCTimeTimerTick);
+    connect(&PCTime_Timer, &core::Timer::tick, this, &MainWindow::onPCTimeTimerTick);
     for (const auto &[index, button] : Cmd_Set)
         connect(button, &QPushButton::clicked, this, [this, i = index] { calibration_->onCmdSetClick(i); });
     // An option that becomes selected runs the language handling once, however it was selected:
@@ -376,10 +376,10 @@ void MainWindow::wireBehaviours()
                 onOption1Click(i);
         });
     }
-    for (toolkit::IndicatorButton *led : {OUT1_LED, OUT2_LED, OUT3_LED, OUT4_LED}) {
-        connect(led, &toolkit::IndicatorButton::colourChanged, this, [this, led] {
+    for (widgets::IndicatorButton *led : {OUT1_LED, OUT2_LED, OUT3_LED, OUT4_LED}) {
+        connect(led, &widgets::IndicatorButton::colourChanged, this, [this, led] {
             describeInput(*led);
-            toolkit::notifyCheckedChanged(*led); // a screen reader reads the input's state as checked
+            widgets::notifyCheckedChanged(*led); // a screen reader reads the input's state as checked
         });
     }
     // Before the start-up has chosen a language, what screen readers say follows Language as the
@@ -406,12 +406,12 @@ void MainWindow::wireRecord()
     calibration_->began = [this](const QString &dcText, const QString &entryText, std::int16_t Cal_Factor) {
         record_->calibrationBegan(dcText, entryText, Cal_Factor);
     };
-    calibration_->ended = [this](const settings::CalibrationResult &result) {
+    calibration_->ended = [this](const core::CalibrationResult &result) {
         record_->calibrationEnded(result);
-        history_.addEvent(monitor::calibrationEvent(result));
+        history_.addEvent(core::calibrationEvent(result));
     };
-    configurationRead_->ended = [this](std::int16_t before, const settings::ConfigurationResult &result) {
-        history_.addEvent(monitor::configurationReadEvent(before, result, state.Cal_Factor));
+    configurationRead_->ended = [this](std::int16_t before, const core::ConfigurationResult &result) {
+        history_.addEvent(core::configurationReadEvent(before, result, state.Cal_Factor));
     };
     // The keys of the context menu: Qt gives the Menu key to the focused control, which may keep
     // it (an entry field's own menu); Shift+F10 it does not give at all.
@@ -430,11 +430,11 @@ void MainWindow::contextMenuEvent(QContextMenuEvent *event) { record_->showMenu(
 
 void MainWindow::describeInputs()
 {
-    for (toolkit::IndicatorButton *led : {OUT1_LED, OUT2_LED, OUT3_LED, OUT4_LED})
+    for (widgets::IndicatorButton *led : {OUT1_LED, OUT2_LED, OUT3_LED, OUT4_LED})
         describeInput(*led);
 }
 
-void MainWindow::describeInput(toolkit::IndicatorButton &led)
+void MainWindow::describeInput(widgets::IndicatorButton &led)
 {
     // Setting a description tells a screen reader it changed, even when it is the same text.
     const QString description = inputStateDescription(!led.showsButtonFace(), isChinese(Language));
@@ -450,7 +450,7 @@ void MainWindow::startUp()
     warnAboutUnusablePorts();
     // Makes sure a port is open even where the selection gave up; the result is not used.
     session_->ports().Open_Port();
-    settings::prepareCalibrationBlock(state);
+    core::prepareCalibrationBlock(state);
 }
 
 void MainWindow::showCentred()
@@ -469,7 +469,7 @@ void MainWindow::warnAboutUnusablePorts()
     // Said once, in both languages: the operator has not chosen one yet. The lines go to standard
     // error, for whoever started the tool from a terminal; the box only when no port of the list
     // opens, since a technician whose own port opens needs no word about the others.
-    const toolkit::Message warning = portAccessWarning(withoutAccess, staleLocks);
+    const widgets::Message warning = portAccessWarning(withoutAccess, staleLocks);
     const QString lines = warning.title + u'\n' + warning.text + u'\n';
     if (seams_.standardError) {
         seams_.standardError(lines);
@@ -565,7 +565,7 @@ void MainWindow::releasePortAndEnd()
     try {
         if (session_->com1().portOpen())
             session_->com1().setPortOpen(false);
-    } catch (const toolkit::Failure &) {
+    } catch (const core::Failure &) {
         // The program ends all the same; the system closes the device with the process.
     }
     if (seams_.endProgram)
@@ -574,4 +574,4 @@ void MainWindow::releasePortAndEnd()
         endProcessNow();
 }
 
-} // namespace ui
+} // namespace window

@@ -31,22 +31,22 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
-namespace toolkit {
+namespace widgets {
 class CaptionFrame;
-class Clock;
 class FilledShape;
 class IndicatorButton;
 class LineShape;
 class MessageBoxes;
 class UpDownSpinner;
-} // namespace toolkit
+} // namespace widgets
 
-namespace monitor {
+namespace core {
 class PollCycle;
-} // namespace monitor
+} // namespace core
 
-namespace ui {
+namespace window {
 
+class Clock;
 class EntryFields;
 class WindowCalibration;
 class WindowConfigurationRead;
@@ -58,20 +58,20 @@ class WindowTrend;
 // ports through the fixed device table, QMessageBox, the PC's clock, and the end of the process.
 struct MainWindowSeams
 {
-    modlink::PortMap portMap = modlink::systemDeviceForPort;
-    modlink::SerialControl *serialControl = nullptr; // not owned; when empty, a QSerialPort over portMap
-    toolkit::MessageBoxes *messageBoxes = nullptr; // not owned
-    const toolkit::Clock *clock = nullptr; // not owned
+    core::PortMap portMap = core::systemDeviceForPort;
+    core::SerialControl *serialControl = nullptr; // not owned; when empty, a QSerialPort over portMap
+    widgets::MessageBoxes *messageBoxes = nullptr; // not owned
+    const window::Clock *clock = nullptr; // not owned
     // Called once the operator has confirmed the exit and the port has been released. The real
     // one ends the process at once and does not return.
     std::function<void()> endProgram;
     // Where the serial library keeps its port lock files, and what the system says of them.
-    modlink::LockSystem lockSystem {};
+    core::LockSystem lockSystem {};
     // What the system knows of the adapter behind a device node, for the port list's tooltips. The
     // port list looks its ports up once, at start-up: one round, one read of the device database.
-    modlink::AdapterLookup adapterLookup = modlink::AdapterRound {};
+    core::AdapterLookup adapterLookup = core::AdapterRound {};
     // The group that may read and write a device node this user may not, for the start-up's advice.
-    modlink::AccessGroupLookup accessGroup = modlink::accessGroupOf;
+    core::AccessGroupLookup accessGroup = core::accessGroupOf;
     // Where the start-up's warning about unusable ports is written besides its message box; when
     // empty, standard error.
     std::function<void(const QString &text)> standardError {};
@@ -87,7 +87,7 @@ class MainWindow : public QWidget
 {
     Q_OBJECT
     // Made first: the state below is the session's.
-    std::unique_ptr<modlink::Session> session_;
+    std::unique_ptr<core::Session> session_;
 
 public:
     explicit MainWindow(MainWindowSeams seams = {});
@@ -111,18 +111,18 @@ public:
     // A control by its table name; null when the window has none of that name.
     QWidget *control(QStringView name) const;
 
-    modlink::Session &session() const { return *session_; }
-    modlink::SerialControl &com1() const { return session_->com1(); }
-    modlink::Transactions &transactions() const { return session_->transactions(); }
-    modlink::Ports &ports() const { return session_->ports(); }
+    core::Session &session() const { return *session_; }
+    core::SerialControl &com1() const { return session_->com1(); }
+    core::Transactions &transactions() const { return session_->transactions(); }
+    core::Ports &ports() const { return session_->ports(); }
     PortList &portList() const { return *portList_; }
     Polling &polling() { return polling_; }
-    monitor::PollCycle &pollCycle() const { return *pollCycle_; }
-    toolkit::RepaintHold &repaintHold() { return repaintHold_; }
+    core::PollCycle &pollCycle() const { return *pollCycle_; }
+    widgets::RepaintHold &repaintHold() { return repaintHold_; }
     WindowCalibration &calibration() const { return *calibration_; }
     WindowConfigurationRead &configurationRead() const { return *configurationRead_; }
     // What the poll found while the window ran, and the record written from it.
-    monitor::History &history() { return history_; }
+    core::History &history() { return history_; }
     WindowRecord &record() const { return *record_; }
     // The trend: Trend… in the context menu and Ctrl+T.
     WindowTrend &trend() const { return *trend_; }
@@ -133,12 +133,12 @@ public:
     // label shows what, for the window, the soak run, the benchmark and the tests.
     PollControls pollControls() const;
 
-    modlink::ModuleState &state;
+    core::ModuleState &state;
     // The language of the captions and messages: "Chinese" or "English".
     QString Language;
 
     // Frames and the status strip.
-    std::map<int, toolkit::CaptionFrame *> Frame2;
+    std::map<int, widgets::CaptionFrame *> Frame2;
     QFrame *Hint_Frame = nullptr;
     // Captions and fixed texts.
     std::map<int, QLabel *> Label2;
@@ -153,28 +153,28 @@ public:
     QLabel *ModVer_Label = nullptr;
     QLabel *PCDate_Label = nullptr;
     QLabel *PCTime_Label = nullptr;
-    toolkit::IndicatorButton *OUT1_LED = nullptr;
-    toolkit::IndicatorButton *OUT2_LED = nullptr;
-    toolkit::IndicatorButton *OUT3_LED = nullptr;
-    toolkit::IndicatorButton *OUT4_LED = nullptr;
-    toolkit::FilledShape *TXD_Lamp = nullptr;
-    toolkit::FilledShape *RXD_Lamp = nullptr;
+    widgets::IndicatorButton *OUT1_LED = nullptr;
+    widgets::IndicatorButton *OUT2_LED = nullptr;
+    widgets::IndicatorButton *OUT3_LED = nullptr;
+    widgets::IndicatorButton *OUT4_LED = nullptr;
+    widgets::FilledShape *TXD_Lamp = nullptr;
+    widgets::FilledShape *RXD_Lamp = nullptr;
     // The operator's controls.
     QComboBox *COM_Combo = nullptr;
     std::map<int, QPushButton *> Cmd_Set;
     std::map<int, QLineEdit *> Txt_Update;
     QLineEdit *Soft_ADDR_TextBox = nullptr;
-    toolkit::UpDownSpinner *Soft_ADDR_UpDown = nullptr;
+    widgets::UpDownSpinner *Soft_ADDR_UpDown = nullptr;
     std::map<int, QRadioButton *> Option1;
     // Drawing only.
-    std::map<int, toolkit::LineShape *> Line9;
+    std::map<int, widgets::LineShape *> Line9;
     QFrame *Alarms_Label = nullptr;
     std::map<int, QFrame *> Label4;
     std::map<int, QFrame *> Hint_Label;
 
     // The invisible members besides the session's Rxd_Timer and the calibration's Timer1.
-    toolkit::Timer Sample_Timer {kSampleTimerDesignInterval};
-    toolkit::Timer PCTime_Timer {kClockInterval};
+    core::Timer Sample_Timer {kSampleTimerDesignInterval};
+    core::Timer PCTime_Timer {kClockInterval};
 
 Q_SIGNALS:
     // The language handling has run: captions, fonts and what screen readers say are set.
@@ -193,7 +193,7 @@ private:
     void releasePortAndEnd();
     void warnAboutUnusablePorts();
     void describeInputs();
-    void describeInput(toolkit::IndicatorButton &led);
+    void describeInput(widgets::IndicatorButton &led);
     // Gives the texts of the labels and option buttons the room a line of them needs.
     void fitControlsToText();
     void sizeDateToText();
@@ -201,29 +201,29 @@ private:
     void updateTitle();
 
     MainWindowSeams seams_;
-    std::unique_ptr<toolkit::MessageBoxes> ownedMessageBoxes_;
-    toolkit::MessageBoxes *messageBoxes_ = nullptr;
-    std::unique_ptr<const toolkit::Clock> ownedClock_;
-    const toolkit::Clock *clock_ = nullptr;
+    std::unique_ptr<widgets::MessageBoxes> ownedMessageBoxes_;
+    widgets::MessageBoxes *messageBoxes_ = nullptr;
+    std::unique_ptr<const window::Clock> ownedClock_;
+    const window::Clock *clock_ = nullptr;
 
     QHash<QString, QWidget *> controls_;
 
     Polling polling_ {Sample_Timer, PCTime_Timer};
     std::unique_ptr<WindowPrompts> prompts_;
     std::unique_ptr<WindowPoll> pollView_;
-    monitor::History history_;
-    std::unique_ptr<monitor::HistoryFeed> historyFeed_;
+    core::History history_;
+    std::unique_ptr<core::HistoryFeed> historyFeed_;
     std::unique_ptr<WindowRecord> record_;
     WindowTrend *trend_ = nullptr; // a child
-    std::unique_ptr<monitor::PollCycle> pollCycle_;
+    std::unique_ptr<core::PollCycle> pollCycle_;
     std::unique_ptr<WindowCalibration> calibration_;
     std::unique_ptr<WindowConfigurationRead> configurationRead_;
     std::unique_ptr<PortList> portList_;
     std::unique_ptr<EntryFields> entryFields_;
-    toolkit::RepaintHold repaintHold_ {*this};
+    widgets::RepaintHold repaintHold_ {*this};
     // Whether the option being clicked was selected before the click: such a click selects
     // nothing new, so only the click itself runs the language handling.
     bool optionSelectedAtPress_ = false;
 };
 
-} // namespace ui
+} // namespace window

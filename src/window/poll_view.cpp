@@ -7,7 +7,7 @@
 
 #include <QLineEdit>
 
-namespace ui {
+namespace window {
 
 QStringList PollControls::shownTexts() const
 {
@@ -23,7 +23,7 @@ std::array<bool, 4> PollControls::shownInputs() const
     return shown;
 }
 
-void showFirstBlock(const PollControls &controls, const monitor::DecodedFirstBlock &block)
+void showFirstBlock(const PollControls &controls, const core::DecodedFirstBlock &block)
 {
     // Mult is shown before Time: the Time text is made from the Mult text on show.
     controls.dcLabel.setText(block.dc);
@@ -38,7 +38,7 @@ void showFirstBlock(const PollControls &controls, const monitor::DecodedFirstBlo
     controls.ModVer_Label.setText(block.version);
     for (std::size_t i = 0; i < controls.inputLeds.size(); ++i) {
         if (block.inputs[i])
-            controls.inputLeds[i]->setBackgroundColour(toolkit::kGreen);
+            controls.inputLeds[i]->setBackgroundColour(widgets::kGreen);
         else
             controls.inputLeds[i]->setButtonFace();
     }
@@ -48,23 +48,23 @@ std::uint8_t WindowPoll::moduleAddress() { return moduleAddressOf(controls_.Soft
 
 void WindowPoll::cycleStarted()
 {
-    controls_.RXD_Lamp.setFillColor(toolkit::kWhite);
-    controls_.TXD_Lamp.setFillColor(toolkit::kGreen);
+    controls_.RXD_Lamp.setFillColor(widgets::kWhite);
+    controls_.TXD_Lamp.setFillColor(widgets::kGreen);
 }
 
-void WindowPoll::replyTaken() { controls_.RXD_Lamp.setFillColor(toolkit::kGreen); }
+void WindowPoll::replyTaken() { controls_.RXD_Lamp.setFillColor(widgets::kGreen); }
 
-void WindowPoll::firstBlockDecoded(const monitor::DecodedFirstBlock &block)
+void WindowPoll::firstBlockDecoded(const core::DecodedFirstBlock &block)
 {
-    controls_.RXD_Lamp.setFillColor(toolkit::kGreen);
-    controls_.TXD_Lamp.setFillColor(toolkit::kWhite);
+    controls_.RXD_Lamp.setFillColor(widgets::kGreen);
+    controls_.TXD_Lamp.setFillColor(widgets::kWhite);
     showFirstBlock(controls_, block);
 }
 
-void WindowPoll::cycleEnded(const monitor::PollResult &)
+void WindowPoll::cycleEnded(const core::PollResult &)
 {
-    controls_.RXD_Lamp.setFillColor(toolkit::kWhite);
-    controls_.TXD_Lamp.setFillColor(toolkit::kWhite);
+    controls_.RXD_Lamp.setFillColor(widgets::kWhite);
+    controls_.TXD_Lamp.setFillColor(widgets::kWhite);
 }
 
-} // namespace ui
+} // namespace window

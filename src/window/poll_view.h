@@ -9,13 +9,13 @@
 
 class QLineEdit;
 
-namespace toolkit {
+namespace widgets {
 class FilledShape;
 class IndicatorButton;
 class ValueLabel;
-} // namespace toolkit
+} // namespace widgets
 
-namespace ui {
+namespace window {
 
 // Sample_Timer is made with its design interval and always enabled at the poll's interval.
 inline constexpr std::chrono::milliseconds kSampleTimerDesignInterval {300};
@@ -26,19 +26,19 @@ inline constexpr std::chrono::milliseconds kSampleInterval {500};
 struct PollControls
 {
     QLineEdit &Soft_ADDR_TextBox;
-    toolkit::ValueLabel &dcLabel; // Mains_ULN_label(0)
-    toolkit::ValueLabel &voutLabel; // Mains_ULN_label(16)
-    toolkit::ValueLabel &ioutLabel; // Mains_ULN_label(17)
-    toolkit::ValueLabel &pwmOutLabel; // Mains_ULN_label(9)
-    toolkit::ValueLabel &timeLabel; // Mains_ULL_label(0)
-    toolkit::ValueLabel &multLabel; // Mains_ULL_label(1)
-    toolkit::ValueLabel &presetLabel; // Mains_ULL_label(2)
-    toolkit::ValueLabel &limitLabel; // Mains_ULL_label(3)
-    toolkit::ValueLabel &pwmSetPointLabel; // Mains_ULL_label(4)
-    toolkit::ValueLabel &ModVer_Label;
-    std::array<toolkit::IndicatorButton *, 4> inputLeds; // OUT1_LED (UP) to OUT4_LED (VIN EN)
-    toolkit::FilledShape &TXD_Lamp;
-    toolkit::FilledShape &RXD_Lamp;
+    widgets::ValueLabel &dcLabel; // Mains_ULN_label(0)
+    widgets::ValueLabel &voutLabel; // Mains_ULN_label(16)
+    widgets::ValueLabel &ioutLabel; // Mains_ULN_label(17)
+    widgets::ValueLabel &pwmOutLabel; // Mains_ULN_label(9)
+    widgets::ValueLabel &timeLabel; // Mains_ULL_label(0)
+    widgets::ValueLabel &multLabel; // Mains_ULL_label(1)
+    widgets::ValueLabel &presetLabel; // Mains_ULL_label(2)
+    widgets::ValueLabel &limitLabel; // Mains_ULL_label(3)
+    widgets::ValueLabel &pwmSetPointLabel; // Mains_ULL_label(4)
+    widgets::ValueLabel &ModVer_Label;
+    std::array<widgets::IndicatorButton *, 4> inputLeds; // OUT1_LED (UP) to OUT4_LED (VIN EN)
+    widgets::FilledShape &TXD_Lamp;
+    widgets::FilledShape &RXD_Lamp;
 
     // The ten value texts on show, in the order of DecodedFirstBlock::texts().
     QStringList shownTexts() const;
@@ -48,13 +48,13 @@ struct PollControls
 
 // Shows a decoded first block: the ten texts and the four inputs, an active input green and the
 // others with the face of a button.
-void showFirstBlock(const PollControls &controls, const monitor::DecodedFirstBlock &block);
+void showFirstBlock(const PollControls &controls, const core::DecodedFirstBlock &block);
 
 // The window's view of the poll cycle at each tick of Sample_Timer: the module's address from the
 // address field, the transmit lamp lit while a request is out and the receive lamp while its
 // reply is taken, the first block's values shown, both lamps white at the end. A failed cycle
 // shows no message and leaves the display as it was.
-class WindowPoll : public monitor::PollView
+class WindowPoll : public core::PollView
 {
 public:
     explicit WindowPoll(const PollControls &controls) : controls_(controls) { }
@@ -62,11 +62,11 @@ public:
     std::uint8_t moduleAddress() override;
     void cycleStarted() override;
     void replyTaken() override;
-    void firstBlockDecoded(const monitor::DecodedFirstBlock &block) override;
-    void cycleEnded(const monitor::PollResult &result) override;
+    void firstBlockDecoded(const core::DecodedFirstBlock &block) override;
+    void cycleEnded(const core::PollResult &result) override;
 
 private:
     PollControls controls_;
 };
 
-} // namespace ui
+} // namespace window

@@ -3,7 +3,7 @@
 #include "core/timer.h"
 #include "window/poll_view.h"
 
-namespace ui {
+namespace window {
 
 void Polling::stop()
 {
@@ -33,4 +33,4 @@ bool Polling::running() const
         && clockTimer_.interval() == kClockInterval;
 }
 
-} // namespace ui
+} // namespace window

@@ -2,11 +2,11 @@
 
 #include <chrono>
 
-namespace toolkit {
+namespace core {
 class Timer;
-} // namespace toolkit
+} // namespace core
 
-namespace ui {
+namespace window {
 
 // PCTime_Timer ticks once a second, from its creation on.
 inline constexpr std::chrono::milliseconds kClockInterval {1000};
@@ -16,7 +16,7 @@ inline constexpr std::chrono::milliseconds kClockInterval {1000};
 class Polling
 {
 public:
-    Polling(toolkit::Timer &Sample_Timer, toolkit::Timer &PCTime_Timer)
+    Polling(core::Timer &Sample_Timer, core::Timer &PCTime_Timer)
         : sampleTimer_(Sample_Timer), clockTimer_(PCTime_Timer)
     { }
     void stop();
@@ -29,8 +29,8 @@ public:
     bool running() const;
 
 private:
-    toolkit::Timer &sampleTimer_;
-    toolkit::Timer &clockTimer_;
+    core::Timer &sampleTimer_;
+    core::Timer &clockTimer_;
 };
 
-} // namespace ui
+} // namespace window

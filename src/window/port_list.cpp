@@ -15,9 +15,9 @@
 #include <QComboBox>
 #include <QEvent>
 
-namespace ui {
+namespace window {
 
-PortList::PortList(modlink::Session &session, WindowPrompts &prompts, const QString &Language,
+PortList::PortList(core::Session &session, WindowPrompts &prompts, const QString &Language,
     WindowConfigurationRead &configurationRead, Polling &polling, QComboBox &COM_Combo, PortSystem system,
     QObject *parent)
     : QObject(parent), session_(session), prompts_(prompts), language_(Language), configurationRead_(configurationRead),
@@ -30,7 +30,7 @@ PortList::PortList(modlink::Session &session, WindowPrompts &prompts, const QStr
     // wait; in a poll cycle that is often just before its second request, which then goes to the
     // chosen port, as it would had the choice come between the two reads. Nothing is queued when
     // no choice waits, as after nearly every exchange.
-    connect(&session_.transactions(), &modlink::Transactions::waitEnded, this, [this] {
+    connect(&session_.transactions(), &core::Transactions::waitEnded, this, [this] {
         if (choicePending_)
             QMetaObject::invokeMethod(this, &PortList::runPendingChoice, Qt::QueuedConnection);
     });
@@ -81,21 +81,21 @@ constexpr int kAdapterSerialNumberRole = Qt::UserRole + 3;
 
 void PortList::Scan_Ports()
 {
-    for (int n = modlink::kFirstPort; n <= modlink::kLastPort; ++n) {
-        const modlink::PortProbe probe = session_.ports().Probe_Port(static_cast<std::uint8_t>(n));
+    for (int n = core::kFirstPort; n <= core::kLastPort; ++n) {
+        const core::PortProbe probe = session_.ports().Probe_Port(static_cast<std::uint8_t>(n));
         const QString node = system_.portMap ? system_.portMap(n) : QString();
-        if (probe == modlink::PortProbe::NoAccess)
-            withoutAccess_.append({n, modlink::accessAdvice(node, system_.accessGroup(node))});
-        if (!modlink::Ports::listed(probe))
+        if (probe == core::PortProbe::NoAccess)
+            withoutAccess_.append({n, core::accessAdvice(node, system_.accessGroup(node))});
+        if (!core::Ports::listed(probe))
             continue;
-        if (probe == modlink::PortProbe::Free)
+        if (probe == core::PortProbe::Free)
             anyPortOpens_ = true;
         // A port in use may be held by no program at all: by the lock file of one that ended.
-        if (probe == modlink::PortProbe::InUse && !node.isEmpty()) {
+        if (probe == core::PortProbe::InUse && !node.isEmpty()) {
             if (const auto lock = system_.locks.staleLock(node))
-                staleLocks_.append({n, modlink::staleLockAdvice(node, *lock)});
+                staleLocks_.append({n, core::staleLockAdvice(node, *lock)});
         }
-        const modlink::AdapterDetails adapter = system_.adapters ? system_.adapters(node) : modlink::AdapterDetails {};
+        const core::AdapterDetails adapter = system_.adapters ? system_.adapters(node) : core::AdapterDetails {};
         combo_.addItem(QStringLiteral("COM%1").arg(n));
         const int entry = combo_.count() - 1;
         combo_.setItemData(entry, node, kNodeRole);
@@ -113,7 +113,7 @@ void PortList::Scan_Ports()
 void PortList::updateToolTips(bool chinese)
 {
     for (int entry = 0; entry < combo_.count(); ++entry) {
-        const modlink::AdapterDetails adapter {combo_.itemData(entry, kAdapterDescriptionRole).toString(),
+        const core::AdapterDetails adapter {combo_.itemData(entry, kAdapterDescriptionRole).toString(),
             combo_.itemData(entry, kAdapterManufacturerRole).toString(),
             combo_.itemData(entry, kAdapterSerialNumberRole).toString()};
         combo_.setItemData(
@@ -125,7 +125,7 @@ void PortList::Select_Last_Port()
 {
     Port_Ready = false;
     const auto trySelect = [this](int entry) {
-        const std::uint8_t port = modlink::Ports::portNumberOf(combo_.itemText(entry));
+        const std::uint8_t port = core::Ports::portNumberOf(combo_.itemText(entry));
         session_.ports().reopen(port);
         Port_Ready = true;
         setListText(QStringLiteral("Com%1").arg(port));
@@ -135,13 +135,13 @@ void PortList::Select_Last_Port()
     try {
         trySelect(i);
         return;
-    } catch (const toolkit::Failure &) { }
+    } catch (const core::Failure &) { }
     if (i < 1)
         return; // the only entry failed: nothing selected, no polling, no message
     --i;
     try {
         trySelect(i);
-    } catch (const toolkit::Failure &) {
+    } catch (const core::Failure &) {
         // The one retry failed too: give up as when the only entry fails.
     }
 }
@@ -149,9 +149,9 @@ void PortList::Select_Last_Port()
 bool PortList::Open_Selected_Port()
 {
     try {
-        session_.ports().reopen(modlink::Ports::portNumberOf(combo_.currentText()));
+        session_.ports().reopen(core::Ports::portNumberOf(combo_.currentText()));
         return true;
-    } catch (const toolkit::Failure &) {
+    } catch (const core::Failure &) {
         // The port that failed, or the last one when the list's text names none.
         prompts_.portOpenFailed(session_.state.Com_Port);
         return false;
@@ -162,7 +162,7 @@ void PortList::setListText(const QString &text)
 {
     const int index = combo_.findText(text, Qt::MatchFixedString); // case-insensitive
     if (index < 0)
-        throw toolkit::Failure(383, QStringLiteral("Text property is read-only"));
+        throw core::Failure(383, QStringLiteral("Text property is read-only"));
     combo_.setCurrentIndex(index);
     onPortListSelection();
 }
@@ -171,7 +171,7 @@ void PortList::onPortListSelection()
 {
     try {
         polling_.stop();
-        const std::uint8_t port = modlink::Ports::portNumberOf(combo_.currentText());
+        const std::uint8_t port = core::Ports::portNumberOf(combo_.currentText());
         session_.ports().reopen(port);
         if (port != 1 && !Port_Ready) {
             // At most once in the life of the program, and never after a successful start-up.
@@ -179,10 +179,10 @@ void PortList::onPortListSelection()
             configurationRead_.Read_Command_Click();
         }
         polling_.resume();
-    } catch (const toolkit::Failure &) {
+    } catch (const core::Failure &) {
         // Both timers stay stopped until a later selection succeeds.
         prompts_.portOpenFailed(session_.state.Com_Port);
     }
 }
 
-} // namespace ui
+} // namespace window

@@ -10,11 +10,11 @@
 
 class QComboBox;
 
-namespace modlink {
+namespace core {
 class Session;
-} // namespace modlink
+} // namespace core
 
-namespace ui {
+namespace window {
 
 struct PortNote;
 class WindowConfigurationRead;
@@ -26,10 +26,10 @@ class Polling;
 // may open a node this user may not.
 struct PortSystem
 {
-    modlink::PortMap portMap;
-    modlink::PortLocks locks;
-    modlink::AdapterLookup adapters;
-    modlink::AccessGroupLookup accessGroup = modlink::accessGroupOf;
+    core::PortMap portMap;
+    core::PortLocks locks;
+    core::AdapterLookup adapters;
+    core::AccessGroupLookup accessGroup = core::accessGroupOf;
 };
 
 // The port list COM_Combo: filled once at start-up with the usable ports, the last one opened and
@@ -41,7 +41,7 @@ class PortList : public QObject
     Q_OBJECT
 public:
     // Texts follow `Language`, which the window keeps.
-    PortList(modlink::Session &session, WindowPrompts &prompts, const QString &Language,
+    PortList(core::Session &session, WindowPrompts &prompts, const QString &Language,
         WindowConfigurationRead &configurationRead, Polling &polling, QComboBox &COM_Combo, PortSystem system,
         QObject *parent = nullptr);
     ~PortList() override;
@@ -77,7 +77,7 @@ private:
     void onOperatorChoice();
     void runPendingChoice();
 
-    modlink::Session &session_;
+    core::Session &session_;
     WindowPrompts &prompts_;
     const QString &language_;
     WindowConfigurationRead &configurationRead_;
@@ -90,4 +90,4 @@ private:
     bool choicePending_ = false;
 };
 
-} // namespace ui
+} // namespace window

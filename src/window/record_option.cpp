@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-namespace ui {
+namespace window {
 
 QCommandLineOption recordOption()
 {
@@ -22,11 +22,11 @@ bool startRecordOption(const QCommandLineParser &parser, const QCommandLineOptio
     if (!parser.isSet(option))
         return true;
     QString error;
-    if (window.record().start(parser.value(option), monitor::Recording::Existing::Refuse, &error))
+    if (window.record().start(parser.value(option), core::Recording::Existing::Refuse, &error))
         return true;
     std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(error));
     std::fflush(stderr);
     return false;
 }
 
-} // namespace ui
+} // namespace window

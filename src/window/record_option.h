@@ -4,7 +4,7 @@
 
 class QCommandLineParser;
 
-namespace ui {
+namespace window {
 
 class MainWindow;
 
@@ -15,4 +15,4 @@ QCommandLineOption recordOption();
 // the usage status before the window opens. True without --record.
 bool startRecordOption(const QCommandLineParser &parser, const QCommandLineOption &option, MainWindow &window);
 
-} // namespace ui
+} // namespace window

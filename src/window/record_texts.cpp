@@ -1,6 +1,6 @@
 #include "window/record_texts.h"
 
-namespace ui {
+namespace window {
 
 QString recordText(RecordText id, bool chinese)
 {
@@ -22,19 +22,19 @@ QString recordText(RecordText id, bool chinese)
     return {};
 }
 
-toolkit::Message recordFailedMessage(const QString &path, const QString &reason, bool chinese)
+widgets::Message recordFailedMessage(const QString &path, const QString &reason, bool chinese)
 {
     if (chinese)
         return {.text = QStringLiteral("无法写入记录 %1：%2\n记录已停止，监测继续。").arg(path, reason),
             .title = QStringLiteral("记录已停止"),
-            .icon = toolkit::MessageIcon::Warning};
+            .icon = widgets::MessageIcon::Warning};
     return {.text = QStringLiteral("The record %1 cannot be written: %2\nRecording has stopped; polling goes on.")
                         .arg(path, reason),
         .title = QStringLiteral("Recording stopped"),
-        .icon = toolkit::MessageIcon::Warning};
+        .icon = widgets::MessageIcon::Warning};
 }
 
-toolkit::Message calibrationRecordSavedMessage(const QString &path, bool chinese)
+widgets::Message calibrationRecordSavedMessage(const QString &path, bool chinese)
 {
     if (chinese)
         return {.text = QStringLiteral("校准记录已保存到 %1。").arg(path), .title = QStringLiteral("校准记录")};
@@ -42,15 +42,15 @@ toolkit::Message calibrationRecordSavedMessage(const QString &path, bool chinese
         .title = QStringLiteral("Calibration record")};
 }
 
-toolkit::Message calibrationRecordFailedMessage(const QString &path, const QString &reason, bool chinese)
+widgets::Message calibrationRecordFailedMessage(const QString &path, const QString &reason, bool chinese)
 {
     if (chinese)
         return {.text = QStringLiteral("校准记录未保存到 %1：%2").arg(path, reason),
             .title = QStringLiteral("校准记录"),
-            .icon = toolkit::MessageIcon::Warning};
+            .icon = widgets::MessageIcon::Warning};
     return {.text = QStringLiteral("The calibration record was not saved to %1: %2").arg(path, reason),
         .title = QStringLiteral("Calibration record"),
-        .icon = toolkit::MessageIcon::Warning};
+        .icon = widgets::MessageIcon::Warning};
 }
 
-} // namespace ui
+} // namespace window

@@ -6,7 +6,7 @@
 
 // The texts of the window's record and calibration record, in both languages: the context menu,
 // the title's mark while a record is written, the file dialogs and the messages.
-namespace ui {
+namespace window {
 
 enum class RecordText {
     RecordAction, // "Record…"
@@ -21,9 +21,9 @@ enum class RecordText {
 QString recordText(RecordText id, bool chinese);
 
 // The record stopped (or could not start) because a write failed: `path` and the system's words.
-toolkit::Message recordFailedMessage(const QString &path, const QString &reason, bool chinese);
+widgets::Message recordFailedMessage(const QString &path, const QString &reason, bool chinese);
 // The calibration record was written whole to `path`, or not at all (`reason` says why).
-toolkit::Message calibrationRecordSavedMessage(const QString &path, bool chinese);
-toolkit::Message calibrationRecordFailedMessage(const QString &path, const QString &reason, bool chinese);
+widgets::Message calibrationRecordSavedMessage(const QString &path, bool chinese);
+widgets::Message calibrationRecordFailedMessage(const QString &path, const QString &reason, bool chinese);
 
-} // namespace ui
+} // namespace window

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace ui {
+namespace window {
 
 namespace {
 
@@ -67,4 +67,4 @@ QRect sizedToText(const QLabel &label, const QRect &design, const QRect &within)
     return box;
 }
 
-} // namespace ui
+} // namespace window

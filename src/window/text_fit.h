@@ -12,7 +12,7 @@ class QPaintDevice;
 // heights the layout gives some of its labels and its option buttons: without more room their
 // descenders ("g", the brackets of a value) and the option circles would be cut, at any scale
 // and plainly so on screens that scale by 1.25 to 2.
-namespace ui {
+namespace window {
 
 // The height a line of `text` needs in `font` on `device`, in device-independent pixels: the
 // line's ascent and descent (of the font that supplies its Chinese characters too, where that one
@@ -28,4 +28,4 @@ QRect grownToHeight(const QRect &design, int needed, bool keepMiddle);
 // design box, and moved as little as needed to stay inside `within`.
 QRect sizedToText(const QLabel &label, const QRect &design, const QRect &within);
 
-} // namespace ui
+} // namespace window

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <optional>
 
-namespace ui {
+namespace window {
 namespace {
 
 struct SeriesLook
@@ -25,7 +25,7 @@ struct SeriesLook
     const char *unit;
     QColor colour;
 };
-const std::array<SeriesLook, monitor::kTrendSeriesCount> kSeries {{
+const std::array<SeriesLook, core::kTrendSeriesCount> kSeries {{
     {"Vout", "V", QColor(0x1f, 0x5f, 0xbf)},
     {"Iout", "A", QColor(0xc8, 0x5a, 0x00)},
     {"PWM", "%", QColor(0x2e, 0x8b, 0x3e)},
@@ -67,7 +67,7 @@ std::int64_t roundedColumnMs(std::int64_t neededMs)
 // Each column a stroke from its lowest to its highest value, joined to the column before that had
 // a value, across columns no cycle fell in; a failed cycle breaks the line.
 template <typename YAt>
-std::vector<QLine> seriesLines(const std::vector<monitor::TrendColumn> &columns, int left, const YAt &yAt)
+std::vector<QLine> seriesLines(const std::vector<core::TrendColumn> &columns, int left, const YAt &yAt)
 {
     bool joined = false; // whether the next column joins the one before
     QPoint previous; // the x of the column before, and where its stroke ended
@@ -75,7 +75,7 @@ std::vector<QLine> seriesLines(const std::vector<monitor::TrendColumn> &columns,
     std::vector<QLine> lines;
     lines.reserve(2 * columns.size());
     for (std::size_t c = 0; c < columns.size(); ++c) {
-        const monitor::TrendColumn &column = columns[c];
+        const core::TrendColumn &column = columns[c];
         if (!column.hasValue()) {
             if (column.gaps > 0)
                 joined = false;
@@ -99,7 +99,7 @@ std::vector<QLine> seriesLines(const std::vector<monitor::TrendColumn> &columns,
 
 constexpr std::uint8_t kInputsUnknown = 0xFF; // a column of the inputs' bars not drawn yet
 
-QString number(double value) { return records::decimalText(std::round(value * 1000.0) / 1000.0); }
+QString number(double value) { return core::decimalText(std::round(value * 1000.0) / 1000.0); }
 
 QString timeText(std::int64_t wallMs, bool withMs = false)
 {
@@ -109,7 +109,7 @@ QString timeText(std::int64_t wallMs, bool withMs = false)
 
 } // namespace
 
-TrendPlot::TrendPlot(const monitor::TrendData &data, QWidget *parent) : QWidget(parent), data_(data)
+TrendPlot::TrendPlot(const core::TrendData &data, QWidget *parent) : QWidget(parent), data_(data)
 {
     setObjectName(QStringLiteral("trendPlot"));
     setFocusPolicy(Qt::StrongFocus);
@@ -203,13 +203,13 @@ QString TrendPlot::cursorReadout() const
         return QString();
     QStringList parts {timeText(*cursorMs_, true)};
     // The cycle at the cursor: the last one that started at or before it.
-    const std::size_t next = monitor::trendLowerBound(data_.rows, *cursorMs_ + 1);
-    const monitor::TrendRow *row = next > 0 ? &data_.rows[next - 1] : nullptr;
+    const std::size_t next = core::trendLowerBound(data_.rows, *cursorMs_ + 1);
+    const core::TrendRow *row = next > 0 ? &data_.rows[next - 1] : nullptr;
     if (!row || !row->hasValues) {
         parts.append(chinese_ ? QStringLiteral("无数值") : QStringLiteral("no values"));
         return parts.join(QStringLiteral(", "));
     }
-    for (int s = 0; s < monitor::kTrendSeriesCount; ++s) {
+    for (int s = 0; s < core::kTrendSeriesCount; ++s) {
         parts.append(QStringLiteral("%1 %2 %3")
                          .arg(QString::fromLatin1(kSeries[std::size_t(s)].name), number(row->values[std::size_t(s)]),
                              QString::fromLatin1(kSeries[std::size_t(s)].unit)));
@@ -217,7 +217,7 @@ QString TrendPlot::cursorReadout() const
     QStringList inputs;
     for (int i = 0; i < 4; ++i) {
         if (row->inputs & (1u << i))
-            inputs.append(QString::fromLatin1(records::kInputNames[std::size_t(i)]));
+            inputs.append(QString::fromLatin1(core::kInputNames[std::size_t(i)]));
     }
     parts.append((chinese_ ? QStringLiteral("输入 ") : QStringLiteral("inputs "))
         + (inputs.isEmpty() ? QStringLiteral("-") : inputs.join(u' ')));
@@ -228,9 +228,9 @@ QString TrendPlot::statisticsText() const
 {
     const auto [from, to] = visibleRange();
     QStringList lines;
-    for (int s = 0; s < monitor::kTrendSeriesCount; ++s) {
+    for (int s = 0; s < core::kTrendSeriesCount; ++s) {
         const SeriesLook &look = kSeries[std::size_t(s)];
-        const auto statistics = monitor::trendStatistics(data_, s, from, to);
+        const auto statistics = core::trendStatistics(data_, s, from, to);
         if (!statistics) {
             lines.append(QStringLiteral("%1: -").arg(QString::fromLatin1(look.name)));
             continue;
@@ -274,7 +274,7 @@ int TrendPlot::xAt(std::int64_t wallMs) const
 QRect TrendPlot::paneRect(int series) const
 {
     const QRect area = plotArea();
-    const int paneHeight = (area.height() - 3 * kPaneGap) / monitor::kTrendSeriesCount;
+    const int paneHeight = (area.height() - 3 * kPaneGap) / core::kTrendSeriesCount;
     return QRect(area.left(), area.top() + series * (paneHeight + kPaneGap), area.width(), paneHeight);
 }
 
@@ -330,28 +330,28 @@ void TrendPlot::updatePicture(std::int64_t from, std::int64_t to)
             }
         }
     }
-    for (int s = 0; s < monitor::kTrendSeriesCount; ++s) {
+    for (int s = 0; s < core::kTrendSeriesCount; ++s) {
         auto &seriesColumns = p.columns[std::size_t(s)];
         if (whole) {
-            seriesColumns = monitor::reduceToColumns(data_, s, from, to, columns);
+            seriesColumns = core::reduceToColumns(data_, s, from, to, columns);
             continue;
         }
         for (const auto &[begin, end] : dirty) {
             if (end <= begin)
                 continue;
             const auto part =
-                monitor::reduceToColumns(data_, s, from + begin * columnMs, from + end * columnMs, end - begin);
+                core::reduceToColumns(data_, s, from + begin * columnMs, from + end * columnMs, end - begin);
             std::copy(part.begin(), part.end(), seriesColumns.begin() + begin);
         }
     }
 
     // Each series scaled to what the stretch holds; a scale that changed draws its pane anew.
-    std::array<std::pair<double, double>, monitor::kTrendSeriesCount> scales {};
+    std::array<std::pair<double, double>, core::kTrendSeriesCount> scales {};
     for (std::size_t s = 0; s < scales.size(); ++s) {
         double low = 0;
         double high = 0;
         bool any = false;
-        for (const monitor::TrendColumn &column : p.columns[s]) {
+        for (const core::TrendColumn &column : p.columns[s]) {
             if (!column.hasValue())
                 continue;
             low = any ? std::min(low, column.min) : column.min;
@@ -373,14 +373,14 @@ void TrendPlot::updatePicture(std::int64_t from, std::int64_t to)
     std::vector<std::uint8_t> inputs(std::size_t(columns), 0);
     int lastColumn = -1;
     for (int c = 0; c < columns; ++c) {
-        const monitor::TrendColumn &column = p.columns[0][std::size_t(c)];
+        const core::TrendColumn &column = p.columns[0][std::size_t(c)];
         if (column.samples + column.gaps > 0) {
             inputs[std::size_t(c)] = column.inputs & 0x0F;
             lastColumn = c;
         }
     }
     for (int c = 1; c <= lastColumn; ++c) {
-        const monitor::TrendColumn &column = p.columns[0][std::size_t(c)];
+        const core::TrendColumn &column = p.columns[0][std::size_t(c)];
         if (column.samples + column.gaps == 0)
             inputs[std::size_t(c)] = inputs[std::size_t(c) - 1];
     }
@@ -401,14 +401,14 @@ void TrendPlot::updatePicture(std::int64_t from, std::int64_t to)
         p.inputs.assign(std::size_t(columns), 0);
     }
     const QColor frame(0xc0, 0xc0, 0xc0);
-    for (int s = 0; s < monitor::kTrendSeriesCount; ++s) {
+    for (int s = 0; s < core::kTrendSeriesCount; ++s) {
         const QRect pane = paneRect(s);
         const double low = scales[std::size_t(s)].first; // named apart: a lambda captures them
         const double high = scales[std::size_t(s)].second;
         const auto yAt = [&](double value) {
             return pane.bottom() - 1 - int(std::lround((value - low) / (high - low) * (pane.height() - 3)));
         };
-        const std::vector<monitor::TrendColumn> &seriesColumns = p.columns[std::size_t(s)];
+        const std::vector<core::TrendColumn> &seriesColumns = p.columns[std::size_t(s)];
         const std::vector<QLine> lines = seriesLines(seriesColumns, area.left(), yAt);
         const QPen pen(kSeries[std::size_t(s)].colour, 1);
         if (whole) {
@@ -481,7 +481,7 @@ void TrendPlot::paintEvent(QPaintEvent *)
 
     // Each series' name and scale beside its pane.
     painter.setPen(Qt::black);
-    for (int s = 0; s < monitor::kTrendSeriesCount; ++s) {
+    for (int s = 0; s < core::kTrendSeriesCount; ++s) {
         const SeriesLook &look = kSeries[std::size_t(s)];
         const QRect pane = paneRect(s);
         const auto [low, high] = picture_.scales[std::size_t(s)];
@@ -497,7 +497,7 @@ void TrendPlot::paintEvent(QPaintEvent *)
     const int inputsTop = area.bottom() + kPaneGap;
     for (int input = 0; input < 4; ++input) {
         painter.drawText(QRect(0, inputsTop + input * kInputRowHeight - 2, kLeftMargin - 4, kInputRowHeight + 2),
-            Qt::AlignRight | Qt::AlignVCenter, QString::fromLatin1(records::kInputNames[std::size_t(input)]));
+            Qt::AlignRight | Qt::AlignVCenter, QString::fromLatin1(core::kInputNames[std::size_t(input)]));
     }
 
     // The time along the bottom: the stretch's start, middle and end.
@@ -509,11 +509,11 @@ void TrendPlot::paintEvent(QPaintEvent *)
     painter.drawText(axis, Qt::AlignRight | Qt::AlignVCenter, timeText(to));
 
     // Calibrations and configuration reads: a dashed line with what they left.
-    for (const monitor::TrendMark &mark : data_.marks) {
+    for (const core::TrendMark &mark : data_.marks) {
         if (mark.wallMs < from || mark.wallMs >= to)
             continue;
         const int x = xAt(mark.wallMs);
-        const bool calibration = mark.kind == monitor::HistoryEvent::Kind::Calibration;
+        const bool calibration = mark.kind == core::HistoryEvent::Kind::Calibration;
         painter.setPen(QPen(calibration ? QColor(0xd0, 0x20, 0x20) : QColor(0x20, 0x80, 0xa0), 1, Qt::DashLine));
         painter.drawLine(x, area.top(), x, area.bottom());
         QString label = calibration ? (chinese_ ? QStringLiteral("校准") : QStringLiteral("CAL"))
@@ -601,4 +601,4 @@ void TrendPlot::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
-} // namespace ui
+} // namespace window

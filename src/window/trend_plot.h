@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace ui {
+namespace window {
 
 // The trend's picture: Vout, Iout, PWM and DC each in a plot of its own with its own scale, the
 // four inputs as on/off bars under them, and the wall-clock time along the bottom. The samples
@@ -28,7 +28,7 @@ class TrendPlot : public QWidget
 public:
     enum class Span { OneMinute, TenMinutes, OneHour, Everything };
 
-    explicit TrendPlot(const monitor::TrendData &data, QWidget *parent = nullptr);
+    explicit TrendPlot(const core::TrendData &data, QWidget *parent = nullptr);
 
     void setChinese(bool chinese);
     // Draws the rows again: called when rows were added.
@@ -78,7 +78,7 @@ private:
     void updatePicture(std::int64_t from, std::int64_t to);
     QRect paneRect(int series) const;
 
-    const monitor::TrendData &data_;
+    const core::TrendData &data_;
     bool chinese_ = true;
     Span span_ = Span::OneMinute;
     std::optional<std::int64_t> pausedEndMs_;
@@ -96,8 +96,8 @@ private:
         qreal scale = 1;
         std::int64_t fromMs = 0;
         std::int64_t columnMs = 0; // 0: not a grid of whole milliseconds
-        std::array<std::vector<monitor::TrendColumn>, monitor::kTrendSeriesCount> columns;
-        std::array<std::pair<double, double>, monitor::kTrendSeriesCount> scales {}; // low, high
+        std::array<std::vector<core::TrendColumn>, core::kTrendSeriesCount> columns;
+        std::array<std::pair<double, double>, core::kTrendSeriesCount> scales {}; // low, high
         std::vector<std::uint8_t> inputs; // per column: bit i, input i shown active
         std::size_t rows = 0;
         std::int64_t firstRowMs = 0;
@@ -106,4 +106,4 @@ private:
     Picture picture_;
 };
 
-} // namespace ui
+} // namespace window

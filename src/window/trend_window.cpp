@@ -23,7 +23,7 @@
 
 #include <algorithm>
 
-namespace ui {
+namespace window {
 namespace {
 
 // How often the trend takes what the history kept: the poll's own rate.
@@ -38,7 +38,7 @@ QString text(bool chinese, const char *zh, const char *en)
 
 } // namespace
 
-TrendWindow::TrendWindow(const monitor::History &history, bool chinese, QWidget *parent)
+TrendWindow::TrendWindow(const core::History &history, bool chinese, QWidget *parent)
     : QWidget(parent, Qt::Window), history_(&history), chinese_(chinese)
 {
     build();
@@ -49,7 +49,7 @@ TrendWindow::TrendWindow(const monitor::History &history, bool chinese, QWidget 
     timer_->start();
 }
 
-TrendWindow::TrendWindow(monitor::TrendData data, const QString &path, bool chinese, QWidget *parent)
+TrendWindow::TrendWindow(core::TrendData data, const QString &path, bool chinese, QWidget *parent)
     : QWidget(parent, Qt::Window), data_(std::move(data)), recordPath_(path), chinese_(chinese)
 {
     if (data_.blocks.size() != data_.rows.size())
@@ -194,19 +194,19 @@ void TrendWindow::takeNewSamples()
     samplesTaken_ = added;
     bool changed = fresh > 0;
     for (std::size_t i = history_->size() - fresh; i < history_->size(); ++i) {
-        data_.rows.push_back(monitor::trendRow(*history_, history_->at(i)));
+        data_.rows.push_back(core::trendRow(*history_, history_->at(i)));
         data_.blocks.append(data_.rows.back());
     }
-    if (data_.rows.size() > monitor::kHistorySamples + kDropBlock) {
-        const std::size_t dropped = data_.rows.size() - monitor::kHistorySamples;
+    if (data_.rows.size() > core::kHistorySamples + kDropBlock) {
+        const std::size_t dropped = data_.rows.size() - core::kHistorySamples;
         data_.rows.erase(data_.rows.begin(), data_.rows.begin() + std::ptrdiff_t(dropped));
         data_.blocks.dropFront(dropped);
     }
-    for (const monitor::HistoryEvent &event : history_->events()) {
+    for (const core::HistoryEvent &event : history_->events()) {
         if (event.steadyUs <= lastEventSteadyUs_)
             continue;
         lastEventSteadyUs_ = event.steadyUs;
-        data_.marks.push_back(monitor::trendMark(event));
+        data_.marks.push_back(core::trendMark(event));
         changed = true;
     }
     if (changed)
@@ -229,22 +229,22 @@ bool TrendWindow::saveCsv(const QString &path, QString *error) const
     const std::pair<std::int64_t, std::int64_t> range = plot_->visibleRange();
     const std::int64_t from = range.first;
     const std::int64_t to = range.second;
-    QByteArray bytes = records::sampleCsvHeader().toUtf8() + '\n';
+    QByteArray bytes = core::sampleCsvHeader().toUtf8() + '\n';
     if (history_) {
         // The samples and events of the stretch, in order of time, as the window's record writes them.
         auto event = history_->events().begin();
         const auto writeEventsBefore = [&](std::int64_t wallMs) {
             for (; event != history_->events().end() && event->wallMs < wallMs; ++event) {
                 if (event->wallMs >= from)
-                    bytes += records::eventCsvRow(*event).toUtf8() + '\n';
+                    bytes += core::eventCsvRow(*event).toUtf8() + '\n';
             }
         };
         for (std::size_t i = 0; i < history_->size(); ++i) {
-            const monitor::Sample &sample = history_->at(i);
+            const core::Sample &sample = history_->at(i);
             if (sample.wallMs < from || sample.wallMs >= to)
                 continue;
             writeEventsBefore(sample.wallMs);
-            bytes += records::sampleCsvRow(sample.wallTime(), history_->result(sample)).toUtf8() + '\n';
+            bytes += core::sampleCsvRow(sample.wallTime(), history_->result(sample)).toUtf8() + '\n';
         }
         writeEventsBefore(to);
     } else {
@@ -265,7 +265,7 @@ bool TrendWindow::saveCsv(const QString &path, QString *error) const
             bytes += line;
         }
     }
-    const QString failure = monitor::replaceWhole(path, bytes);
+    const QString failure = core::replaceWhole(path, bytes);
     if (failure.isEmpty())
         return true;
     if (error)
@@ -277,7 +277,7 @@ void TrendWindow::openRecord(const QString &path)
 {
     struct Reading
     {
-        monitor::TrendData data;
+        core::TrendData data;
         QString error;
         bool ok = false;
     };
@@ -289,7 +289,7 @@ void TrendWindow::openRecord(const QString &path)
             reading->error = file.errorString();
             return;
         }
-        reading->ok = monitor::readTrendRecord(file, reading->data, &reading->error);
+        reading->ok = core::readTrendRecord(file, reading->data, &reading->error);
         // The blocks too: a day's rows take some tens of milliseconds.
         if (reading->ok)
             reading->data.blocks.rebuild(reading->data.rows);
@@ -343,4 +343,4 @@ void WindowTrend::show()
     trend_->activateWindow();
 }
 
-} // namespace ui
+} // namespace window

@@ -17,11 +17,11 @@ class QMenu;
 class QPushButton;
 class QTimer;
 
-namespace toolkit {
+namespace widgets {
 class MessageBoxes;
-} // namespace toolkit
+} // namespace widgets
 
-namespace ui {
+namespace window {
 
 class MainWindow;
 class TrendPlot;
@@ -38,14 +38,14 @@ class TrendWindow : public QWidget
     Q_OBJECT
 public:
     // The history's trend, drawn as it grows. `history` outlives the window.
-    TrendWindow(const monitor::History &history, bool chinese, QWidget *parent = nullptr);
+    TrendWindow(const core::History &history, bool chinese, QWidget *parent = nullptr);
     // A record read back: its rows, and the lines they were read from for Save CSV….
-    TrendWindow(monitor::TrendData data, const QString &path, bool chinese, QWidget *parent = nullptr);
+    TrendWindow(core::TrendData data, const QString &path, bool chinese, QWidget *parent = nullptr);
     ~TrendWindow() override;
 
     void setChinese(bool chinese);
     TrendPlot &plot() const { return *plot_; }
-    const monitor::TrendData &data() const { return data_; }
+    const core::TrendData &data() const { return data_; }
     // Takes the samples the history has kept since last asked (a timer does it twice a second).
     void takeNewSamples();
 
@@ -72,8 +72,8 @@ private:
     void applyTexts();
     void updateReadout();
 
-    const monitor::History *history_ = nullptr;
-    monitor::TrendData data_;
+    const core::History *history_ = nullptr;
+    core::TrendData data_;
     QString recordPath_;
     QStringList recordLines_; // a record's rows as read, for Save CSV…
     bool chinese_ = true;
@@ -110,4 +110,4 @@ private:
     QPointer<TrendWindow> trend_;
 };
 
-} // namespace ui
+} // namespace window

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace ui {
+namespace window {
 
 namespace {
 
@@ -238,4 +238,4 @@ QFont toFont(const FontSpec &font)
     return result;
 }
 
-} // namespace ui
+} // namespace window

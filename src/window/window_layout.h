@@ -11,7 +11,7 @@
 
 // The layout of the main window as one table: every control with its name, kind, container,
 // place and look at design time. The window builds its controls from it, and the tests walk it.
-namespace ui {
+namespace window {
 
 // Positions and sizes are in twips: 1440 to the inch, 15 to a pixel at 96 dots per inch. Qt's
 // device-independent pixels take care of denser screens.
@@ -122,4 +122,4 @@ QRect toPixels(const TwipsBox &box);
 QLine toPixels(const TwipsLine &line);
 QFont toFont(const FontSpec &font);
 
-} // namespace ui
+} // namespace window

@@ -2,12 +2,12 @@
 
 #include "window/captions.h"
 
-namespace ui {
+namespace window {
 
 bool WindowPrompts::retryUnansweredCommand()
 {
     return boxes_.show(messageText(MessageId::CommandUnanswered, isChinese(language_)))
-        == toolkit::MessageAnswer::Retry;
+        == widgets::MessageAnswer::Retry;
 }
 
 void WindowPrompts::portOpenFailed(std::uint8_t Com_Port)
@@ -21,15 +21,15 @@ void WindowPrompts::calibrationPortFailed()
     boxes_.show(messageText(MessageId::CalibrationPortFailed, isChinese(language_)));
 }
 
-bool WindowPrompts::configurationReadEnded(settings::ConfigurationOutcome outcome)
+bool WindowPrompts::configurationReadEnded(core::ConfigurationOutcome outcome)
 {
     const bool chinese = isChinese(language_);
     switch (outcome) {
-    case settings::ConfigurationOutcome::ReadError:
-        return boxes_.show(messageText(MessageId::ConfigurationReadError, chinese)) == toolkit::MessageAnswer::Retry;
-    case settings::ConfigurationOutcome::CommunicationFailure:
-        return boxes_.show(messageText(MessageId::ConfigurationNoConnection, chinese)) == toolkit::MessageAnswer::Retry;
-    case settings::ConfigurationOutcome::Complete:
+    case core::ConfigurationOutcome::ReadError:
+        return boxes_.show(messageText(MessageId::ConfigurationReadError, chinese)) == widgets::MessageAnswer::Retry;
+    case core::ConfigurationOutcome::CommunicationFailure:
+        return boxes_.show(messageText(MessageId::ConfigurationNoConnection, chinese)) == widgets::MessageAnswer::Retry;
+    case core::ConfigurationOutcome::Complete:
         boxes_.show(messageText(MessageId::ConfigurationReadComplete, chinese));
         return false;
     }
@@ -38,7 +38,7 @@ bool WindowPrompts::configurationReadEnded(settings::ConfigurationOutcome outcom
 
 bool WindowPrompts::exitConfirmed()
 {
-    return boxes_.show(messageText(MessageId::ExitQuestion, isChinese(language_))) == toolkit::MessageAnswer::Ok;
+    return boxes_.show(messageText(MessageId::ExitQuestion, isChinese(language_))) == widgets::MessageAnswer::Ok;
 }
 
-} // namespace ui
+} // namespace window

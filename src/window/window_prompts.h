@@ -7,18 +7,18 @@
 
 #include <cstdint>
 
-namespace toolkit {
+namespace widgets {
 class MessageBoxes;
-} // namespace toolkit
+} // namespace widgets
 
-namespace ui {
+namespace window {
 
 // What the window asks and tells the operator about the module: message boxes in the language
 // that Language names at the moment they are shown.
 class WindowPrompts
 {
 public:
-    WindowPrompts(const QString &Language, toolkit::MessageBoxes &messageBoxes)
+    WindowPrompts(const QString &Language, widgets::MessageBoxes &messageBoxes)
         : language_(Language), boxes_(messageBoxes)
     { }
 
@@ -29,13 +29,13 @@ public:
     // A calibration step found that the port cannot be opened.
     void calibrationPortFailed();
     // The outcome of a configuration read: true when the operator asks for another attempt.
-    bool configurationReadEnded(settings::ConfigurationOutcome outcome);
+    bool configurationReadEnded(core::ConfigurationOutcome outcome);
     // The exit question: true for OK.
     bool exitConfirmed();
 
 private:
     const QString &language_;
-    toolkit::MessageBoxes &boxes_;
+    widgets::MessageBoxes &boxes_;
 };
 
-} // namespace ui
+} // namespace window

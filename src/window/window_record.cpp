@@ -23,7 +23,7 @@
 #error "ZEMTAR_VERSION is set by the build"
 #endif
 
-namespace ui {
+namespace window {
 namespace {
 
 // The statuses `zemtar-cli calibrate` ends with for the same ending, which the calibration
@@ -38,8 +38,8 @@ constexpr int kStepsBeforeTheWrite = 2;
 
 } // namespace
 
-WindowRecord::WindowRecord(MainWindow &window, monitor::History &history, toolkit::MessageBoxes &messageBoxes,
-    AskSaveFile askSaveFile, modlink::AdapterLookup adapters)
+WindowRecord::WindowRecord(MainWindow &window, core::History &history, widgets::MessageBoxes &messageBoxes,
+    AskSaveFile askSaveFile, core::AdapterLookup adapters)
     : QObject(&window), window_(window), history_(history), messageBoxes_(messageBoxes),
       askSaveFile_(std::move(askSaveFile)), adapters_(std::move(adapters))
 {
@@ -59,8 +59,8 @@ WindowRecord::WindowRecord(MainWindow &window, monitor::History &history, toolki
     connect(saveCalibrationAction_, &QAction::triggered, this, &WindowRecord::saveCalibrationRecord);
     applyLanguage();
 
-    history_.sampleAdded = [this](const monitor::Sample &sample) { sampleAdded(sample); };
-    history_.eventAdded = [this](const monitor::HistoryEvent &event) { eventAdded(event); };
+    history_.sampleAdded = [this](const core::Sample &sample) { sampleAdded(sample); };
+    history_.eventAdded = [this](const core::HistoryEvent &event) { eventAdded(event); };
 }
 
 WindowRecord::~WindowRecord()
@@ -84,10 +84,10 @@ QString WindowRecord::titleSuffix() const
 
 QString WindowRecord::path() const { return recording_ ? recording_->path() : QString(); }
 
-monitor::RecordingFacts WindowRecord::facts() const
+core::RecordingFacts WindowRecord::facts() const
 {
     const std::uint8_t port = window_.state.Com_Port;
-    monitor::RecordingFacts facts;
+    core::RecordingFacts facts;
     facts.toolVersion = QStringLiteral(ZEMTAR_VERSION);
     if (port != 0) {
         facts.port = QStringLiteral("COM%1").arg(port);
@@ -96,20 +96,20 @@ monitor::RecordingFacts WindowRecord::facts() const
     // The system's device database is read again only for another device.
     if (facts.device != adapterDevice_) {
         adapterDevice_ = facts.device;
-        adapter_ = facts.device.isEmpty() || !adapters_ ? modlink::AdapterDetails {} : adapters_(facts.device);
+        adapter_ = facts.device.isEmpty() || !adapters_ ? core::AdapterDetails {} : adapters_(facts.device);
     }
     facts.adapter = adapter_;
     try {
-        facts.address = toolkit::toByte(toolkit::leadingNumber(window_.Soft_ADDR_TextBox->text()));
-    } catch (const toolkit::Failure &) {
+        facts.address = core::toByte(core::leadingNumber(window_.Soft_ADDR_TextBox->text()));
+    } catch (const core::Failure &) {
         // An address that fits no byte polls nothing: there is none to name.
     }
     // The last poll that read each block, however long ago.
     for (std::size_t i = history_.size(); i > 0 && (facts.moduleVersion.isEmpty() || facts.configuration.isEmpty());
          --i) {
-        const monitor::Sample &sample = history_.at(i - 1);
+        const core::Sample &sample = history_.at(i - 1);
         if (facts.moduleVersion.isEmpty() && sample.hasFirst)
-            facts.moduleVersion = monitor::versionText(sample.first[monitor::kVersionRegister]);
+            facts.moduleVersion = core::versionText(sample.first[core::kVersionRegister]);
         if (facts.configuration.isEmpty()) {
             if (const auto configuration = history_.configuration(sample))
                 facts.configuration = QList<int>(configuration->begin(), configuration->end());
@@ -121,13 +121,13 @@ monitor::RecordingFacts WindowRecord::facts() const
     return facts;
 }
 
-bool WindowRecord::start(const QString &path, monitor::Recording::Existing existing, QString *error)
+bool WindowRecord::start(const QString &path, core::Recording::Existing existing, QString *error)
 {
     if (recording_)
         stop();
-    monitor::RecordingFacts startFacts = facts();
+    core::RecordingFacts startFacts = facts();
     startFacts.started = QDateTime::currentDateTime();
-    recording_ = monitor::Recording::start(path, existing, records::sampleCsvHeader(), startFacts, error);
+    recording_ = core::Recording::start(path, existing, core::sampleCsvHeader(), startFacts, error);
     if (!recording_)
         return false;
     applyLanguage();
@@ -139,7 +139,7 @@ void WindowRecord::stop()
 {
     if (!recording_)
         return;
-    const std::unique_ptr<monitor::Recording> ending = std::move(recording_);
+    const std::unique_ptr<core::Recording> ending = std::move(recording_);
     const bool written = ending->stop(QDateTime::currentDateTime());
     applyLanguage();
     Q_EMIT recordingChanged();
@@ -159,7 +159,7 @@ void WindowRecord::toggle()
         return;
     QString error;
     // The dialog has asked before replacing a file.
-    if (!start(path, monitor::Recording::Existing::Replace, &error))
+    if (!start(path, core::Recording::Existing::Replace, &error))
         messageBoxes_.show(recordFailedMessage(path, error, chinese()));
 }
 
@@ -170,21 +170,21 @@ void WindowRecord::showMenu(const QPoint &globalPosition)
     menu_->popup(globalPosition);
 }
 
-void WindowRecord::sampleAdded(const monitor::Sample &sample)
+void WindowRecord::sampleAdded(const core::Sample &sample)
 {
     if (waitingForPollAfterCalibration_ && sample.good() && pendingCalibration_) {
         // The values after the calibration: the first good poll's.
         waitingForPollAfterCalibration_ = false;
-        records::CalibrationFacts record = *std::exchange(pendingCalibration_, std::nullopt);
-        const monitor::PollResult result = history_.result(sample);
+        core::CalibrationFacts record = *std::exchange(pendingCalibration_, std::nullopt);
+        const core::PollResult result = history_.result(sample);
         record.dcAfterV = result.numbers.dc_v;
         record.coefficientAfter = result.coefficient;
         record.moduleVersion = result.values.version;
         if (record.coefficientAfter == record.coefficientWritten) {
-            record.verdict = records::CalibrationVerdict::WrittenAndConfirmed;
+            record.verdict = core::CalibrationVerdict::WrittenAndConfirmed;
             record.exitStatus = kDone;
         } else {
-            record.verdict = records::CalibrationVerdict::WrittenNotConfirmed;
+            record.verdict = core::CalibrationVerdict::WrittenNotConfirmed;
             record.why = QStringLiteral("the module holds the coefficient %1, not %2")
                              .arg(*record.coefficientAfter)
                              .arg(record.coefficientWritten.value_or(0));
@@ -195,57 +195,57 @@ void WindowRecord::sampleAdded(const monitor::Sample &sample)
     }
     if (!recording_)
         return;
-    if (!recording_->writeRow(records::sampleCsvRow(sample.wallTime(), history_.result(sample)))
+    if (!recording_->writeRow(core::sampleCsvRow(sample.wallTime(), history_.result(sample)))
         || !recording_->setFacts(facts()))
         writeFailed();
 }
 
-void WindowRecord::eventAdded(const monitor::HistoryEvent &event)
+void WindowRecord::eventAdded(const core::HistoryEvent &event)
 {
-    if (recording_ && !recording_->writeRow(records::eventCsvRow(event)))
+    if (recording_ && !recording_->writeRow(core::eventCsvRow(event)))
         writeFailed();
 }
 
-void WindowRecord::calibrationEnded(const settings::CalibrationResult &result)
+void WindowRecord::calibrationEnded(const core::CalibrationResult &result)
 {
     if (!pendingCalibration_)
         return;
-    records::CalibrationFacts &record = *pendingCalibration_;
+    core::CalibrationFacts &record = *pendingCalibration_;
     record.coefficientBefore = result.coefficientBefore;
     switch (result.outcome) {
-    case settings::CalibrationOutcome::Rejected:
-    case settings::CalibrationOutcome::Cancelled: pendingCalibration_.reset(); return;
-    case settings::CalibrationOutcome::Written:
+    case core::CalibrationOutcome::Rejected:
+    case core::CalibrationOutcome::Cancelled: pendingCalibration_.reset(); return;
+    case core::CalibrationOutcome::Written:
         record.stepsSent = 4;
         waitingForPollAfterCalibration_ = true;
         return;
-    case settings::CalibrationOutcome::StepUnanswered:
-    case settings::CalibrationOutcome::PortFailure:
+    case core::CalibrationOutcome::StepUnanswered:
+    case core::CalibrationOutcome::PortFailure:
         // The failing step's request went out, or may have.
         record.stepsSent = result.step + 1;
         break;
-    case settings::CalibrationOutcome::PortLost: record.stepsSent = result.step; break;
+    case core::CalibrationOutcome::PortLost: record.stepsSent = result.step; break;
     }
     // Ended early: no poll can confirm what was not written whole.
-    record.verdict = record.stepsSent > kStepsBeforeTheWrite ? records::CalibrationVerdict::WrittenNotConfirmed
-                                                             : records::CalibrationVerdict::NotWritten;
-    record.why = result.outcome == settings::CalibrationOutcome::StepUnanswered
+    record.verdict = record.stepsSent > kStepsBeforeTheWrite ? core::CalibrationVerdict::WrittenNotConfirmed
+                                                             : core::CalibrationVerdict::NotWritten;
+    record.why = result.outcome == core::CalibrationOutcome::StepUnanswered
         ? QStringLiteral("calibration step %1 of 4 got no reply").arg(result.step + 1)
         : QStringLiteral("the port failed at calibration step %1 of 4").arg(result.step + 1);
-    record.exitStatus = result.outcome == settings::CalibrationOutcome::StepUnanswered ? kNoAnswer : kPortFailed;
+    record.exitStatus = result.outcome == core::CalibrationOutcome::StepUnanswered ? kNoAnswer : kPortFailed;
     calibrationRecord_ = std::exchange(pendingCalibration_, std::nullopt);
     saveCalibrationAction_->setEnabled(true);
 }
 
 void WindowRecord::calibrationBegan(const QString &dcText, const QString &entryText, std::int16_t Cal_Factor)
 {
-    const monitor::RecordingFacts now = facts();
-    records::CalibrationFacts record;
+    const core::RecordingFacts now = facts();
+    core::CalibrationFacts record;
     record.time = QDateTime::currentDateTime();
     record.tool = QStringLiteral("zemtar");
     record.toolVersion = now.toolVersion;
     // The window asks for no operator's name: the one logged in calibrated.
-    record.operatorName = modlink::loginName();
+    record.operatorName = core::loginName();
     record.host = QSysInfo::machineHostName();
     record.port = now.port;
     record.device = now.device;
@@ -254,12 +254,12 @@ void WindowRecord::calibrationBegan(const QString &dcText, const QString &entryT
     record.adapterSerial = now.adapter.serialNumber;
     record.address = now.address.value_or(0);
     record.moduleVersion = now.moduleVersion;
-    record.measuredV = toolkit::leadingNumber(entryText);
+    record.measuredV = core::leadingNumber(entryText);
     record.coefficientBefore = Cal_Factor;
     try {
-        record.dcBeforeV = toolkit::strictNumber(dcText);
-        record.coefficientWritten = settings::newCoefficient(dcText, Cal_Factor, entryText);
-    } catch (const toolkit::Failure &) {
+        record.dcBeforeV = core::strictNumber(dcText);
+        record.coefficientWritten = core::newCoefficient(dcText, Cal_Factor, entryText);
+    } catch (const core::Failure &) {
         // No coefficient follows: the calibration is rejected and leaves no record.
     }
     pendingCalibration_ = record;
@@ -275,7 +275,7 @@ void WindowRecord::saveCalibrationRecord()
     if (path.isEmpty())
         return;
     const QString failure =
-        monitor::replaceWhole(path, (records::calibrationRecordJson(*calibrationRecord_) + u'\n').toUtf8());
+        core::replaceWhole(path, (core::calibrationRecordJson(*calibrationRecord_) + u'\n').toUtf8());
     messageBoxes_.show(failure.isEmpty() ? calibrationRecordSavedMessage(path, chinese())
                                          : calibrationRecordFailedMessage(path, failure, chinese()));
 }
@@ -292,4 +292,4 @@ void WindowRecord::writeFailed()
         0, this, [this, path, reason] { messageBoxes_.show(recordFailedMessage(path, reason, chinese())); });
 }
 
-} // namespace ui
+} // namespace window

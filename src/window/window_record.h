@@ -16,11 +16,11 @@ class QAction;
 class QMenu;
 class QPoint;
 
-namespace toolkit {
+namespace widgets {
 class MessageBoxes;
-} // namespace toolkit
+} // namespace widgets
 
-namespace ui {
+namespace window {
 
 class MainWindow;
 
@@ -37,13 +37,13 @@ class WindowRecord : public QObject
 {
     Q_OBJECT
 public:
-    WindowRecord(MainWindow &window, monitor::History &history, toolkit::MessageBoxes &messageBoxes,
-        AskSaveFile askSaveFile, modlink::AdapterLookup adapters);
+    WindowRecord(MainWindow &window, core::History &history, widgets::MessageBoxes &messageBoxes,
+        AskSaveFile askSaveFile, core::AdapterLookup adapters);
     ~WindowRecord() override;
 
     // Starts a record at `path` (--record refuses a file that is there; Record… has asked).
     // False, with `error` saying why, when it cannot; nothing is recorded then.
-    bool start(const QString &path, monitor::Recording::Existing existing, QString *error);
+    bool start(const QString &path, core::Recording::Existing existing, QString *error);
     // Ends the record, saying so in FILE.json.
     void stop();
     bool recording() const { return recording_ != nullptr; }
@@ -64,10 +64,10 @@ public:
 
     // The calibration's texts and coefficient as the Set click found them.
     void calibrationBegan(const QString &dcText, const QString &entryText, std::int16_t Cal_Factor);
-    void calibrationEnded(const settings::CalibrationResult &result);
+    void calibrationEnded(const core::CalibrationResult &result);
     // The record of the last calibration, once it is complete (for a written coefficient, after
     // the first good poll that follows it).
-    const std::optional<records::CalibrationFacts> &calibrationRecord() const { return calibrationRecord_; }
+    const std::optional<core::CalibrationFacts> &calibrationRecord() const { return calibrationRecord_; }
     // Asks for a file and writes the calibration record to it whole, or not at all; says which.
     void saveCalibrationRecord();
 
@@ -76,27 +76,27 @@ Q_SIGNALS:
     void recordingChanged();
 
 private:
-    monitor::RecordingFacts facts() const;
-    void sampleAdded(const monitor::Sample &sample);
-    void eventAdded(const monitor::HistoryEvent &event);
+    core::RecordingFacts facts() const;
+    void sampleAdded(const core::Sample &sample);
+    void eventAdded(const core::HistoryEvent &event);
     void writeFailed();
     bool chinese() const;
 
     MainWindow &window_;
-    monitor::History &history_;
-    toolkit::MessageBoxes &messageBoxes_;
+    core::History &history_;
+    widgets::MessageBoxes &messageBoxes_;
     AskSaveFile askSaveFile_;
-    modlink::AdapterLookup adapters_;
+    core::AdapterLookup adapters_;
     mutable QString adapterDevice_;
-    mutable modlink::AdapterDetails adapter_;
-    std::unique_ptr<monitor::Recording> recording_;
+    mutable core::AdapterDetails adapter_;
+    std::unique_ptr<core::Recording> recording_;
     std::unique_ptr<QMenu> menu_;
     QAction *recordAction_ = nullptr;
     QAction *saveCalibrationAction_ = nullptr;
     // The calibration under way or just ended, until its record is complete.
-    std::optional<records::CalibrationFacts> pendingCalibration_;
+    std::optional<core::CalibrationFacts> pendingCalibration_;
     bool waitingForPollAfterCalibration_ = false;
-    std::optional<records::CalibrationFacts> calibrationRecord_;
+    std::optional<core::CalibrationFacts> calibrationRecord_;
 };
 
-} // namespace ui
+} // namespace window

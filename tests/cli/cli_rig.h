@@ -234,10 +234,10 @@ struct CliRun
 };
 
 // The requests a module received with the given function code (3 read, 9 command, 10 block write).
-inline QList<QByteArray> requestsWithFunction(const vmod::VirtualModule &module, char function)
+inline QList<QByteArray> requestsWithFunction(const virtual_module::VirtualModule &module, char function)
 {
     QList<QByteArray> found;
-    for (const vmod::ReceivedRequest &request : module.requests()) {
+    for (const virtual_module::ReceivedRequest &request : module.requests()) {
         if (request.bytes.size() > 1 && request.bytes.at(1) == function)
             found.append(request.bytes);
     }

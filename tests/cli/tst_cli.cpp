@@ -28,10 +28,10 @@
 
 #include <sys/stat.h>
 
-Q_DECLARE_METATYPE(vmod::FaultSpec)
+Q_DECLARE_METATYPE(virtual_module::FaultSpec)
 
-using vmod::Fault;
-using vmod::FaultSpec;
+using virtual_module::Fault;
+using virtual_module::FaultSpec;
 
 namespace {
 
@@ -66,7 +66,7 @@ std::pair<QString, QString> nameAndValue(const QString &line)
 }
 
 // A serial control whose port refuses to open with the given failure number.
-class RefusingSerialControl : public modlink::SerialControl
+class RefusingSerialControl : public core::SerialControl
 {
 public:
     explicit RefusingSerialControl(int number) : number_(number) { }
@@ -76,7 +76,7 @@ public:
     void setPortOpen(bool open) override
     {
         if (open)
-            throw toolkit::Failure(number_, QStringLiteral("refused"));
+            throw core::Failure(number_, QStringLiteral("refused"));
     }
     void setSettings(const QString &) override { }
     void setInputLen(int) override { }
@@ -190,7 +190,7 @@ void TestCli::usageErrors()
     QFETCH(QString, error);
 
     PortFixture ports;
-    vmod::VirtualModule &module = ports.addModule(kPort);
+    virtual_module::VirtualModule &module = ports.addModule(kPort);
     const CliRun run = CliRun::of(ports, arguments);
     QCOMPARE(run.exitCode, int(cli::ExitStatus::Usage));
     QVERIFY2(run.error.startsWith(QStringLiteral("zemtar-cli: ")) && run.error.contains(error), qPrintable(run.error));
@@ -293,8 +293,8 @@ void TestCli::portsShowDriversAndLatency()
         QStringLiteral("ttyUSB0"), QStringLiteral("1-1"), QStringLiteral("ftdi_sio"), QStringLiteral("A50285BI"), 16);
     sysfs.plug(QStringLiteral("ttyUSB1"), QStringLiteral("1-2"), QStringLiteral("ch341"), QString());
     sysfs.exportToPrograms();
-    vmod::VirtualModule ftdi;
-    vmod::VirtualModule ch341;
+    virtual_module::VirtualModule ftdi;
+    virtual_module::VirtualModule ch341;
     QVERIFY(ftdi.open(folder + QStringLiteral("/ttyUSB0")));
     QVERIFY(ch341.open(folder + QStringLiteral("/ttyUSB1")));
     QVERIFY(QFile::link(folder + QStringLiteral("/ttyUSB0"), ports.pathOf(5)));
@@ -355,7 +355,7 @@ void TestCli::portBySerialNumber()
     const QString folder = QFileInfo(ports.pathOf(1)).absolutePath();
     SysfsFixture sysfs;
     sysfs.exportToPrograms();
-    std::list<vmod::VirtualModule> modules;
+    std::list<virtual_module::VirtualModule> modules;
     int usb = 1;
     for (const QString &tty : ttys) {
         sysfs.plug(tty, QStringLiteral("1-%1").arg(usb++), QStringLiteral("ftdi_sio"),
@@ -367,7 +367,7 @@ void TestCli::portBySerialNumber()
     QCOMPARE(run.exitCode, status);
     QVERIFY2(run.error.contains(error.replace(QStringLiteral("FOLDER"), folder)), qPrintable(run.error));
     QCOMPARE(run.output, QByteArray());
-    for (const vmod::VirtualModule &module : modules)
+    for (const virtual_module::VirtualModule &module : modules)
         QVERIFY(module.requests().isEmpty());
 }
 
@@ -402,22 +402,22 @@ void TestCli::openFailureTexts_data()
     QTest::addColumn<QString>("text"); // %1 the device, %2 the group the node's file has, %3 the user
 
     // clang-format off
-    QTest::newRow("in use") << int(modlink::kPortAlreadyOpen) << "ttyUSB0" << 0660 << false
+    QTest::newRow("in use") << int(core::kPortAlreadyOpen) << "ttyUSB0" << 0660 << false
                             << "cannot open %1: it is in use by another program";
     // A node of the group dialout as Debian makes them; one that has vanished is advised so too.
-    QTest::newRow("no access, no node to look at") << int(modlink::kPortAccessDenied) << "" << 0 << false
+    QTest::newRow("no access, no node to look at") << int(core::kPortAccessDenied) << "" << 0 << false
         << "cannot open %1: no permission to read and write it; add the user to the dialout group (su - -c 'adduser "
            "%3 dialout', then log in again)";
-    QTest::newRow("no access, the node's group may open it") << int(modlink::kPortAccessDenied) << "ttyUSB0" << 0660
+    QTest::newRow("no access, the node's group may open it") << int(core::kPortAccessDenied) << "ttyUSB0" << 0660
         << false << "cannot open %1: no permission to read and write it; add the user to the %2 group (su - -c "
                     "'adduser %3 %2', then log in again)";
-    QTest::newRow("no access, on a machine with sudo") << int(modlink::kPortAccessDenied) << "ttyUSB0" << 0660
+    QTest::newRow("no access, on a machine with sudo") << int(core::kPortAccessDenied) << "ttyUSB0" << 0660
         << true << "cannot open %1: no permission to read and write it; add the user to the %2 group (sudo adduser "
                    "%3 %2, then log in again)";
-    QTest::newRow("no access, root alone may open it") << int(modlink::kPortAccessDenied) << "ttyS0" << 0600 << false
+    QTest::newRow("no access, root alone may open it") << int(core::kPortAccessDenied) << "ttyS0" << 0600 << false
         << "cannot open %1: only root may read and write it, and no group may; use it as root, or have an "
            "administrator add a udev rule that gives it a group";
-    QTest::newRow("absent") << int(modlink::kPortOpenFailed) << "" << 0 << false
+    QTest::newRow("absent") << int(core::kPortOpenFailed) << "" << 0 << false
                             << "cannot open %1: there is no such device (is the adapter plugged in?)";
     // clang-format on
 }
@@ -448,7 +448,7 @@ void TestCli::openFailureTexts()
     }
     RefusingSerialControl com(failure);
     const cli::PortChoice port {.Com_Port = 5, .device = device, .portMap = [device](int) { return device; }};
-    modlink::Session session(port.portMap, &com);
+    core::Session session(port.portMap, &com);
     try {
         cli::openPort(session, port);
         QFAIL("the port opened");
@@ -484,7 +484,7 @@ void TestCli::portFailures()
     QFETCH(QString, error);
 
     PortFixture ports;
-    vmod::VirtualModule &module = ports.addModule(kPort);
+    virtual_module::VirtualModule &module = ports.addModule(kPort);
     QSerialPort held;
     if (heldElsewhere)
         QVERIFY(holdPort(held, ports.pathOf(kPort)));
@@ -508,9 +508,9 @@ void TestCli::portLostDuringARead()
 {
     QFETCH(QString, retries);
     PortFixture ports;
-    vmod::VirtualModule &module = ports.addModule(kPort);
-    module.queueFault({vmod::Fault::NoAnswer});
-    QObject::connect(&module, &vmod::VirtualModule::requestReceived, &module,
+    virtual_module::VirtualModule &module = ports.addModule(kPort);
+    module.queueFault({virtual_module::Fault::NoAnswer});
+    QObject::connect(&module, &virtual_module::VirtualModule::requestReceived, &module,
         [&module] { QTimer::singleShot(0, &module, [&module] { module.close(); }); });
     const CliRun run = CliRun::of(ports, {"read", "--port=COM5", retries});
     QCOMPARE(run.exitCode, int(cli::ExitStatus::PortFailed));
@@ -556,9 +556,9 @@ void TestCli::read()
     QFETCH(int, coefficient);
 
     PortFixture ports;
-    vmod::VirtualModule &module = ports.addModule(kPort);
+    virtual_module::VirtualModule &module = ports.addModule(kPort);
     // The line's own pace: replies come in pieces, as from a module.
-    module.setPacing(vmod::Pacing::LineRate);
+    module.setPacing(virtual_module::Pacing::LineRate);
     module.setAddress(static_cast<std::uint8_t>(address));
     for (auto it = registers.cbegin(); it != registers.cend(); ++it)
         module.setRegister(it.key(), static_cast<std::uint16_t>(it.value()));
@@ -585,8 +585,8 @@ void TestCli::read()
     QCOMPARE(object.value("first_register").toInt(-1), 0);
     QCOMPARE(object.value("address").toInt(-1), address);
     const QJsonArray values = object.value("registers").toArray();
-    QCOMPARE(values.size(), vmod::VirtualModule::kRegisterCount);
-    for (int r = 0; r < vmod::VirtualModule::kRegisterCount; ++r)
+    QCOMPARE(values.size(), virtual_module::VirtualModule::kRegisterCount);
+    for (int r = 0; r < virtual_module::VirtualModule::kRegisterCount; ++r)
         QCOMPARE(values.at(r).toInt(-1), int(module.registerValue(r)));
     const QJsonObject shownTexts = object.value("texts").toObject();
     QCOMPARE(shownTexts.size(), qsizetype(texts.size()));
@@ -620,10 +620,10 @@ void TestCli::read()
     QByteArray first = kFirstBlockRequest;
     QByteArray second = kSecondBlockRequest;
     first[0] = second[0] = static_cast<char>(address);
-    first = vmod::withCrc(first.chopped(2));
-    second = vmod::withCrc(second.chopped(2));
+    first = virtual_module::withCrc(first.chopped(2));
+    second = virtual_module::withCrc(second.chopped(2));
     QList<QByteArray> sent;
-    for (const vmod::ReceivedRequest &request : module.requests())
+    for (const virtual_module::ReceivedRequest &request : module.requests())
         sent.append(request.bytes);
     QCOMPARE(sent, QList<QByteArray>({first, second, first, second}));
 }
@@ -679,7 +679,7 @@ void TestCli::readFailures()
     QFETCH(int, secondReads);
 
     PortFixture ports;
-    vmod::VirtualModule &module = ports.addModule(kPort);
+    virtual_module::VirtualModule &module = ports.addModule(kPort);
     module.setAddress(static_cast<std::uint8_t>(moduleAddress));
     module.setRegister(27, static_cast<std::uint16_t>(register27));
     for (const FaultSpec &fault : faults)
@@ -740,7 +740,7 @@ void TestCli::config()
     QFETCH(int, attempts);
 
     PortFixture ports;
-    vmod::VirtualModule &module = ports.addModule(kPort);
+    virtual_module::VirtualModule &module = ports.addModule(kPort);
     for (int r = 21; r <= 40; ++r)
         module.setRegister(r, static_cast<std::uint16_t>(100 * r));
     module.setRegister(27, static_cast<std::uint16_t>(register27));
@@ -753,7 +753,7 @@ void TestCli::config()
     const CliRun run = CliRun::of(ports, arguments);
     QCOMPARE(run.exitCode, status);
     QCOMPARE(module.requests().size(), attempts);
-    for (const vmod::ReceivedRequest &request : module.requests())
+    for (const virtual_module::ReceivedRequest &request : module.requests())
         QCOMPARE(request.bytes, kSecondBlockRequest);
     if (status != 0) {
         QVERIFY2(run.error.contains(error), qPrintable(run.error));
@@ -832,7 +832,7 @@ void TestCli::calibrationNotWritten()
     QFETCH(QString, error);
 
     PortFixture ports;
-    vmod::VirtualModule &module = ports.addModule(kPort);
+    virtual_module::VirtualModule &module = ports.addModule(kPort);
     module.setRegister(3, static_cast<std::uint16_t>(dcRaw));
     module.setRegister(27, static_cast<std::uint16_t>(register27));
     QStringList arguments {"calibrate", "--port=COM5", "--measured=" + measured};
@@ -871,7 +871,7 @@ void TestCli::aReaderThatGoesAwayEndsItQuietly()
     QFETCH(bool, callerIgnoresSigpipe);
     QFETCH(int, requests);
     PortFixture ports;
-    vmod::VirtualModule &module = ports.addModule(kPort);
+    virtual_module::VirtualModule &module = ports.addModule(kPort);
     CliProcess process(ports);
     QVERIFY(process.writeToPipe(STDOUT_FILENO, callerIgnoresSigpipe));
     process.readerGoesAway();
@@ -905,7 +905,7 @@ void TestCli::outputErrorsEndTheRun()
 {
     QFETCH(QStringList, arguments);
     PortFixture ports;
-    vmod::VirtualModule &module = ports.addModule(kPort);
+    virtual_module::VirtualModule &module = ports.addModule(kPort);
     ports.addModule(6);
     CliProcess process(ports);
     process.writeOutputTo(QStringLiteral("/dev/full"));
@@ -985,7 +985,7 @@ void TestCli::onePortUnderTwoNames()
 {
     QFETCH(bool, watchByLink);
     PortFixture ports;
-    vmod::VirtualModule &module = ports.addModule(kPort);
+    virtual_module::VirtualModule &module = ports.addModule(kPort);
     const QString link = QStringLiteral("--port=COM5");
     const QString device = QStringLiteral("--port=") + module.devicePath();
 
@@ -1032,14 +1032,14 @@ void TestCli::signalLeavesNoLock()
     QFETCH(QStringList, arguments);
     QFETCH(int, signalNumber);
     PortFixture ports;
-    vmod::VirtualModule &module = ports.addModule(kPort);
+    virtual_module::VirtualModule &module = ports.addModule(kPort);
     for (int i = 0; i < 20; ++i)
-        module.queueFault({vmod::Fault::NoAnswer});
-    const QString lockFile = modlink::PortLocks().lockFileOf(ports.pathOf(kPort));
+        module.queueFault({virtual_module::Fault::NoAnswer});
+    const QString lockFile = core::PortLocks().lockFileOf(ports.pathOf(kPort));
     QVERIFY(!lockFile.isEmpty());
     CliProcess process(ports);
     bool requested = false;
-    QObject::connect(&module, &vmod::VirtualModule::requestReceived, &module, [&] { requested = true; });
+    QObject::connect(&module, &virtual_module::VirtualModule::requestReceived, &module, [&] { requested = true; });
     process.start(arguments);
     QTRY_VERIFY_WITH_TIMEOUT(requested, 30000);
     QVERIFY(QFileInfo::exists(lockFile));
@@ -1055,7 +1055,7 @@ void TestCli::signalLeavesNoLock()
 void TestCli::numbersAsTheRegistersMeanThem()
 {
     PortFixture ports;
-    vmod::VirtualModule &module = ports.addModule(kPort);
+    virtual_module::VirtualModule &module = ports.addModule(kPort);
     module.setRegister(7, 11);
     module.setRegister(9, 33);
     const CliRun json = CliRun::of(ports, {"read", "--port=COM5", "--json"});
@@ -1074,11 +1074,12 @@ void TestCli::numbersAsTheRegistersMeanThem()
 void TestCli::secondReadSilenced()
 {
     PortFixture ports;
-    vmod::VirtualModule &module = ports.addModule(kPort);
-    QObject::connect(&module, &vmod::VirtualModule::requestReceived, &module, [&module](const QByteArray &request) {
-        if (request == QByteArray::fromHex("0103001500145401"))
-            module.queueFault({vmod::Fault::NoAnswer});
-    });
+    virtual_module::VirtualModule &module = ports.addModule(kPort);
+    QObject::connect(
+        &module, &virtual_module::VirtualModule::requestReceived, &module, [&module](const QByteArray &request) {
+            if (request == QByteArray::fromHex("0103001500145401"))
+                module.queueFault({virtual_module::Fault::NoAnswer});
+        });
     const CliRun text = CliRun::of(ports, {"read", "--port=COM5", "--retries=0"});
     QCOMPARE(text.exitCode, int(cli::ExitStatus::NoAnswer));
     QCOMPARE(text.lines.first(), QStringLiteral("Vout           24.5V"));

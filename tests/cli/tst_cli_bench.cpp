@@ -20,9 +20,9 @@ namespace {
 constexpr int kDcRaw = 2400;
 constexpr int kCoefficient = 1000;
 
-vmod::VirtualModule &moduleOnShow(PortFixture &ports, int port)
+virtual_module::VirtualModule &moduleOnShow(PortFixture &ports, int port)
 {
-    vmod::VirtualModule &module = ports.addModule(port);
+    virtual_module::VirtualModule &module = ports.addModule(port);
     module.setRegister(3, kDcRaw);
     module.setRegister(27, kCoefficient);
     return module;
@@ -50,7 +50,7 @@ QString loginName()
 }
 
 // The read requests a module got, by the address they asked.
-QList<int> readAddresses(const vmod::VirtualModule &module)
+QList<int> readAddresses(const virtual_module::VirtualModule &module)
 {
     QList<int> addresses;
     for (const QByteArray &request : requestsWithFunction(module, 3))
@@ -82,7 +82,7 @@ private Q_SLOTS:
 void TestCliBench::recordsAppendAndShow()
 {
     PortFixture ports;
-    vmod::VirtualModule &module = moduleOnShow(ports, 5);
+    virtual_module::VirtualModule &module = moduleOnShow(ports, 5);
     const QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("bench.jsonl"));
 
@@ -142,7 +142,7 @@ void TestCliBench::recordOnAFullDisk()
 void TestCliBench::recordInAMissingFolder()
 {
     PortFixture ports;
-    const vmod::VirtualModule &module = moduleOnShow(ports, 5);
+    const virtual_module::VirtualModule &module = moduleOnShow(ports, 5);
     const QTemporaryDir dir;
     const CliRun run = CliRun::of(ports,
         {"calibrate", "--port=COM5", "--measured=24.5", "--yes", "--record", dir.filePath("missing/bench.jsonl")});
@@ -156,8 +156,8 @@ void TestCliBench::recordInAMissingFolder()
 void TestCliBench::severalPortsOneFailing()
 {
     PortFixture ports;
-    vmod::VirtualModule &first = moduleOnShow(ports, 5);
-    vmod::VirtualModule &third = moduleOnShow(ports, 7);
+    virtual_module::VirtualModule &first = moduleOnShow(ports, 5);
+    virtual_module::VirtualModule &third = moduleOnShow(ports, 7);
     third.setRegister(3, 2450); // 24.50 V on show: 24.5 V measured keeps 1000
     const QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("bench.jsonl"));
@@ -200,7 +200,7 @@ void TestCliBench::refusedInput()
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
     PortFixture ports;
-    const vmod::VirtualModule &module = moduleOnShow(ports, 5);
+    const virtual_module::VirtualModule &module = moduleOnShow(ports, 5);
     const CliRun run = CliRun::of(ports, arguments);
     QCOMPARE(run.exitCode, 2);
     QVERIFY2(run.error.contains(message), qPrintable(run.error));
@@ -212,7 +212,7 @@ void TestCliBench::refusedInput()
 void TestCliBench::scanFindsTheAnsweringAddress()
 {
     PortFixture ports;
-    vmod::VirtualModule &module = ports.addModule(5);
+    virtual_module::VirtualModule &module = ports.addModule(5);
     module.setAddress(5);
     const CliRun run = CliRun::of(ports, {"scan", "--port=COM5", "--from=3", "--to=7", "--timeout=100"});
     QCOMPARE(run.exitCode, 0);
@@ -229,9 +229,9 @@ void TestCliBench::scanFindsTheAnsweringAddress()
 void TestCliBench::scanDamagedReply()
 {
     PortFixture ports;
-    vmod::VirtualModule &module = ports.addModule(5);
+    virtual_module::VirtualModule &module = ports.addModule(5);
     module.setAddress(4);
-    module.queueFault({vmod::Fault::BadCrc});
+    module.queueFault({virtual_module::Fault::BadCrc});
     const CliRun run = CliRun::of(ports, {"scan", "--port=COM5", "--from=3", "--to=5", "--timeout=100"});
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.lines, QStringList({"  4  answers, reply damaged"}));
@@ -243,9 +243,9 @@ void TestCliBench::scanDamagedReply()
 void TestCliBench::scanLateReplyCountsForNoOtherAddress()
 {
     PortFixture ports;
-    vmod::VirtualModule &module = ports.addModule(5);
+    virtual_module::VirtualModule &module = ports.addModule(5);
     module.setAddress(3);
-    module.queueFault({.kind = vmod::Fault::Late, .delay = std::chrono::milliseconds(300)});
+    module.queueFault({.kind = virtual_module::Fault::Late, .delay = std::chrono::milliseconds(300)});
     const CliRun run = CliRun::of(ports, {"scan", "--port=COM5", "--from=3", "--to=4", "--timeout=200"});
     QCOMPARE(run.exitCode, 4);
     QCOMPARE(run.lines, QStringList());
@@ -256,7 +256,7 @@ void TestCliBench::scanLateReplyCountsForNoOtherAddress()
 void TestCliBench::scanEndsOnSigint()
 {
     PortFixture ports;
-    vmod::VirtualModule &module = ports.addModule(5);
+    virtual_module::VirtualModule &module = ports.addModule(5);
     module.setAddress(2);
     CliProcess scan(ports);
     scan.start({"scan", "--port=COM5", "--timeout=100"});

@@ -11,7 +11,7 @@
 #include "core/calibration.h"
 #include "core/protocol.h"
 
-Q_DECLARE_METATYPE(vmod::FaultSpec)
+Q_DECLARE_METATYPE(virtual_module::FaultSpec)
 
 namespace {
 
@@ -48,10 +48,10 @@ struct Sent
     qint64 atMs;
 };
 
-QList<Sent> sentTo(const vmod::VirtualModule &module)
+QList<Sent> sentTo(const virtual_module::VirtualModule &module)
 {
     QList<Sent> sent;
-    for (const vmod::ReceivedRequest &request : module.requests())
+    for (const virtual_module::ReceivedRequest &request : module.requests())
         sent.append({request.bytes, request.msecsSinceEpoch});
     return sent;
 }
@@ -66,22 +66,22 @@ QList<QByteArray> framesOf(const QList<Sent> &sent)
 
 // Not one request more than the module has answered: the next `count` requests of the given
 // function go unanswered.
-void silenceNext(vmod::VirtualModule &module, char function, int count)
+void silenceNext(virtual_module::VirtualModule &module, char function, int count)
 {
     auto left = std::make_shared<int>(count);
-    QObject::connect(
-        &module, &vmod::VirtualModule::requestReceived, &module, [&module, function, left](const QByteArray &request) {
+    QObject::connect(&module, &virtual_module::VirtualModule::requestReceived, &module,
+        [&module, function, left](const QByteArray &request) {
             if (*left > 0 && request.size() > 1 && request.at(1) == function) {
                 --*left;
-                module.queueFault({vmod::Fault::NoAnswer});
+                module.queueFault({virtual_module::Fault::NoAnswer});
             }
         });
 }
 
-vmod::VirtualModule &moduleOnShow(PortFixture &ports)
+virtual_module::VirtualModule &moduleOnShow(PortFixture &ports)
 {
-    vmod::VirtualModule &module = ports.addModule(kPort);
-    module.setPacing(vmod::Pacing::LineRate);
+    virtual_module::VirtualModule &module = ports.addModule(kPort);
+    module.setPacing(virtual_module::Pacing::LineRate);
     module.setRegister(3, kDcRaw);
     module.setRegister(27, kCoefficient);
     return module;
@@ -122,7 +122,7 @@ private Q_SLOTS:
 void TestCliCalibrate::writesAtTheWindowsPace()
 {
     PortFixture ports;
-    vmod::VirtualModule &module = moduleOnShow(ports);
+    virtual_module::VirtualModule &module = moduleOnShow(ports);
     silenceNext(module, 9, 1);
     silenceNext(module, 10, 1);
 
@@ -145,21 +145,21 @@ void TestCliCalibrate::writesAtTheWindowsPace()
         QList<QByteArray>(
             {kFirstRead, kSecondRead, kCommand0, kCommand0, kCommand1, kBlock, kBlock, kCommand2, kSecondRead}));
     // An unanswered command is sent again when its wait has ended, an unanswered block write too.
-    checkGap(sent, 2, 3, modlink::kCommandReplyTimeout);
-    checkGap(sent, 5, 6, modlink::kBlockWriteReplyTimeout);
+    checkGap(sent, 2, 3, core::kCommandReplyTimeout);
+    checkGap(sent, 5, 6, core::kBlockWriteReplyTimeout);
     // The steps a second apart, counted from the first try of each; the last command a second
     // after the block write ended (its 21-byte echo takes 24 ms on the line), and the read-back a
     // second after that.
-    checkGap(sent, 2, 4, settings::kCalibrationStepInterval);
-    checkGap(sent, 4, 5, settings::kCalibrationStepInterval);
-    checkGap(sent, 6, 7, settings::kCalibrationStepInterval + std::chrono::milliseconds(25));
-    checkGap(sent, 7, 8, settings::kCalibrationStepInterval);
+    checkGap(sent, 2, 4, core::kCalibrationStepInterval);
+    checkGap(sent, 4, 5, core::kCalibrationStepInterval);
+    checkGap(sent, 6, 7, core::kCalibrationStepInterval + std::chrono::milliseconds(25));
+    checkGap(sent, 7, 8, core::kCalibrationStepInterval);
 }
 
 void TestCliCalibrate::moduleKeepsItsCoefficient()
 {
     PortFixture ports;
-    vmod::VirtualModule &module = moduleOnShow(ports);
+    virtual_module::VirtualModule &module = moduleOnShow(ports);
     module.setIgnoresCalibrationBlock(true);
 
     const CliRun run = CliRun::of(ports, {"calibrate", "--port=COM5", "--measured=" + kMeasured, "--yes"});
@@ -175,9 +175,9 @@ void TestCliCalibrate::moduleKeepsItsCoefficient()
 void TestCliCalibrate::signalsDoNotCutTheSteps()
 {
     PortFixture ports;
-    vmod::VirtualModule &module = moduleOnShow(ports);
+    virtual_module::VirtualModule &module = moduleOnShow(ports);
     CliProcess calibrate(ports);
-    QObject::connect(&module, &vmod::VirtualModule::requestReceived, &module, [&](const QByteArray &request) {
+    QObject::connect(&module, &virtual_module::VirtualModule::requestReceived, &module, [&](const QByteArray &request) {
         // Between the first and the second step, twice; at the block write, once more.
         if (request == frames::kCommand0) {
             calibrate.sendSignal(SIGINT);
@@ -203,10 +203,10 @@ void TestCliCalibrate::signalsDoNotCutTheSteps()
 void TestCliCalibrate::traceReaderGoneDoesNotCutTheSteps()
 {
     PortFixture ports;
-    vmod::VirtualModule &module = moduleOnShow(ports);
+    virtual_module::VirtualModule &module = moduleOnShow(ports);
     CliProcess calibrate(ports);
     QVERIFY(calibrate.writeToPipe(STDERR_FILENO, false));
-    QObject::connect(&module, &vmod::VirtualModule::requestReceived, &module, [&](const QByteArray &request) {
+    QObject::connect(&module, &virtual_module::VirtualModule::requestReceived, &module, [&](const QByteArray &request) {
         if (request == kCommand0)
             calibrate.readerGoesAway();
     });
@@ -236,13 +236,13 @@ void TestCliCalibrate::signalBeforeTheFirstStep()
     QFETCH(int, signalNumber);
     QFETCH(int, status);
     PortFixture ports;
-    vmod::VirtualModule &module = moduleOnShow(ports);
+    virtual_module::VirtualModule &module = moduleOnShow(ports);
     CliProcess calibrate(ports);
     calibrate.start({"calibrate", "--port=COM5", "--measured=" + kMeasured, "--yes"});
     QVERIFY(calibrate.waitForLines(1));
     QCOMPARE(calibrate.lines().first(), QStringLiteral("1000 -> 1021"));
     // Halfway to the first step: half a step's interval either side for a busy machine.
-    QTest::qWait(std::chrono::duration_cast<std::chrono::milliseconds>(settings::kCalibrationStepInterval / 2).count());
+    QTest::qWait(std::chrono::duration_cast<std::chrono::milliseconds>(core::kCalibrationStepInterval / 2).count());
     calibrate.sendSignal(signalNumber);
     QVERIFY(calibrate.waitForFinished());
     QVERIFY(calibrate.exitedNormally());
@@ -280,10 +280,10 @@ void TestCliCalibrate::stepWithoutReply()
     QFETCH(QString, error);
     QFETCH(QList<QByteArray>, frames);
     PortFixture ports;
-    vmod::VirtualModule &module = moduleOnShow(ports);
-    QObject::connect(&module, &vmod::VirtualModule::requestReceived, &module, [&](const QByteArray &request) {
+    virtual_module::VirtualModule &module = moduleOnShow(ports);
+    QObject::connect(&module, &virtual_module::VirtualModule::requestReceived, &module, [&](const QByteArray &request) {
         if (request == silenced)
-            module.queueFault({vmod::Fault::NoAnswer});
+            module.queueFault({virtual_module::Fault::NoAnswer});
     });
 
     const CliRun run = CliRun::of(ports,

@@ -13,8 +13,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
-using vmod::Fault;
-using vmod::FaultSpec;
+using virtual_module::Fault;
+using virtual_module::FaultSpec;
 
 namespace {
 
@@ -50,18 +50,18 @@ private:
     QProcess process_;
 };
 
-modlink::TraceReadResult traceOf(const QString &path)
+core::TraceReadResult traceOf(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {.records = {}, .error = file.errorString()};
-    return modlink::readTrace(file);
+    return core::readTrace(file);
 }
 
-QStringList recordTexts(const QList<modlink::TraceRecord> &records)
+QStringList recordTexts(const QList<core::TraceRecord> &records)
 {
     QStringList texts;
-    for (const modlink::TraceRecord &record : records)
+    for (const core::TraceRecord &record : records)
         texts.append(QStringLiteral("%1 %2 | %3")
                          .arg(int(record.direction))
                          .arg(QString::fromLatin1(record.bytes.toHex(' ')), record.words));
@@ -69,13 +69,13 @@ QStringList recordTexts(const QList<modlink::TraceRecord> &records)
 }
 
 // The module's reply to a read of `count` registers from `start`, built here from its registers.
-QByteArray replyOf(const vmod::VirtualModule &module, int start, int count)
+QByteArray replyOf(const virtual_module::VirtualModule &module, int start, int count)
 {
     QByteArray reply;
     reply.append(char(1)).append(char(3)).append(char(2 * count));
     for (int r = start; r < start + count; ++r)
         reply.append(char(module.registerValue(r) >> 8)).append(char(module.registerValue(r) & 0xFF));
-    return vmod::withCrc(reply);
+    return virtual_module::withCrc(reply);
 }
 
 QStringList csvWithoutTimes(const QStringList &lines)
@@ -117,7 +117,7 @@ private Q_SLOTS:
 void TestCliFieldKit::numbersArePlainDecimals()
 {
     PortFixture ports;
-    vmod::VirtualModule &module = ports.addModule(kRecordedPort);
+    virtual_module::VirtualModule &module = ports.addModule(kRecordedPort);
     module.setRegister(5, 10000);
     module.setRegister(7, 10000);
     const CliRun read = CliRun::of(ports, {"read", "--port=COM5", "--json"});
@@ -154,7 +154,7 @@ void TestCliFieldKit::traceThatCannotBeWritten()
     QFETCH(bool, sent);
     QFETCH(QString, error);
     PortFixture ports;
-    vmod::VirtualModule &module = ports.addModule(kRecordedPort);
+    virtual_module::VirtualModule &module = ports.addModule(kRecordedPort);
     const CliRun run = CliRun::of(ports, {"read", "--port=COM5", "--trace=" + trace});
     QCOMPARE(run.exitCode, status);
     QVERIFY2(run.error.contains(error), qPrintable(run.error));
@@ -168,7 +168,7 @@ void TestCliFieldKit::traceThatCannotBeWritten()
 void TestCliFieldKit::traceAndReplayWithFaults()
 {
     PortFixture ports;
-    vmod::VirtualModule &module = ports.addModule(kRecordedPort);
+    virtual_module::VirtualModule &module = ports.addModule(kRecordedPort);
     module.setRegister(0, 65531); // Vout -0.5 V
     module.setRegister(9, 0); // preset -5 V
     module.setRegister(11, 300); // a band of 15 V each side: held at -10 V
@@ -186,19 +186,19 @@ void TestCliFieldKit::traceAndReplayWithFaults()
                                     "(registers 21 to 40)), 2 failed (1 time-out, 1 wrong length)\n"),
         qPrintable(first.error));
 
-    const modlink::TraceReadResult trace = traceOf(recorded);
+    const core::TraceReadResult trace = traceOf(recorded);
     QVERIFY2(trace.ok(), qPrintable(trace.error));
     // Every request the module saw, in order, and nothing else sent.
     QList<QByteArray> sent;
     QList<QByteArray> taken;
-    for (const modlink::TraceRecord &record : trace.records) {
-        if (record.direction == modlink::TraceDirection::Sent)
+    for (const core::TraceRecord &record : trace.records) {
+        if (record.direction == core::TraceDirection::Sent)
             sent.append(record.bytes);
-        else if (record.direction == modlink::TraceDirection::Taken)
+        else if (record.direction == core::TraceDirection::Taken)
             taken.append(record.bytes);
     }
     QList<QByteArray> requests;
-    for (const vmod::ReceivedRequest &request : module.requests())
+    for (const virtual_module::ReceivedRequest &request : module.requests())
         requests.append(request.bytes);
     QCOMPARE(sent, requests);
     // Each reply as it came: good, good; none; 42 bytes; good, bad CRC; good, good.
@@ -222,7 +222,7 @@ void TestCliFieldKit::traceAndReplayWithFaults()
     const CliRun second = CliRun::of(ports, watch + QStringList {"--port=COM6", "--trace=" + replayed});
     QCOMPARE(second.exitCode, 0);
     QCOMPARE(csvWithoutTimes(second.lines), csvWithoutTimes(first.lines));
-    const modlink::TraceReadResult again = traceOf(replayed);
+    const core::TraceReadResult again = traceOf(replayed);
     QVERIFY2(again.ok(), qPrintable(again.error));
     QCOMPARE(recordTexts(again.records), recordTexts(trace.records));
 }
@@ -246,15 +246,15 @@ void TestCliFieldKit::windowTraceReplaysToCli()
     QVERIFY(demo.waitForFinished(60000));
     QCOMPARE(demo.exitCode(), 0);
 
-    const modlink::TraceReadResult trace = traceOf(windowTrace);
+    const core::TraceReadResult trace = traceOf(windowTrace);
     QVERIFY2(trace.ok(), qPrintable(trace.error));
     // The first good replies to the poll's two reads.
     QByteArray firstReply;
     QByteArray secondReply;
     for (qsizetype i = 0; i + 1 < trace.records.size(); ++i) {
-        const modlink::TraceRecord &request = trace.records[i];
-        const modlink::TraceRecord &reply = trace.records[i + 1];
-        if (request.direction != modlink::TraceDirection::Sent || reply.direction != modlink::TraceDirection::Taken)
+        const core::TraceRecord &request = trace.records[i];
+        const core::TraceRecord &reply = trace.records[i + 1];
+        if (request.direction != core::TraceDirection::Sent || reply.direction != core::TraceDirection::Taken)
             continue;
         if (request.bytes.size() > 3 && request.bytes[3] == 0 && firstReply.isEmpty())
             firstReply = reply.bytes;

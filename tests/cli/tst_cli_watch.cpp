@@ -16,10 +16,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-Q_DECLARE_METATYPE(vmod::FaultSpec)
+Q_DECLARE_METATYPE(virtual_module::FaultSpec)
 
-using vmod::Fault;
-using vmod::FaultSpec;
+using virtual_module::Fault;
+using virtual_module::FaultSpec;
 
 namespace {
 
@@ -35,7 +35,7 @@ constexpr auto kEarlyTolerance = 50ms;
 constexpr auto kLateTolerance = 300ms;
 // A stop ends the watch once the cycle under way has ended: at most two reads that run into their
 // time-out, and the time a busy machine needs to start and end a process.
-constexpr auto kStopDeadline = 2 * modlink::kReadReplyTimeout + 2s;
+constexpr auto kStopDeadline = 2 * core::kReadReplyTimeout + 2s;
 
 const QByteArray kFirstBlockRequest = QByteArray::fromHex("0103000000158405");
 
@@ -56,7 +56,7 @@ QStringList goodCycleFields(const QStringList &fields)
 {
     bool number = false;
     const double roundTrip = fields.last().toDouble(&number);
-    if (!number || roundTrip <= 0 || roundTrip >= 2 * double(modlink::kReadReplyTimeout.count()))
+    if (!number || roundTrip <= 0 || roundTrip >= 2 * double(core::kReadReplyTimeout.count()))
         return {QStringLiteral("round trip: ") + fields.last()};
     return fields.mid(1, fields.size() - 2);
 }
@@ -103,10 +103,10 @@ QDateTime timestampOf(const QString &text)
     return QDateTime::fromString(text, Qt::ISODateWithMs);
 }
 
-QList<qint64> firstBlockRequestTimes(const vmod::VirtualModule &module)
+QList<qint64> firstBlockRequestTimes(const virtual_module::VirtualModule &module)
 {
     QList<qint64> times;
-    for (const vmod::ReceivedRequest &request : module.requests()) {
+    for (const virtual_module::ReceivedRequest &request : module.requests()) {
         if (request.bytes == kFirstBlockRequest)
             times.append(request.msecsSinceEpoch);
     }
@@ -135,8 +135,8 @@ private Q_SLOTS:
 void TestCliWatch::cyclesAtTheInterval()
 {
     PortFixture ports;
-    vmod::VirtualModule &module = ports.addModule(kPort);
-    module.setPacing(vmod::Pacing::LineRate);
+    virtual_module::VirtualModule &module = ports.addModule(kPort);
+    module.setPacing(virtual_module::Pacing::LineRate);
     constexpr int kCycles = 5;
 
     const CliRun run = CliRun::of(ports,
@@ -192,7 +192,7 @@ void TestCliWatch::failedCyclesGoOn()
     QFETCH(bool, csv);
 
     PortFixture ports;
-    vmod::VirtualModule &module = ports.addModule(kPort);
+    virtual_module::VirtualModule &module = ports.addModule(kPort);
     for (const FaultSpec &fault :
         {kNoFault, kNoFault, FaultSpec {Fault::NoAnswer}, kNoFault, FaultSpec {Fault::BadCrc}})
         module.queueFault(fault);
@@ -244,7 +244,7 @@ void TestCliWatch::failedCyclesGoOn()
 void TestCliWatch::noGoodCycleIsNoAnswer()
 {
     PortFixture ports;
-    vmod::VirtualModule &module = ports.addModule(kPort);
+    virtual_module::VirtualModule &module = ports.addModule(kPort);
     module.queueFault({Fault::NoAnswer});
     module.queueFault({Fault::BadCrc});
 
@@ -296,8 +296,8 @@ void TestCliWatch::stopsCleanlyOnSignal()
     QFETCH(int, signalNumber);
 
     PortFixture ports;
-    vmod::VirtualModule &module = ports.addModule(kPort);
-    module.setPacing(vmod::Pacing::LineRate);
+    virtual_module::VirtualModule &module = ports.addModule(kPort);
+    module.setPacing(virtual_module::Pacing::LineRate);
     CliProcess watch(ports);
     watch.start({"watch", "--port=COM5", "--csv", "--interval=150"});
     QVERIFY(watch.waitForLines(3));
@@ -327,7 +327,7 @@ void TestCliWatch::stopsCleanlyOnSignal()
 void TestCliWatch::reopensLostAdapter()
 {
     PortFixture ports;
-    vmod::VirtualModule &module = ports.addModule(kPort);
+    virtual_module::VirtualModule &module = ports.addModule(kPort);
     CliProcess watch(ports);
     watch.start({"watch", "--port=COM5", "--csv", "--interval=150"});
     QVERIFY(watch.waitForLines(3));
@@ -362,13 +362,13 @@ void TestCliWatch::reopensLostAdapter()
 void TestCliWatch::severalModulesAtOnce()
 {
     PortFixture ports;
-    vmod::VirtualModule &healthy = ports.addModule(5);
-    healthy.setPacing(vmod::Pacing::LineRate);
-    vmod::VirtualModule &silent = ports.addModule(6);
+    virtual_module::VirtualModule &healthy = ports.addModule(5);
+    healthy.setPacing(virtual_module::Pacing::LineRate);
+    virtual_module::VirtualModule &silent = ports.addModule(6);
     constexpr int kSilentCycles = 4;
     for (int i = 0; i < kSilentCycles; ++i)
         silent.queueFault({Fault::NoAnswer});
-    vmod::VirtualModule &faulty = ports.addModule(7);
+    virtual_module::VirtualModule &faulty = ports.addModule(7);
     for (const FaultSpec &fault : {FaultSpec {Fault::BadCrc}, kNoFault, kNoFault, FaultSpec {Fault::MissingBytes}})
         faulty.queueFault(fault);
     constexpr int kCycles = 8;
@@ -411,7 +411,7 @@ void TestCliWatch::severalModulesAtOnce()
             QStringLiteral("%1 cycles took %2 ms, not about %3 ms").arg(kCycles).arg(span).arg(expected.count())));
     // Its round trip: two reads at the line's rate, never a neighbour's time-out on top.
     for (const double roundTrip : healthyRoundTrips)
-        QVERIFY2(roundTrip > 0 && roundTrip < double(modlink::kReadReplyTimeout.count()),
+        QVERIFY2(roundTrip > 0 && roundTrip < double(core::kReadReplyTimeout.count()),
             qPrintable(QString::number(roundTrip)));
 
     // The summary per port.
@@ -435,7 +435,7 @@ void TestCliWatch::followsASerialNumber()
     SysfsFixture sysfs;
     sysfs.plug(QStringLiteral("ttyUSB0"), QStringLiteral("1-1"), QStringLiteral("ftdi_sio"), serial, 16);
     sysfs.exportToPrograms();
-    vmod::VirtualModule adapter;
+    virtual_module::VirtualModule adapter;
     QVERIFY(adapter.open(folder + QStringLiteral("/ttyUSB0")));
 
     CliProcess watch(ports);
@@ -446,7 +446,7 @@ void TestCliWatch::followsASerialNumber()
     QVERIFY(watch.waitForLines(watch.lines().size() + 2));
     // Another adapter takes the old node; ours comes back as ttyUSB3.
     sysfs.plug(QStringLiteral("ttyUSB0"), QStringLiteral("1-1"), QStringLiteral("ch341"), QStringLiteral("OTHER"));
-    vmod::VirtualModule other;
+    virtual_module::VirtualModule other;
     QVERIFY(other.open(folder + QStringLiteral("/ttyUSB0")));
     QVERIFY(watch.waitForLines(watch.lines().size() + 2));
     sysfs.plug(QStringLiteral("ttyUSB3"), QStringLiteral("1-4"), QStringLiteral("ftdi_sio"), serial, 16);

@@ -19,23 +19,23 @@ struct LinkRig
     static constexpr int kPort = 5;
 
     PortFixture ports;
-    vmod::VirtualModule &module = ports.addModule(kPort);
-    modlink::ModuleState state;
-    modlink::SerialPortControl serial {ports.portMap()};
+    virtual_module::VirtualModule &module = ports.addModule(kPort);
+    core::ModuleState state;
+    core::SerialPortControl serial {ports.portMap()};
     FaultySerialControl com {serial};
     ScriptedLinkOperator linkOperator;
-    modlink::Transactions link {state, com};
-    toolkit::Timer &rxdTimer = link.Rxd_Timer;
+    core::Transactions link {state, com};
+    core::Timer &rxdTimer = link.Rxd_Timer;
     // WriteConfig_Value's question, answered by the script.
     std::function<bool()> retry = [this] { return linkOperator.retryUnansweredCommand(); };
     int repliesTaken = 0;
 
     LinkRig()
     {
-        QObject::connect(&link, &modlink::Transactions::replyTaken, &link, [this] { ++repliesTaken; });
+        QObject::connect(&link, &core::Transactions::replyTaken, &link, [this] { ++repliesTaken; });
         serial.setCommPort(kPort);
         serial.setPortOpen(true);
-        serial.setSettings(modlink::kLineSettings);
+        serial.setSettings(core::kLineSettings);
         serial.setInBufferCount(0);
     }
 
@@ -48,6 +48,6 @@ struct LinkRig
             const auto value = module.registerValue(r);
             body.append(char(value >> 8)).append(char(value & 0xFF));
         }
-        return vmod::withCrc(body);
+        return virtual_module::withCrc(body);
     }
 };

@@ -11,22 +11,22 @@
 // reaches through a symbolic link in its own folder and never changes.
 namespace {
 
-const modlink::AdapterDetails kUsbAdapter {
+const core::AdapterDetails kUsbAdapter {
     QStringLiteral("USB-Serial Controller"), QStringLiteral("Acme Serial"), QStringLiteral("A1B2C3")};
-const modlink::AdapterDetails kOnBoardPort {QStringLiteral("ttyS0"), {}, {}};
+const core::AdapterDetails kOnBoardPort {QStringLiteral("ttyS0"), {}, {}};
 
 // A device database that counts how often it is read.
 struct Database
 {
-    QList<modlink::ListedAdapter> adapters {
+    QList<core::ListedAdapter> adapters {
         {QStringLiteral("/dev/null"), kUsbAdapter},
         {QStringLiteral("/dev/ttyS0"), kOnBoardPort},
     };
     int reads = 0;
 
-    modlink::AdapterRound round()
+    core::AdapterRound round()
     {
-        return modlink::AdapterRound([this] {
+        return core::AdapterRound([this] {
             ++reads;
             return adapters;
         });
@@ -44,19 +44,19 @@ private Q_SLOTS:
     {
         // LINK: a symbolic link to /dev/null in the test's folder; OUTSIDE: a file in that folder.
         QTest::addColumn<QString>("node");
-        QTest::addColumn<modlink::AdapterDetails>("details");
+        QTest::addColumn<core::AdapterDetails>("details");
         QTest::addColumn<int>("reads");
         QTest::newRow("a listed node") << "/dev/ttyS0" << kOnBoardPort << 1;
         QTest::newRow("a link to a listed node") << "LINK" << kUsbAdapter << 1;
-        QTest::newRow("a node the database does not list") << "/dev/ttyUSB7" << modlink::AdapterDetails {} << 1;
-        QTest::newRow("a pseudo-terminal") << "/dev/pts/3" << modlink::AdapterDetails {} << 0;
-        QTest::newRow("a path outside /dev") << "OUTSIDE" << modlink::AdapterDetails {} << 0;
+        QTest::newRow("a node the database does not list") << "/dev/ttyUSB7" << core::AdapterDetails {} << 1;
+        QTest::newRow("a pseudo-terminal") << "/dev/pts/3" << core::AdapterDetails {} << 0;
+        QTest::newRow("a path outside /dev") << "OUTSIDE" << core::AdapterDetails {} << 0;
     }
 
     void detailsOfANode()
     {
         QFETCH(QString, node);
-        QFETCH(modlink::AdapterDetails, details);
+        QFETCH(core::AdapterDetails, details);
         QFETCH(int, reads);
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
@@ -82,13 +82,13 @@ private Q_SLOTS:
         auto startUp = database.round();
         QCOMPARE(startUp(QStringLiteral("/dev/ttyS0")), kOnBoardPort);
         QCOMPARE(startUp(QStringLiteral("/dev/null")), kUsbAdapter);
-        QCOMPARE(startUp(QStringLiteral("/dev/ttyUSB1")), modlink::AdapterDetails {});
+        QCOMPARE(startUp(QStringLiteral("/dev/ttyUSB1")), core::AdapterDetails {});
         QCOMPARE(database.reads, 1);
 
-        const modlink::AdapterDetails plugged {
+        const core::AdapterDetails plugged {
             QStringLiteral("USB UART"), QStringLiteral("Acme Serial"), QStringLiteral("X9")};
         database.adapters.append({QStringLiteral("/dev/ttyUSB1"), plugged});
-        QCOMPARE(startUp(QStringLiteral("/dev/ttyUSB1")), modlink::AdapterDetails {});
+        QCOMPARE(startUp(QStringLiteral("/dev/ttyUSB1")), core::AdapterDetails {});
         auto later = database.round();
         QCOMPARE(later(QStringLiteral("/dev/ttyUSB1")), plugged);
         QCOMPARE(database.reads, 2);
@@ -139,8 +139,8 @@ private Q_SLOTS:
             node = folder.filePath(QStringLiteral("usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"));
             QVERIFY(QFile::link(QStringLiteral("/dev/ttyUSB0"), node));
         }
-        const modlink::KernelTtys ttys(sysfs.root());
-        const std::optional<modlink::KernelTty> tty = ttys.of(node);
+        const core::KernelTtys ttys(sysfs.root());
+        const std::optional<core::KernelTty> tty = ttys.of(node);
         if (name.isEmpty()) {
             QVERIFY(!tty);
             return;
@@ -158,7 +158,7 @@ private Q_SLOTS:
     void devicesBySerialNumber()
     {
         SysfsFixture sysfs;
-        const modlink::KernelTtys ttys(sysfs.root(), QStringLiteral("/ports"));
+        const core::KernelTtys ttys(sysfs.root(), QStringLiteral("/ports"));
         const QString serial = QStringLiteral("A50285BI");
         QCOMPARE(ttys.devicesWithSerialNumber(serial), QStringList {});
         sysfs.plug(QStringLiteral("ttyUSB0"), QStringLiteral("1-1"), QStringLiteral("ftdi_sio"), serial, 16);

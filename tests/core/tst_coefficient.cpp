@@ -31,12 +31,12 @@ private Q_SLOTS:
         QTest::newRow("empty entry gives 0") << "24.00" << 1000 << "" << 0 << false << false;
         QTest::newRow("entry without a number gives 0") << "24.00" << 1000 << "abc" << 0 << false << false;
         QTest::newRow("label still at its initial 0")
-            << "0" << 1000 << "24.5" << toolkit::kDivisionByZero << true << false;
+            << "0" << 1000 << "24.5" << core::kDivisionByZero << true << false;
         QTest::newRow("Cal_Factor 0, nothing read yet")
-            << "24.00" << 0 << "24.5" << toolkit::kDivisionByZero << true << false;
-        QTest::newRow("label is no number") << "24.00V" << 1000 << "24.5" << toolkit::kTypeMismatch << true << false;
-        QTest::newRow("empty label") << "" << 1000 << "24.5" << toolkit::kTypeMismatch << true << false;
-        QTest::newRow("beyond 16 bits") << "0.01" << 1000 << "400" << toolkit::kOverflow << true << false;
+            << "24.00" << 0 << "24.5" << core::kDivisionByZero << true << false;
+        QTest::newRow("label is no number") << "24.00V" << 1000 << "24.5" << core::kTypeMismatch << true << false;
+        QTest::newRow("empty label") << "" << 1000 << "24.5" << core::kTypeMismatch << true << false;
+        QTest::newRow("beyond 16 bits") << "0.01" << 1000 << "400" << core::kOverflow << true << false;
         QTest::newRow("32767 still fits") << "1.00" << 32767 << "1" << 32767 << false << false;
         QTest::newRow("a negative Cal_Factor gives a negative, rejected coefficient")
             << "10.00" << -1000 << "10" << -1000 << false << false;
@@ -51,11 +51,11 @@ private Q_SLOTS:
         QFETCH(bool, accepted);
 
         try {
-            const std::int16_t coefficient = settings::newCoefficient(label, std::int16_t(calFactor), entry);
+            const std::int16_t coefficient = core::newCoefficient(label, std::int16_t(calFactor), entry);
             QVERIFY2(!fails, qPrintable(QStringLiteral("gave %1").arg(coefficient)));
             QCOMPARE(int(coefficient), expected);
-            QCOMPARE(settings::coefficientAccepted(coefficient), accepted);
-        } catch (const toolkit::Failure &failure) {
+            QCOMPARE(core::coefficientAccepted(coefficient), accepted);
+        } catch (const core::Failure &failure) {
             QVERIFY2(fails, qPrintable(failure.text()));
             QCOMPARE(failure.number(), expected);
         }

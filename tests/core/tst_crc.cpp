@@ -40,8 +40,8 @@ private Q_SLOTS:
                 std::uint8_t bitwiseL = static_cast<std::uint8_t>(value & 0xFF);
                 std::uint8_t tableH = bitwiseH;
                 std::uint8_t tableL = bitwiseL;
-                modlink::Calc_CRC(bitwiseH, bitwiseL, static_cast<std::uint8_t>(byte));
-                modlink::feedCrcByTable(tableH, tableL, static_cast<std::uint8_t>(byte));
+                core::Calc_CRC(bitwiseH, bitwiseL, static_cast<std::uint8_t>(byte));
+                core::feedCrcByTable(tableH, tableL, static_cast<std::uint8_t>(byte));
                 if (tableH != bitwiseH || tableL != bitwiseL)
                     QFAIL(qPrintable(QStringLiteral("register %1, byte %2: table %3%4, Calc_CRC %5%6")
                                          .arg(value, 4, 16, QLatin1Char('0'))
@@ -59,7 +59,7 @@ private Q_SLOTS:
     {
         std::uint8_t high = 0xFF, low = 0xFF;
         for (char c : QByteArrayLiteral("123456789"))
-            modlink::feedCrcByTable(high, low, static_cast<std::uint8_t>(c));
+            core::feedCrcByTable(high, low, static_cast<std::uint8_t>(c));
         QCOMPARE(high, std::uint8_t(0x4B));
         QCOMPARE(low, std::uint8_t(0x37));
     }

@@ -10,7 +10,7 @@
 #include <functional>
 #include <map>
 
-using namespace monitor;
+using namespace core;
 
 namespace {
 
@@ -20,7 +20,7 @@ int failureOf(const std::function<void()> &operation)
 {
     try {
         operation();
-    } catch (const toolkit::Failure &failure) {
+    } catch (const core::Failure &failure) {
         return failure.number();
     }
     return kNoFailure;
@@ -193,10 +193,10 @@ void TestDecoding::registerRaw_data()
     QTest::newRow("register 5 at bytes 13 and 14") << first << 5 << 0 << 25.0 << kNoFailure;
     QTest::newRow("last register of the first read") << first << 20 << 0 << 276.0 << kNoFailure;
     QTest::newRow("register 27 of the second read") << second << 27 << 21 << 1000.0 << kNoFailure;
-    QTest::newRow("beyond the reply") << first << 22 << 0 << 0.0 << toolkit::kSubscriptOutOfRange;
-    QTest::newRow("only the high byte present") << first.first(44) << 20 << 0 << 0.0 << toolkit::kSubscriptOutOfRange;
-    QTest::newRow("before the start register") << second << 20 << 21 << 0.0 << toolkit::kSubscriptOutOfRange;
-    QTest::newRow("empty reply") << QByteArray() << 0 << 0 << 0.0 << toolkit::kSubscriptOutOfRange;
+    QTest::newRow("beyond the reply") << first << 22 << 0 << 0.0 << core::kSubscriptOutOfRange;
+    QTest::newRow("only the high byte present") << first.first(44) << 20 << 0 << 0.0 << core::kSubscriptOutOfRange;
+    QTest::newRow("before the start register") << second << 20 << 21 << 0.0 << core::kSubscriptOutOfRange;
+    QTest::newRow("empty reply") << QByteArray() << 0 << 0 << 0.0 << core::kSubscriptOutOfRange;
 }
 
 void TestDecoding::registerRaw()
@@ -207,7 +207,7 @@ void TestDecoding::registerRaw()
     QFETCH(double, expected);
     QFETCH(int, failure);
     double raw = 0.0;
-    QCOMPARE(failureOf([&] { raw = monitor::registerRaw(reply, registerIndex, startRegister); }), failure);
+    QCOMPARE(failureOf([&] { raw = core::registerRaw(reply, registerIndex, startRegister); }), failure);
     if (failure == kNoFailure)
         QCOMPARE(raw, expected);
 }
@@ -238,7 +238,7 @@ void TestDecoding::inputStates()
     QFETCH(bool, down);
     QFETCH(bool, preset);
     QFETCH(bool, vinEn);
-    const InputStates states = monitor::inputStates(static_cast<std::uint8_t>(lowByte));
+    const InputStates states = core::inputStates(static_cast<std::uint8_t>(lowByte));
     QCOMPARE(states[kInputUp], up);
     QCOMPARE(states[kInputDown], down);
     QCOMPARE(states[kInputPreset], preset);
@@ -257,9 +257,9 @@ void TestDecoding::calFactor_data()
     QTest::newRow("zero") << reply(0x0000) << 0 << kNoFailure;
     QTest::newRow("low byte only") << reply(0x00FF) << 255 << kNoFailure;
     QTest::newRow("largest") << reply(0x7FFF) << 32767 << kNoFailure;
-    QTest::newRow("high byte 128 overflows") << reply(0x8000) << 0 << toolkit::kOverflow;
-    QTest::newRow("high byte 255 overflows") << reply(0xFFFF) << 0 << toolkit::kOverflow;
-    QTest::newRow("reply ends inside register 27") << reply(0x03E8).first(16) << 0 << toolkit::kSubscriptOutOfRange;
+    QTest::newRow("high byte 128 overflows") << reply(0x8000) << 0 << core::kOverflow;
+    QTest::newRow("high byte 255 overflows") << reply(0xFFFF) << 0 << core::kOverflow;
+    QTest::newRow("reply ends inside register 27") << reply(0x03E8).first(16) << 0 << core::kSubscriptOutOfRange;
 }
 
 void TestDecoding::calFactor()
@@ -281,7 +281,7 @@ void TestDecoding::decodeFirstBlock()
             {20, 0xFF14}});
     QCOMPARE(reply.size(), 47);
 
-    const DecodedFirstBlock block = monitor::decodeFirstBlock(reply);
+    const DecodedFirstBlock block = core::decodeFirstBlock(reply);
     QCOMPARE(block.dc, QStringLiteral("24.12"));
     QCOMPARE(block.vout, QStringLiteral("24.5V"));
     QCOMPARE(block.iout, QStringLiteral("1.2A"));
@@ -298,8 +298,8 @@ void TestDecoding::decodeFirstBlock()
 void TestDecoding::decodeFirstBlockRejectsShortReply()
 {
     const QByteArray reply = replyWith(0, 21, {{20, 0x0014}});
-    QCOMPARE(failureOf([&] { monitor::decodeFirstBlock(reply.first(44)); }), toolkit::kSubscriptOutOfRange);
-    QCOMPARE(failureOf([&] { monitor::decodeFirstBlock(reply.first(45)); }), kNoFailure);
+    QCOMPARE(failureOf([&] { core::decodeFirstBlock(reply.first(44)); }), core::kSubscriptOutOfRange);
+    QCOMPARE(failureOf([&] { core::decodeFirstBlock(reply.first(45)); }), kNoFailure);
 }
 
 void TestDecoding::numbersMatchRegisters_data()
@@ -364,7 +364,7 @@ void TestDecoding::numbersMatchRegisters()
 
     // The cycle makes the texts from these numbers: each must be the text made from its
     // register alone (Time from the Mult text read back, Preset and Limit from register 9).
-    const DecodedFirstBlock block = monitor::decodeFirstBlock(replyWith(0, 21, registers), numbers);
+    const DecodedFirstBlock block = core::decodeFirstBlock(replyWith(0, 21, registers), numbers);
     QCOMPARE(block.vout, voutText(r(0)));
     QCOMPARE(block.iout, ioutText(r(1)));
     QCOMPARE(block.pwmOut, pwmOutText(r(2)));

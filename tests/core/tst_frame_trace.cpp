@@ -14,7 +14,7 @@
 
 using namespace std::chrono_literals;
 
-Q_DECLARE_METATYPE(vmod::FaultSpec)
+Q_DECLARE_METATYPE(virtual_module::FaultSpec)
 
 namespace {
 
@@ -31,14 +31,14 @@ void keepMessage(QtMsgType type, const QMessageLogContext &context, const QStrin
 // The bytes and words of a trace's records, without their times.
 QStringList recordsOf(const QByteArray &trace)
 {
-    const modlink::TraceReadResult read = modlink::readTrace(trace);
+    const core::TraceReadResult read = core::readTrace(trace);
     if (!read.ok())
         return {QStringLiteral("error: ") + read.error};
     QStringList records;
-    for (const modlink::TraceRecord &record : read.records) {
-        const char *direction = record.direction == modlink::TraceDirection::Sent
+    for (const core::TraceRecord &record : read.records) {
+        const char *direction = record.direction == core::TraceDirection::Sent
             ? "TX"
-            : (record.direction == modlink::TraceDirection::Taken ? "RX" : "--");
+            : (record.direction == core::TraceDirection::Taken ? "RX" : "--");
         records.append(
             QStringLiteral("%1 %2| %3")
                 .arg(QLatin1String(direction),
@@ -65,25 +65,28 @@ private Q_SLOTS:
 
 void TestFrameTrace::readsWithFaults_data()
 {
-    QTest::addColumn<vmod::FaultSpec>("fault");
+    QTest::addColumn<virtual_module::FaultSpec>("fault");
     QTest::addColumn<QString>("reply"); // how the module's reply is changed
-    QTest::newRow("good") << vmod::FaultSpec {vmod::Fault::Late, 0ms} << QStringLiteral("good");
-    QTest::newRow("bad CRC") << vmod::FaultSpec {vmod::Fault::BadCrc} << QStringLiteral("bad CRC");
-    QTest::newRow("short reply") << vmod::FaultSpec {vmod::Fault::MissingBytes, 0ms, 5} << QStringLiteral("short");
-    QTest::newRow("long reply") << vmod::FaultSpec {vmod::Fault::ExtraBytes, 0ms, 2} << QStringLiteral("long");
-    QTest::newRow("time-out") << vmod::FaultSpec {vmod::Fault::NoAnswer} << QStringLiteral("time-out");
+    QTest::newRow("good") << virtual_module::FaultSpec {virtual_module::Fault::Late, 0ms} << QStringLiteral("good");
+    QTest::newRow("bad CRC") << virtual_module::FaultSpec {virtual_module::Fault::BadCrc} << QStringLiteral("bad CRC");
+    QTest::newRow("short reply") << virtual_module::FaultSpec {virtual_module::Fault::MissingBytes, 0ms, 5}
+                                 << QStringLiteral("short");
+    QTest::newRow("long reply") << virtual_module::FaultSpec {virtual_module::Fault::ExtraBytes, 0ms, 2}
+                                << QStringLiteral("long");
+    QTest::newRow("time-out") << virtual_module::FaultSpec {virtual_module::Fault::NoAnswer}
+                              << QStringLiteral("time-out");
 }
 
 // One read of a session with the module's fault: the device and the category each get the same
 // records, every byte as it crossed the line.
 void TestFrameTrace::readsWithFaults()
 {
-    QFETCH(vmod::FaultSpec, fault);
+    QFETCH(virtual_module::FaultSpec, fault);
     QFETCH(QString, reply);
 
     PortFixture ports;
-    vmod::VirtualModule &module = ports.addModule(kPort);
-    modlink::Session session(ports.portMap());
+    virtual_module::VirtualModule &module = ports.addModule(kPort);
+    core::Session session(ports.portMap());
     session.state.Com_Port = kPort;
     module.queueFault(fault);
 
@@ -93,7 +96,7 @@ void TestFrameTrace::readsWithFaults()
         good.append(char(module.registerValue(r) >> 8));
         good.append(char(module.registerValue(r) & 0xFF));
     }
-    good = vmod::withCrc(good);
+    good = virtual_module::withCrc(good);
     QCOMPARE(good.size(), 47);
     QByteArray badCrc = good;
     const auto rx = [](const QByteArray &bytes, const QString &words) {
@@ -120,7 +123,7 @@ void TestFrameTrace::readsWithFaults()
     QBuffer device;
     device.open(QIODevice::WriteOnly);
     session.traceTo(&device);
-    const modlink::BlockRead read = session.readBlock(modlink::kFirstBlock, [] { return std::uint8_t {1}; });
+    const core::BlockRead read = session.readBlock(core::kFirstBlock, [] { return std::uint8_t {1}; });
     session.traceTo(nullptr);
     qInstallMessageHandler(previous);
     QLoggingCategory::setFilterRules(QString());
@@ -143,7 +146,7 @@ void TestFrameTrace::readsWithFaults()
     // (the module answers at once here: the pty carries the bytes at no rate of its own).
     QCOMPARE(read.roundTrip.has_value(), reply == u"good" || reply == u"bad CRC");
     if (read.roundTrip)
-        QVERIFY(*read.roundTrip > 0us && *read.roundTrip < modlink::kReadReplyTimeout);
+        QVERIFY(*read.roundTrip > 0us && *read.roundTrip < core::kReadReplyTimeout);
 }
 
 // The device goes away while the read waits for its reply: the request's line is followed by
@@ -151,20 +154,21 @@ void TestFrameTrace::readsWithFaults()
 void TestFrameTrace::aPortThatFailsUnderAReadIsTraced()
 {
     PortFixture ports;
-    vmod::VirtualModule &module = ports.addModule(kPort);
-    modlink::Session session(ports.portMap());
+    virtual_module::VirtualModule &module = ports.addModule(kPort);
+    core::Session session(ports.portMap());
     session.state.Com_Port = kPort;
-    module.queueFault({vmod::Fault::NoAnswer});
+    module.queueFault({virtual_module::Fault::NoAnswer});
     QObject::connect(
-        &module, &vmod::VirtualModule::requestReceived, &module, [&module] { module.close(); }, Qt::QueuedConnection);
+        &module, &virtual_module::VirtualModule::requestReceived, &module, [&module] { module.close(); },
+        Qt::QueuedConnection);
 
     QBuffer device;
     device.open(QIODevice::WriteOnly);
     session.traceTo(&device);
-    const modlink::BlockRead read = session.readBlock(modlink::kFirstBlock, [] { return std::uint8_t {1}; });
+    const core::BlockRead read = session.readBlock(core::kFirstBlock, [] { return std::uint8_t {1}; });
     session.traceTo(nullptr);
 
-    QCOMPARE(read.fault, modlink::ReadFault::PortFailure);
+    QCOMPARE(read.fault, core::ReadFault::PortFailure);
     const QStringList traced = recordsOf(device.data());
     QVERIFY2(traced.size() >= 2, qPrintable(traced.join(u'\n')));
     QCOMPARE(traced.first(2),
@@ -175,7 +179,7 @@ void TestFrameTrace::aPortThatFailsUnderAReadIsTraced()
 void TestFrameTrace::categoryOffByDefault()
 {
     QVERIFY(!lcFrames().isDebugEnabled());
-    modlink::FrameTrace trace;
+    core::FrameTrace trace;
     QVERIFY(!trace.active());
 }
 
@@ -210,7 +214,7 @@ void TestFrameTrace::readerRefusesMalformed()
 {
     QFETCH(QByteArray, trace);
     QFETCH(QString, error);
-    const modlink::TraceReadResult read = modlink::readTrace(trace);
+    const core::TraceReadResult read = core::readTrace(trace);
     QCOMPARE(read.error, error);
     QVERIFY(read.records.isEmpty());
 }
@@ -224,12 +228,12 @@ void TestFrameTrace::readerSkipsOtherOutput()
                                   "some other line | with a bar\n"
                                   "[21:10:02] zemtar.frames: 0.412 21:10:02.123 TX 01 03 00 00 00 15 84 05 | read\n"
                                   "[21:10:03] zemtar.frames: 402.5 21:10:02.525 RX | time-out after 400 ms\n";
-    const modlink::TraceReadResult read = modlink::readTrace(stderrText);
+    const core::TraceReadResult read = core::readTrace(stderrText);
     QVERIFY2(read.ok(), qPrintable(read.error));
     QCOMPARE(read.records.size(), 2);
     QCOMPARE(read.records[0].line, 4);
     QCOMPARE(read.records[0].bytes, frames::kReadFirstBlock);
-    QCOMPARE(read.records[1].direction, modlink::TraceDirection::Taken);
+    QCOMPARE(read.records[1].direction, core::TraceDirection::Taken);
     QVERIFY(read.records[1].bytes.isEmpty());
     QCOMPARE(read.records[1].msecs, 402.5);
 }

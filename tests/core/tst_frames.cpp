@@ -7,7 +7,7 @@
 
 #include <QTest>
 
-using modlink::ModuleState;
+using core::ModuleState;
 
 // Frame vectors worked out independently of this code. Byte order: start addresses, counts and
 // values high byte first; the CRC low byte first.
@@ -20,7 +20,7 @@ private Q_SLOTS:
     {
         std::uint8_t high = 0xFF, low = 0xFF;
         for (char c : QByteArrayLiteral("123456789"))
-            modlink::Calc_CRC(high, low, static_cast<std::uint8_t>(c));
+            core::Calc_CRC(high, low, static_cast<std::uint8_t>(c));
         QCOMPARE(high, std::uint8_t(0x4B));
         QCOMPARE(low, std::uint8_t(0x37));
     }
@@ -43,7 +43,7 @@ private Q_SLOTS:
         QFETCH(int, expectedHigh);
         QFETCH(int, expectedLow);
         auto h = static_cast<std::uint8_t>(high), l = static_cast<std::uint8_t>(low);
-        modlink::ShiftR(h, l);
+        core::ShiftR(h, l);
         QCOMPARE(int(h), expectedHigh);
         QCOMPARE(int(l), expectedLow);
     }
@@ -71,8 +71,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, expected);
         const auto addr = static_cast<std::uint8_t>(address);
         const QByteArray frame = function == 3
-            ? modlink::buildReadRequest(addr, 3, std::int16_t(start), std::int16_t(count))
-            : modlink::buildCommandRequest(addr, 9, std::int16_t(start), std::int16_t(count));
+            ? core::buildReadRequest(addr, 3, std::int16_t(start), std::int16_t(count))
+            : core::buildCommandRequest(addr, 9, std::int16_t(start), std::int16_t(count));
         QCOMPARE(frame.toHex(' '), expected.toHex(' '));
     }
 
@@ -92,19 +92,19 @@ private Q_SLOTS:
         QFETCH(int, start);
         QFETCH(int, high);
         QFETCH(int, low);
-        const QByteArray frame = modlink::buildCommandRequest(0, 9, std::int16_t(start), 0);
+        const QByteArray frame = core::buildCommandRequest(0, 9, std::int16_t(start), 0);
         QCOMPARE(int(std::uint8_t(frame[2])), high);
         QCOMPARE(int(std::uint8_t(frame[3])), low);
     }
 
     void calibrationBlockWrite()
     {
-        modlink::TxData Tx_Data {};
+        core::TxData Tx_Data {};
         Tx_Data[0] = 1;
         Tx_Data[12] = 0xFD;
         Tx_Data[13] = 0x03;
         Tx_Data[14] = 0x77; // beyond the block: never sent
-        const QByteArray frame = modlink::buildBlockWrite(Tx_Data, 0, 10, -4096, 14, 0);
+        const QByteArray frame = core::buildBlockWrite(Tx_Data, 0, 10, -4096, 14, 0);
         QCOMPARE(frame.size(), 21);
         QCOMPARE(frame.toHex(' '), frames::kBlockWrite1021.toHex(' '));
     }
@@ -133,13 +133,12 @@ private Q_SLOTS:
         bool failed = false;
         try {
             if (kind == 3)
-                modlink::buildReadRequest(1, 3, std::int16_t(start), std::int16_t(count));
+                core::buildReadRequest(1, 3, std::int16_t(start), std::int16_t(count));
             else if (kind == 9)
-                modlink::buildCommandRequest(0, 9, std::int16_t(start), std::int16_t(count));
+                core::buildCommandRequest(0, 9, std::int16_t(start), std::int16_t(count));
             else
-                modlink::buildBlockWrite(
-                    modlink::TxData {}, 0, 10, start, std::uint8_t(count), std::int16_t(dataIndex));
-        } catch (const toolkit::Failure &) {
+                core::buildBlockWrite(core::TxData {}, 0, 10, start, std::uint8_t(count), std::int16_t(dataIndex));
+        } catch (const core::Failure &) {
             failed = true;
         }
         QVERIFY(failed);
@@ -147,7 +146,7 @@ private Q_SLOTS:
 
     void blockWriteAcceptsTheWholeUnsignedRange()
     {
-        const QByteArray frame = modlink::buildBlockWrite(modlink::TxData {}, 0, 10, 65535, 1, 100);
+        const QByteArray frame = core::buildBlockWrite(core::TxData {}, 0, 10, 65535, 1, 100);
         QCOMPARE(frame.size(), 8);
         QCOMPARE(std::uint8_t(frame[2]), std::uint8_t(0xFF));
         QCOMPARE(std::uint8_t(frame[3]), std::uint8_t(0xFF));
@@ -159,7 +158,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("comCount");
         QTest::addColumn<bool>("accepted");
         // Replies of one register (1000), their CRC from the virtual module's own CRC code.
-        const QByteArray good = vmod::withCrc(QByteArray::fromHex("01030203E8"));
+        const QByteArray good = virtual_module::withCrc(QByteArray::fromHex("01030203E8"));
         QByteArray swapped = good;
         std::swap(swapped[5], swapped[6]);
         QByteArray flipped = good;
@@ -168,7 +167,8 @@ private Q_SLOTS:
         QTest::newRow("CRC bytes swapped") << swapped << 7 << false;
         QTest::newRow("data bit flipped") << flipped << 7 << false;
         // Address, function and count bytes are not compared with the request.
-        QTest::newRow("other header, its own CRC") << vmod::withCrc(QByteArray::fromHex("07040903E8")) << 7 << true;
+        QTest::newRow("other header, its own CRC")
+            << virtual_module::withCrc(QByteArray::fromHex("07040903E8")) << 7 << true;
         // Only the first ComCount bytes are judged.
         QTest::newRow("longer buffer") << good + QByteArray("\x55", 1) << 7 << true;
     }
@@ -177,12 +177,12 @@ private Q_SLOTS:
         QFETCH(QByteArray, reply);
         QFETCH(int, comCount);
         QFETCH(bool, accepted);
-        QCOMPARE(modlink::replyCrcMatches(reply, comCount), accepted);
+        QCOMPARE(core::replyCrcMatches(reply, comCount), accepted);
     }
 
     void replyCheckOfAShortBufferFails()
     {
-        QVERIFY_THROWS_EXCEPTION(toolkit::Failure, modlink::replyCrcMatches(QByteArray(6, '\0'), 7));
+        QVERIFY_THROWS_EXCEPTION(core::Failure, core::replyCrcMatches(QByteArray(6, '\0'), 7));
     }
 };
 

@@ -5,7 +5,7 @@
 
 #include <QTest>
 
-using namespace monitor;
+using namespace core;
 
 namespace {
 
@@ -30,7 +30,7 @@ const QByteArray kSecond = reply(21, 20, {{27, 1000}});
 
 // A cycle as the poll cycle makes it.
 PollResult cycle(CycleOutcome outcome, const QByteArray &first, const QByteArray &second,
-    modlink::ReadFault fault = modlink::ReadFault::None)
+    core::ReadFault fault = core::ReadFault::None)
 {
     PollResult result {.outcome = outcome, .failedRead = {.fault = fault}};
     result.firstReply = first;
@@ -70,13 +70,12 @@ void TestHistory::keepsWhatTheCycleRead_data()
     QTest::addColumn<int>("registerCount");
 
     QTest::newRow("good") << cycle(CycleOutcome::Good, kFirst, kSecond) << "ok" << 41;
-    QTest::newRow("no first reply") << cycle(CycleOutcome::FirstReadFailed, {}, {}, modlink::ReadFault::NoReply)
+    QTest::newRow("no first reply") << cycle(CycleOutcome::FirstReadFailed, {}, {}, core::ReadFault::NoReply)
                                     << "time-out" << 0;
-    PollResult shortReply = cycle(CycleOutcome::FirstReadFailed, {}, {}, modlink::ReadFault::WrongLength);
+    PollResult shortReply = cycle(CycleOutcome::FirstReadFailed, {}, {}, core::ReadFault::WrongLength);
     shortReply.failedRead.bytesReceived = 30;
     QTest::newRow("wrong length") << shortReply << "wrong length" << 0;
-    QTest::newRow("second read bad CRC") << cycle(
-        CycleOutcome::SecondReadFailed, kFirst, {}, modlink::ReadFault::BadCrc)
+    QTest::newRow("second read bad CRC") << cycle(CycleOutcome::SecondReadFailed, kFirst, {}, core::ReadFault::BadCrc)
                                          << "bad CRC (registers 21 to 40)" << 21;
     QTest::newRow("coefficient above 32767")
         << cycle(CycleOutcome::CalFactorInvalid, kFirst, reply(21, 20, {{27, 0x8000}})) << "bad coefficient" << 41;
@@ -102,9 +101,9 @@ void TestHistory::keepsWhatTheCycleRead()
     QCOMPARE(sample.steadyUs, 5000000);
     QCOMPARE(history.registers(sample).size(), registerCount);
     const PollResult kept = history.result(sample);
-    QCOMPARE(records::cycleStatus(kept), status);
+    QCOMPARE(core::cycleStatus(kept), status);
     const QDateTime time = QDateTime::fromMSecsSinceEpoch(kStartMs);
-    QCOMPARE(records::sampleCsvRow(time, kept), records::sampleCsvRow(time, result));
+    QCOMPARE(core::sampleCsvRow(time, kept), core::sampleCsvRow(time, result));
     QCOMPARE(kept.failedRead.bytesReceived, result.failedRead.bytesReceived);
     QCOMPARE(int(kept.failureNumber) + kept.failedRead.failureNumber,
         result.failureNumber + result.failedRead.failureNumber);
@@ -151,7 +150,7 @@ void TestHistory::findsSamplesByTime()
     History history;
     QCOMPARE(history.lowerBound(0), 0u);
     QVERIFY(!history.reachesBackTo());
-    const PollResult failed = cycle(CycleOutcome::FirstReadFailed, {}, {}, modlink::ReadFault::NoReply);
+    const PollResult failed = cycle(CycleOutcome::FirstReadFailed, {}, {}, core::ReadFault::NoReply);
     // The PC's clock set back by an hour in the middle changes nothing: the monotonic clock orders.
     for (int i = 0; i < 10; ++i)
         history.add(failed, kStartMs + i * 500 - (i >= 5 ? 3600000 : 0), 1000000 + i * 500000);
@@ -167,15 +166,14 @@ void TestHistory::keepsEventsAsRowsOfTheirOwn()
     History history;
     int told = 0;
     history.eventAdded = [&told](const HistoryEvent &) { ++told; };
-    history.addEvent(calibrationEvent({.outcome = settings::CalibrationOutcome::Written,
-        .coefficientBefore = 1000,
-        .coefficient = std::int16_t(1021)}));
-    history.addEvent(calibrationEvent({.outcome = settings::CalibrationOutcome::StepUnanswered,
+    history.addEvent(calibrationEvent(
+        {.outcome = core::CalibrationOutcome::Written, .coefficientBefore = 1000, .coefficient = std::int16_t(1021)}));
+    history.addEvent(calibrationEvent({.outcome = core::CalibrationOutcome::StepUnanswered,
         .step = 2,
         .coefficientBefore = 1021,
         .coefficient = std::int16_t(990)}));
     history.addEvent(
-        configurationReadEvent(1021, {.outcome = settings::ConfigurationOutcome::Complete, .attempts = 2}, 1003));
+        configurationReadEvent(1021, {.outcome = core::ConfigurationOutcome::Complete, .attempts = 2}, 1003));
     QCOMPARE(told, 3);
 
     const HistoryEvent &written = history.events().at(0);
@@ -185,20 +183,20 @@ void TestHistory::keepsEventsAsRowsOfTheirOwn()
     QVERIFY(!history.events().at(1).coefficientAfter);
     QCOMPARE(history.events().at(2).coefficientAfter, std::optional<std::int16_t>(1003));
 
-    const QStringList header = records::sampleCsvHeader().split(u',');
-    const QStringList row = records::eventCsvRow(written).split(u',');
+    const QStringList header = core::sampleCsvHeader().split(u',');
+    const QStringList row = core::eventCsvRow(written).split(u',');
     QCOMPARE(row.size(), header.size());
     QCOMPARE(row.at(header.indexOf(QStringLiteral("coefficient"))), QStringLiteral("1021"));
     QCOMPARE(row.at(header.indexOf(QStringLiteral("status"))), QStringLiteral("calibration written"));
-    QCOMPARE(row.at(0), records::isoTimestamp(written.wallTime()));
+    QCOMPARE(row.at(0), core::isoTimestamp(written.wallTime()));
     QCOMPARE(row.count(QString()), header.size() - 3);
-    QCOMPARE(records::eventStatus(history.events().at(1)), QStringLiteral("calibration unanswered"));
-    QCOMPARE(records::eventStatus(history.events().at(2)), QStringLiteral("configuration read complete"));
+    QCOMPARE(core::eventStatus(history.events().at(1)), QStringLiteral("calibration unanswered"));
+    QCOMPARE(core::eventStatus(history.events().at(2)), QStringLiteral("configuration read complete"));
 
     for (std::size_t i = 0; i < kHistoryEvents; ++i)
         history.addEvent(configurationReadEvent(1003, {}, 1003));
     QCOMPARE(history.events().size(), kHistoryEvents);
-    QCOMPARE(records::eventStatus(history.events().front()), QStringLiteral("configuration read failed"));
+    QCOMPARE(core::eventStatus(history.events().front()), QStringLiteral("configuration read failed"));
 }
 
 QTEST_APPLESS_MAIN(TestHistory)

@@ -19,7 +19,7 @@ using std::chrono::milliseconds;
 constexpr milliseconds kEarly {15};
 constexpr milliseconds kLate {250};
 
-milliseconds lineTimeOf(int bytes) { return std::chrono::ceil<milliseconds>(vmod::lineTime(bytes)); }
+milliseconds lineTimeOf(int bytes) { return std::chrono::ceil<milliseconds>(virtual_module::lineTime(bytes)); }
 
 bool lasted(qint64 ms, milliseconds expected)
 {
@@ -35,7 +35,7 @@ QByteArray describe(qint64 ms, milliseconds expected)
 // milliseconds, and when: the sampling runs inside the exchange's own event pump.
 struct ArrivalWatch
 {
-    explicit ArrivalWatch(modlink::SerialPortControl &serial)
+    explicit ArrivalWatch(core::SerialPortControl &serial)
     {
         since.start();
         timer.setInterval(milliseconds(2));
@@ -88,8 +88,8 @@ private Q_SLOTS:
         QFETCH(int, start);
         QFETCH(int, count);
         LinkRig rig;
-        rig.module.setPacing(vmod::Pacing::LineRate);
-        const int replyLength = modlink::readReplyLength(count);
+        rig.module.setPacing(virtual_module::Pacing::LineRate);
+        const int replyLength = core::readReplyLength(count);
 
         ArrivalWatch watch(rig.serial);
         QVERIFY(rig.link.Read(1, 3, std::int16_t(start), std::int16_t(count), std::uint8_t(replyLength)));
@@ -98,7 +98,7 @@ private Q_SLOTS:
         QCOMPARE(rig.state.Rx_Data.toHex(' '), rig.expectedReadReply(start, count).toHex(' '));
         QCOMPARE(rig.repliesTaken, 1);
         QVERIFY2(lasted(ms, lineTimeOf(replyLength)), describe(ms, lineTimeOf(replyLength)));
-        QVERIFY2(ms < modlink::kReadReplyTimeout.count() - kEarly.count(), describe(ms, lineTimeOf(replyLength)));
+        QVERIFY2(ms < core::kReadReplyTimeout.count() - kEarly.count(), describe(ms, lineTimeOf(replyLength)));
         // The bytes came at the line's pace while the wait went on: it ended on the whole reply,
         // not on the part there was when it began to wait.
         QVERIFY2(watch.early().isEmpty(), qPrintable(watch.early()));
@@ -108,26 +108,26 @@ private Q_SLOTS:
     void commandAndBlockWrite()
     {
         LinkRig rig;
-        rig.module.setPacing(vmod::Pacing::LineRate);
+        rig.module.setPacing(virtual_module::Pacing::LineRate);
         QElapsedTimer took;
         took.start();
         QVERIFY((rig.link.WriteConfig_Value(
-            {.Ats_Addr = 0, .Ats_Func = modlink::kCommand, .Ats_Start_Addr = modlink::kCalibrationStart, .value = 1},
+            {.Ats_Addr = 0, .Ats_Func = core::kCommand, .Ats_Start_Addr = core::kCalibrationStart, .value = 1},
             rig.retry)));
-        QVERIFY2(lasted(took.elapsed(), lineTimeOf(modlink::kCommandReplyLength)),
-            describe(took.elapsed(), lineTimeOf(modlink::kCommandReplyLength)));
+        QVERIFY2(lasted(took.elapsed(), lineTimeOf(core::kCommandReplyLength)),
+            describe(took.elapsed(), lineTimeOf(core::kCommandReplyLength)));
         QVERIFY(rig.linkOperator.asked.isEmpty());
 
         took.restart();
         QVERIFY((rig.link.Write_Str_Proess({.Ats_Addr = 0,
-            .Ats_Func = modlink::kBlockWrite,
-            .Ats_Start_Addr = modlink::kCalibrationStart,
+            .Ats_Func = core::kBlockWrite,
+            .Ats_Start_Addr = core::kCalibrationStart,
             .Tx_Data = rig.state.Tx_Data,
-            .Byte_Count = modlink::kCalibrationBlockLength,
-            .Byte_Data_Num = modlink::kCalibrationBlockFirstIndex,
-            .ComCount = modlink::kCalibrationBlockReplyLength})));
-        QVERIFY2(lasted(took.elapsed(), lineTimeOf(modlink::kCalibrationBlockReplyLength)),
-            describe(took.elapsed(), lineTimeOf(modlink::kCalibrationBlockReplyLength)));
+            .Byte_Count = core::kCalibrationBlockLength,
+            .Byte_Data_Num = core::kCalibrationBlockFirstIndex,
+            .ComCount = core::kCalibrationBlockReplyLength})));
+        QVERIFY2(lasted(took.elapsed(), lineTimeOf(core::kCalibrationBlockReplyLength)),
+            describe(took.elapsed(), lineTimeOf(core::kCalibrationBlockReplyLength)));
     }
 
     // A module that starts late: the reply counts as on time only when its last byte is in
@@ -136,12 +136,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("delayMs");
         QTest::addColumn<bool>("result");
-        const milliseconds line = lineTimeOf(modlink::kFirstBlockReplyLength);
+        const milliseconds line = lineTimeOf(core::kFirstBlockReplyLength);
         // clang-format off
         QTest::newRow("last byte well before the time-out")
-            << int((modlink::kReadReplyTimeout - line - milliseconds(80)).count()) << true;
+            << int((core::kReadReplyTimeout - line - milliseconds(80)).count()) << true;
         QTest::newRow("first byte before, last byte after the time-out")
-            << int((modlink::kReadReplyTimeout - line / 2).count()) << false;
+            << int((core::kReadReplyTimeout - line / 2).count()) << false;
         // clang-format on
     }
     void aLateReplyAgainstTheTimeOut()
@@ -149,13 +149,13 @@ private Q_SLOTS:
         QFETCH(int, delayMs);
         QFETCH(bool, result);
         LinkRig rig;
-        rig.module.setPacing(vmod::Pacing::LineRate);
+        rig.module.setPacing(virtual_module::Pacing::LineRate);
         rig.module.setAnswerDelay(milliseconds(delayMs));
         QElapsedTimer took;
         took.start();
-        QCOMPARE(rig.link.Read(1, 3, 0, 21, modlink::kFirstBlockReplyLength), result);
+        QCOMPARE(rig.link.Read(1, 3, 0, 21, core::kFirstBlockReplyLength), result);
         const milliseconds expected =
-            result ? milliseconds(delayMs) + lineTimeOf(modlink::kFirstBlockReplyLength) : modlink::kReadReplyTimeout;
+            result ? milliseconds(delayMs) + lineTimeOf(core::kFirstBlockReplyLength) : core::kReadReplyTimeout;
         QVERIFY2(lasted(took.elapsed(), expected), describe(took.elapsed(), expected));
         QCOMPARE(rig.repliesTaken, result ? 1 : 0);
     }
@@ -166,13 +166,13 @@ private Q_SLOTS:
     void aCutReplyIsNeverTakenForGood()
     {
         LinkRig rig;
-        rig.module.setPacing(vmod::Pacing::LineRate);
-        const milliseconds line = lineTimeOf(modlink::kFirstBlockReplyLength);
-        rig.module.queueFault({vmod::Fault::Late, modlink::kReadReplyTimeout - line / 4});
+        rig.module.setPacing(virtual_module::Pacing::LineRate);
+        const milliseconds line = lineTimeOf(core::kFirstBlockReplyLength);
+        rig.module.queueFault({virtual_module::Fault::Late, core::kReadReplyTimeout - line / 4});
         rig.module.setRegister(0, 245);
 
-        QVERIFY(!rig.link.Read(1, 3, 0, 21, modlink::kFirstBlockReplyLength));
-        QVERIFY(!rig.link.Read(1, 3, 0, 21, modlink::kFirstBlockReplyLength));
+        QVERIFY(!rig.link.Read(1, 3, 0, 21, core::kFirstBlockReplyLength));
+        QVERIFY(!rig.link.Read(1, 3, 0, 21, core::kFirstBlockReplyLength));
         QCOMPARE(rig.module.requests().size(), 2);
     }
 };

@@ -44,18 +44,18 @@ private Q_SLOTS:
         const QString group = QFileInfo(node).group();
         QVERIFY(!group.isEmpty());
 
-        QCOMPARE(modlink::accessGroupOf(node), groupMayOpen ? group : QString());
+        QCOMPARE(core::accessGroupOf(node), groupMayOpen ? group : QString());
         // A link (ZEMTAR_PORT_DIR's COMn, /dev/serial/by-id/...) stands for the node it leads to.
         const QString link = folder.filePath(QStringLiteral("COM5"));
         QVERIFY(QFile::link(node, link));
-        QCOMPARE(modlink::accessGroupOf(link), groupMayOpen ? group : QString());
+        QCOMPARE(core::accessGroupOf(link), groupMayOpen ? group : QString());
     }
 
     // A node that is not there (unplugged since) is advised as Debian's serial nodes are.
     void absentNodeCountsAsDialout()
     {
         QTemporaryDir folder;
-        QCOMPARE(modlink::accessGroupOf(folder.filePath(QStringLiteral("ttyUSB0"))), QStringLiteral("dialout"));
+        QCOMPARE(core::accessGroupOf(folder.filePath(QStringLiteral("ttyUSB0"))), QStringLiteral("dialout"));
     }
 
     // The advice to run a command as root gives one that this machine has, quoted so that it
@@ -82,11 +82,11 @@ private Q_SLOTS:
         QFETCH(QString, command);
 
         const SudoOnPath path(sudo);
-        QCOMPARE(modlink::asRoot(arguments), command);
+        QCOMPARE(core::asRoot(arguments), command);
     }
 
     // The user's own name, not $USER: root's shell, which su starts, would make that root.
-    void loginNameIsTheUsersOwn() { QCOMPARE(modlink::loginName(), testUserName()); }
+    void loginNameIsTheUsersOwn() { QCOMPARE(core::loginName(), testUserName()); }
 };
 
 QTEST_GUILESS_MAIN(TestNodeAccess)

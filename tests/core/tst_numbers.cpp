@@ -8,7 +8,7 @@
 #include <functional>
 #include <limits>
 
-using namespace toolkit;
+using namespace core;
 
 namespace {
 
@@ -110,7 +110,7 @@ void TestNumbers::leadingNumber()
 {
     QFETCH(QString, text);
     QFETCH(double, expected);
-    QCOMPARE(exact(toolkit::leadingNumber(text)), exact(expected));
+    QCOMPARE(exact(core::leadingNumber(text)), exact(expected));
 }
 
 void TestNumbers::leadingNumberBeyondDoubleFails_data()
@@ -127,7 +127,7 @@ void TestNumbers::leadingNumberBeyondDoubleFails_data()
 void TestNumbers::leadingNumberBeyondDoubleFails()
 {
     QFETCH(QString, text);
-    QCOMPARE(failureOf([&] { toolkit::leadingNumber(text); }), kOverflow);
+    QCOMPARE(failureOf([&] { core::leadingNumber(text); }), kOverflow);
 }
 
 void TestNumbers::strictNumber_data()
@@ -165,7 +165,7 @@ void TestNumbers::strictNumber()
     QFETCH(double, expected);
     QFETCH(int, failure);
     double actual = 0.0;
-    QCOMPARE(failureOf([&] { actual = toolkit::strictNumber(text); }), failure);
+    QCOMPARE(failureOf([&] { actual = core::strictNumber(text); }), failure);
     if (failure == kNoFailure)
         QCOMPARE(exact(actual), exact(expected));
 }
@@ -200,10 +200,10 @@ void TestNumbers::generalForm()
 {
     QFETCH(double, value);
     QFETCH(QString, expected);
-    const QString text = toolkit::generalForm(value);
+    const QString text = core::generalForm(value);
     QCOMPARE(text, expected);
     // The poll reads these texts back with the leading-number rule.
-    QCOMPARE(toolkit::generalForm(toolkit::leadingNumber(text)), text);
+    QCOMPARE(core::generalForm(core::leadingNumber(text)), text);
 }
 
 void TestNumbers::formatPattern_data()
@@ -287,7 +287,7 @@ void TestNumbers::formatPattern()
     QFETCH(double, value);
     QFETCH(QString, pattern);
     QFETCH(QString, expected);
-    QCOMPARE(toolkit::formatPattern(value, pattern), expected);
+    QCOMPARE(core::formatPattern(value, pattern), expected);
 }
 
 void TestNumbers::formatPatternRejectsOtherPatterns_data()
@@ -303,17 +303,17 @@ void TestNumbers::formatPatternRejectsOtherPatterns_data()
 void TestNumbers::formatPatternRejectsOtherPatterns()
 {
     QFETCH(QString, pattern);
-    QCOMPARE(failureOf([&] { toolkit::formatPattern(1.0, pattern); }), kTypeMismatch);
+    QCOMPARE(failureOf([&] { core::formatPattern(1.0, pattern); }), kTypeMismatch);
 }
 
 void TestNumbers::textsIgnoreTheLocale()
 {
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    QCOMPARE(toolkit::generalForm(2.75), QStringLiteral("2.75"));
-    QCOMPARE(toolkit::formatPattern(24.12, u"0.00"), QStringLiteral("24.12"));
-    QCOMPARE(toolkit::leadingNumber(u"2,5"), 2.0);
-    QCOMPARE(failureOf([] { toolkit::strictNumber(u"2,5"); }), kTypeMismatch);
+    QCOMPARE(core::generalForm(2.75), QStringLiteral("2.75"));
+    QCOMPARE(core::formatPattern(24.12, u"0.00"), QStringLiteral("24.12"));
+    QCOMPARE(core::leadingNumber(u"2,5"), 2.0);
+    QCOMPARE(failureOf([] { core::strictNumber(u"2,5"); }), kTypeMismatch);
     QLocale::setDefault(previous);
 }
 
@@ -367,9 +367,9 @@ void TestNumbers::integerConversion()
     qint64 actual = 0;
     QCOMPARE(failureOf([&] {
         switch (target) {
-        case Target::Byte: actual = toolkit::toByte(value); break;
-        case Target::Int16: actual = toolkit::toInt16(value); break;
-        case Target::Int32: actual = toolkit::toInt32(value); break;
+        case Target::Byte: actual = core::toByte(value); break;
+        case Target::Int16: actual = core::toInt16(value); break;
+        case Target::Int32: actual = core::toInt32(value); break;
         }
     }),
         failure);
@@ -405,8 +405,7 @@ void TestNumbers::checked16()
     QFETCH(int, expected);
     QFETCH(int, failure);
     int actual = 0;
-    QCOMPARE(
-        failureOf([&] { actual = multiply ? toolkit::checkedMul16(a, b) : toolkit::checkedAdd16(a, b); }), failure);
+    QCOMPARE(failureOf([&] { actual = multiply ? core::checkedMul16(a, b) : core::checkedAdd16(a, b); }), failure);
     if (failure == kNoFailure)
         QCOMPARE(actual, expected);
 }
@@ -432,7 +431,7 @@ void TestNumbers::checkedDivide()
     QFETCH(double, expected);
     QFETCH(int, failure);
     double actual = 0.0;
-    QCOMPARE(failureOf([&] { actual = toolkit::checkedDivide(dividend, divisor); }), failure);
+    QCOMPARE(failureOf([&] { actual = core::checkedDivide(dividend, divisor); }), failure);
     if (failure == kNoFailure)
         QCOMPARE(exact(actual), exact(expected));
 }

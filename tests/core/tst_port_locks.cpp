@@ -37,7 +37,7 @@ private Q_SLOTS:
         QFETCH(QString, device);
         QFETCH(QString, lockName);
         QTemporaryDir folder;
-        const modlink::PortLocks locks({.folders = {folder.path()}});
+        const core::PortLocks locks({.folders = {folder.path()}});
         QCOMPARE(locks.lockFileOf(device), folder.filePath(lockName));
     }
 
@@ -47,9 +47,9 @@ private Q_SLOTS:
         QTemporaryDir first;
         QTemporaryDir second;
         const QString missing = first.filePath(QStringLiteral("no-such-folder"));
-        const modlink::PortLocks locks({.folders = {missing, second.path(), first.path()}});
+        const core::PortLocks locks({.folders = {missing, second.path(), first.path()}});
         QCOMPARE(locks.lockFileOf(QStringLiteral("/dev/ttyUSB1")), second.filePath(QStringLiteral("LCK..ttyUSB1")));
-        QCOMPARE(modlink::PortLocks({.folders = {missing}}).lockFileOf(QStringLiteral("/dev/ttyUSB1")), QString());
+        QCOMPARE(core::PortLocks({.folders = {missing}}).lockFileOf(QStringLiteral("/dev/ttyUSB1")), QString());
     }
 
     void stale_data()
@@ -87,7 +87,7 @@ private Q_SLOTS:
             file.write(content);
         }
         QList<qint64> asked;
-        const modlink::PortLocks locks({.folders = {folder.path()},
+        const core::PortLocks locks({.folders = {folder.path()},
             .processExists =
                 [&](qint64 p) {
                     asked << p;
@@ -97,7 +97,7 @@ private Q_SLOTS:
         const auto found = locks.staleLock(QStringLiteral("/dev/ttyUSB0"));
         QCOMPARE(found.has_value(), stale);
         if (stale)
-            QCOMPARE(*found, (modlink::StaleLock {lockFile, pid}));
+            QCOMPARE(*found, (core::StaleLock {lockFile, pid}));
         if (!content.isEmpty() && content.trimmed().toLongLong() > 0)
             QCOMPARE(asked, QList<qint64> {4242});
     }
@@ -105,9 +105,9 @@ private Q_SLOTS:
     // The system's own answers, where a test can know them.
     void theSystemsProcessTable()
     {
-        QVERIFY(modlink::LockSystem::systemProcessExists(QCoreApplication::applicationPid()));
-        QVERIFY(!modlink::LockSystem::systemProcessExists(kEndedProcess));
-        QVERIFY(!modlink::LockSystem::systemProcessExists(0));
+        QVERIFY(core::LockSystem::systemProcessExists(QCoreApplication::applicationPid()));
+        QVERIFY(!core::LockSystem::systemProcessExists(kEndedProcess));
+        QVERIFY(!core::LockSystem::systemProcessExists(0));
     }
 
     void theSystemsRightToRemove()
@@ -118,8 +118,8 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
         // The user's own file in the user's own folder.
-        QVERIFY(modlink::LockSystem::systemMayRemove(mine));
-        QVERIFY(!modlink::LockSystem::systemMayRemove(folder.filePath(QStringLiteral("no-such-folder/LCK..x"))));
+        QVERIFY(core::LockSystem::systemMayRemove(mine));
+        QVERIFY(!core::LockSystem::systemMayRemove(folder.filePath(QStringLiteral("no-such-folder/LCK..x"))));
     }
 };
 

@@ -45,9 +45,9 @@ private Q_SLOTS:
     {
         QFETCH(double, value);
         QFETCH(QString, text);
-        QCOMPARE(records::decimalText(value), text);
+        QCOMPARE(core::decimalText(value), text);
         QString line = QStringLiteral("x,");
-        records::appendDecimalText(line, value);
+        core::appendDecimalText(line, value);
         QCOMPARE(line, QStringLiteral("x,") + text);
     }
 
@@ -70,17 +70,17 @@ private Q_SLOTS:
     {
         QFETCH(QDateTime, time);
         QFETCH(QString, text);
-        QCOMPARE(records::isoTimestamp(time), text);
+        QCOMPARE(core::isoTimestamp(time), text);
     }
 
     void csvLine()
     {
         QString line = QStringLiteral("a");
-        records::appendCsvField(line, QStringLiteral("plain"));
-        records::appendCsvField(line, QStringLiteral("x,\"y\""));
+        core::appendCsvField(line, QStringLiteral("plain"));
+        core::appendCsvField(line, QStringLiteral("x,\"y\""));
         QCOMPARE(line, QStringLiteral("aplain\"x,\"\"y\"\"\""));
         QCOMPARE(
-            records::csvLine({QStringLiteral("1"), QString(), QStringLiteral("a\nb")}), QStringLiteral("1,,\"a\nb\""));
+            core::csvLine({QStringLiteral("1"), QString(), QStringLiteral("a\nb")}), QStringLiteral("1,,\"a\nb\""));
     }
 };
 

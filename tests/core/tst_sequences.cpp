@@ -21,31 +21,31 @@ namespace {
 constexpr int kPort = 5;
 // A fault that changes nothing: the reply goes out at once, as without a fault. It holds a
 // place in the module's queue, so that the fault after it hits the next request.
-constexpr vmod::FaultSpec kAnswered {vmod::Fault::Late, 0ms};
+constexpr virtual_module::FaultSpec kAnswered {virtual_module::Fault::Late, 0ms};
 
 // Records, in order, what a sequence tells its view, and answers its questions from a script.
-class RecordingView : public monitor::PollView, public settings::ConfigurationView, public settings::CalibrationView
+class RecordingView : public core::PollView, public core::ConfigurationView, public core::CalibrationView
 {
 public:
     QStringList events;
     QList<bool> retryAnswers; // the unanswered command's question; none left: no
     QList<bool> readAgainAnswers; // the configuration read's end; none left: no
-    std::optional<settings::CalibrationResult> calibrationResult;
+    std::optional<core::CalibrationResult> calibrationResult;
 
     std::uint8_t moduleAddress() override { return 1; }
 
     void cycleStarted() override { events << QStringLiteral("started"); }
     void replyTaken() override { events << QStringLiteral("reply"); }
-    void firstBlockDecoded(const monitor::DecodedFirstBlock &block) override
+    void firstBlockDecoded(const core::DecodedFirstBlock &block) override
     {
         events << QStringLiteral("decoded DC ") + block.dc;
     }
-    void cycleEnded(const monitor::PollResult &) override { events << QStringLiteral("ended"); }
+    void cycleEnded(const core::PollResult &) override { events << QStringLiteral("ended"); }
 
     void attemptStarted() override { events << QStringLiteral("attempt"); }
     void requestSent() override { events << QStringLiteral("sent"); }
     void waitEnded() override { events << QStringLiteral("waited"); }
-    bool readEnded(const settings::ConfigurationResult &result) override
+    bool readEnded(const core::ConfigurationResult &result) override
     {
         events << QStringLiteral("read ended %1").arg(int(result.outcome));
         return !readAgainAnswers.isEmpty() && readAgainAnswers.takeFirst();
@@ -58,7 +58,7 @@ public:
         return !retryAnswers.isEmpty() && retryAnswers.takeFirst();
     }
     void portFailed() override { events << QStringLiteral("port failed"); }
-    void calibrationEnded(const settings::CalibrationResult &result) override
+    void calibrationEnded(const core::CalibrationResult &result) override
     {
         events << QStringLiteral("calibration ended");
         calibrationResult = result;
@@ -70,8 +70,8 @@ public:
 struct SequenceRig
 {
     PortFixture ports;
-    vmod::VirtualModule &module = ports.addModule(kPort);
-    modlink::Session session {ports.portMap()};
+    virtual_module::VirtualModule &module = ports.addModule(kPort);
+    core::Session session {ports.portMap()};
     RecordingView view;
 
     SequenceRig()
@@ -84,15 +84,15 @@ struct SequenceRig
     QList<QByteArray> requests() const
     {
         QList<QByteArray> frames;
-        for (const vmod::ReceivedRequest &request : module.requests())
+        for (const virtual_module::ReceivedRequest &request : module.requests())
             frames.append(request.bytes);
         return frames;
     }
 
     // Runs a calibration of the coefficient 1021 to its end.
-    settings::CalibrationResult calibrate(const settings::CalibrationParameters &parameters)
+    core::CalibrationResult calibrate(const core::CalibrationParameters &parameters)
     {
-        settings::Calibration calibration(session, view, parameters);
+        core::Calibration calibration(session, view, parameters);
         calibration.start(1021);
         if (!QTest::qWaitFor([this] { return view.calibrationResult.has_value(); }, 20000))
             qFatal("the calibration did not end");
@@ -108,37 +108,37 @@ class TestSequences : public QObject
 private Q_SLOTS:
     void pollCycleTellsItsView_data()
     {
-        QTest::addColumn<QList<vmod::FaultSpec>>("faults");
-        QTest::addColumn<monitor::CycleOutcome>("outcome");
+        QTest::addColumn<QList<virtual_module::FaultSpec>>("faults");
+        QTest::addColumn<core::CycleOutcome>("outcome");
         QTest::addColumn<QStringList>("events");
         QTest::addColumn<int>("coefficient"); // Cal_Factor afterwards; it was 0
 
-        using F = vmod::FaultSpec;
-        QTest::newRow("both read") << QList<F> {} << monitor::CycleOutcome::Good
+        using F = virtual_module::FaultSpec;
+        QTest::newRow("both read") << QList<F> {} << core::CycleOutcome::Good
                                    << QStringList {"started", "reply", "decoded DC 24.00", "reply", "ended"} << 1000;
         QTest::newRow("first read silent")
-            << QList<F> {{vmod::Fault::NoAnswer}} << monitor::CycleOutcome::FirstReadFailed
+            << QList<F> {{virtual_module::Fault::NoAnswer}} << core::CycleOutcome::FirstReadFailed
             << QStringList {"started", "ended"} << 0;
         // A reply of the right length is taken before its CRC is checked.
         QTest::newRow("first read bad CRC")
-            << QList<F> {{vmod::Fault::BadCrc}} << monitor::CycleOutcome::FirstReadFailed
+            << QList<F> {{virtual_module::Fault::BadCrc}} << core::CycleOutcome::FirstReadFailed
             << QStringList {"started", "reply", "ended"} << 0;
         QTest::newRow("second read silent")
-            << QList<F> {kAnswered, {vmod::Fault::NoAnswer}} << monitor::CycleOutcome::SecondReadFailed
+            << QList<F> {kAnswered, {virtual_module::Fault::NoAnswer}} << core::CycleOutcome::SecondReadFailed
             << QStringList {"started", "reply", "decoded DC 24.00", "ended"} << 0;
     }
     void pollCycleTellsItsView()
     {
-        QFETCH(QList<vmod::FaultSpec>, faults);
-        QFETCH(monitor::CycleOutcome, outcome);
+        QFETCH(QList<virtual_module::FaultSpec>, faults);
+        QFETCH(core::CycleOutcome, outcome);
         QFETCH(QStringList, events);
         QFETCH(int, coefficient);
         SequenceRig rig;
-        for (const vmod::FaultSpec &fault : faults)
+        for (const virtual_module::FaultSpec &fault : faults)
             rig.module.queueFault(fault);
-        monitor::PollCycle cycle(rig.session, rig.view);
+        core::PollCycle cycle(rig.session, rig.view);
 
-        const monitor::PollResult result = cycle.run();
+        const core::PollResult result = cycle.run();
         QCOMPARE(result.outcome, outcome);
         QCOMPARE(rig.view.events, events);
         QCOMPARE(rig.session.state.Cal_Factor, std::int16_t(coefficient));
@@ -150,9 +150,9 @@ private Q_SLOTS:
     {
         SequenceRig rig;
         rig.module.setRegister(27, 0x8000);
-        monitor::PollCycle cycle(rig.session, rig.view);
-        const monitor::PollResult result = cycle.run();
-        QCOMPARE(result.outcome, monitor::CycleOutcome::CalFactorInvalid);
+        core::PollCycle cycle(rig.session, rig.view);
+        const core::PollResult result = cycle.run();
+        QCOMPARE(result.outcome, core::CycleOutcome::CalFactorInvalid);
         QCOMPARE(result.rawCoefficient(), 0x8000);
         QCOMPARE(rig.session.state.Cal_Factor, std::int16_t(0));
     }
@@ -161,23 +161,23 @@ private Q_SLOTS:
     void readRetriesRepeatAFailedRead_data()
     {
         QTest::addColumn<int>("retries");
-        QTest::addColumn<monitor::CycleOutcome>("outcome");
+        QTest::addColumn<core::CycleOutcome>("outcome");
         QTest::addColumn<int>("attempts"); // of the first read
-        QTest::newRow("none") << 0 << monitor::CycleOutcome::FirstReadFailed << 1;
-        QTest::newRow("one, used up") << 1 << monitor::CycleOutcome::FirstReadFailed << 2;
-        QTest::newRow("two, the last answered") << 2 << monitor::CycleOutcome::Good << 3;
+        QTest::newRow("none") << 0 << core::CycleOutcome::FirstReadFailed << 1;
+        QTest::newRow("one, used up") << 1 << core::CycleOutcome::FirstReadFailed << 2;
+        QTest::newRow("two, the last answered") << 2 << core::CycleOutcome::Good << 3;
     }
     void readRetriesRepeatAFailedRead()
     {
         QFETCH(int, retries);
-        QFETCH(monitor::CycleOutcome, outcome);
+        QFETCH(core::CycleOutcome, outcome);
         QFETCH(int, attempts);
         SequenceRig rig;
-        rig.module.queueFault({vmod::Fault::NoAnswer});
-        rig.module.queueFault({vmod::Fault::BadCrc});
-        monitor::PollCycle cycle(rig.session, rig.view, {.readRetries = retries});
+        rig.module.queueFault({virtual_module::Fault::NoAnswer});
+        rig.module.queueFault({virtual_module::Fault::BadCrc});
+        core::PollCycle cycle(rig.session, rig.view, {.readRetries = retries});
 
-        const monitor::PollResult result = cycle.run();
+        const core::PollResult result = cycle.run();
         QCOMPARE(result.outcome, outcome);
         QCOMPARE(rig.requests().count(frames::kReadFirstBlock), attempts);
         if (!result.good())
@@ -189,24 +189,24 @@ private Q_SLOTS:
         QTest::addColumn<int>("register27");
         QTest::addColumn<bool>("silent");
         QTest::addColumn<QList<bool>>("readAgain");
-        QTest::addColumn<settings::ConfigurationOutcome>("outcome");
+        QTest::addColumn<core::ConfigurationOutcome>("outcome");
         QTest::addColumn<int>("attempts");
         QTest::addColumn<QStringList>("endings");
 
-        const QString complete = QStringLiteral("read ended %1").arg(int(settings::ConfigurationOutcome::Complete));
+        const QString complete = QStringLiteral("read ended %1").arg(int(core::ConfigurationOutcome::Complete));
         const QString failure =
-            QStringLiteral("read ended %1").arg(int(settings::ConfigurationOutcome::CommunicationFailure));
-        const QString readError = QStringLiteral("read ended %1").arg(int(settings::ConfigurationOutcome::ReadError));
+            QStringLiteral("read ended %1").arg(int(core::ConfigurationOutcome::CommunicationFailure));
+        const QString readError = QStringLiteral("read ended %1").arg(int(core::ConfigurationOutcome::ReadError));
         // Two attempts, the second even after a good first one; the outcome is told once.
-        QTest::newRow("complete") << 1021 << false << QList<bool> {} << settings::ConfigurationOutcome::Complete << 2
+        QTest::newRow("complete") << 1021 << false << QList<bool> {} << core::ConfigurationOutcome::Complete << 2
                                   << QStringList {complete};
         // No repeat after a coefficient that cannot be taken.
         QTest::newRow("register 27 unreadable")
-            << 0x8000 << false << QList<bool> {} << settings::ConfigurationOutcome::ReadError << 1
+            << 0x8000 << false << QList<bool> {} << core::ConfigurationOutcome::ReadError << 1
             << QStringList {readError};
         // The view asks for another attempt: one more, without an automatic repeat.
         QTest::newRow("silent, once more")
-            << 1000 << true << QList<bool> {true} << settings::ConfigurationOutcome::CommunicationFailure << 3
+            << 1000 << true << QList<bool> {true} << core::ConfigurationOutcome::CommunicationFailure << 3
             << QStringList {failure, failure};
     }
     void configurationReadTellsItsView()
@@ -214,7 +214,7 @@ private Q_SLOTS:
         QFETCH(int, register27);
         QFETCH(bool, silent);
         QFETCH(QList<bool>, readAgain);
-        QFETCH(settings::ConfigurationOutcome, outcome);
+        QFETCH(core::ConfigurationOutcome, outcome);
         QFETCH(int, attempts);
         QFETCH(QStringList, endings);
         SequenceRig rig;
@@ -222,9 +222,9 @@ private Q_SLOTS:
         if (silent)
             rig.module.setAddress(9);
         rig.view.readAgainAnswers = readAgain;
-        settings::ConfigurationRead read(rig.session, rig.view);
+        core::ConfigurationRead read(rig.session, rig.view);
 
-        const settings::ConfigurationResult result = read.run();
+        const core::ConfigurationResult result = read.run();
         QCOMPARE(result.outcome, outcome);
         QCOMPARE(result.attempts, attempts);
         QCOMPARE(rig.requests(), QList<QByteArray>(attempts, frames::kReadSecondBlock));
@@ -238,7 +238,7 @@ private Q_SLOTS:
         const QStringList attempt =
             silent ? QStringList {"attempt", "sent", "waited"} : QStringList {"attempt", "sent", "reply", "waited"};
         QCOMPARE(rig.view.events.mid(0, attempt.size()), attempt);
-        if (outcome == settings::ConfigurationOutcome::Complete)
+        if (outcome == core::ConfigurationOutcome::Complete)
             QCOMPARE(rig.session.state.Cal_Factor, std::int16_t(1021));
     }
 
@@ -246,11 +246,11 @@ private Q_SLOTS:
     void calibrationAsksTheOperator()
     {
         SequenceRig rig;
-        rig.module.queueFault({vmod::Fault::NoAnswer});
+        rig.module.queueFault({virtual_module::Fault::NoAnswer});
         rig.view.retryAnswers = {true};
 
-        const settings::CalibrationResult result = rig.calibrate({});
-        QCOMPARE(result.outcome, settings::CalibrationOutcome::Written);
+        const core::CalibrationResult result = rig.calibrate({});
+        QCOMPARE(result.outcome, core::CalibrationOutcome::Written);
         QVERIFY(!result.readBack);
         QCOMPARE(rig.requests(),
             (QList<QByteArray> {
@@ -264,37 +264,36 @@ private Q_SLOTS:
     void unansweredBlockWrite_data()
     {
         QTest::addColumn<bool>("commandLine");
-        QTest::addColumn<settings::CalibrationOutcome>("outcome");
+        QTest::addColumn<core::CalibrationOutcome>("outcome");
         QTest::addColumn<QList<QByteArray>>("frames");
         using namespace frames;
-        QTest::newRow("window") << false << settings::CalibrationOutcome::StepUnanswered
+        QTest::newRow("window") << false << core::CalibrationOutcome::StepUnanswered
                                 << QList<QByteArray> {kCommand0, kCommand1, kBlockWrite1021};
-        QTest::newRow("command line") << true << settings::CalibrationOutcome::Written
+        QTest::newRow("command line") << true << core::CalibrationOutcome::Written
                                       << QList<QByteArray> {kCommand0, kCommand1, kBlockWrite1021, kBlockWrite1021,
                                              kCommand2, kReadSecondBlock};
     }
     void unansweredBlockWrite()
     {
         QFETCH(bool, commandLine);
-        QFETCH(settings::CalibrationOutcome, outcome);
+        QFETCH(core::CalibrationOutcome, outcome);
         QFETCH(QList<QByteArray>, frames);
         SequenceRig rig;
         rig.module.queueFault(kAnswered);
         rig.module.queueFault(kAnswered);
-        rig.module.queueFault({vmod::Fault::NoAnswer});
-        const settings::CalibrationParameters parameters = commandLine
-            ? settings::CalibrationParameters {.stepRetries = 1,
-                .resendUnansweredBlockWrite = true,
-                .readBackAddress = std::uint8_t(1)}
-            : settings::CalibrationParameters {};
+        rig.module.queueFault({virtual_module::Fault::NoAnswer});
+        const core::CalibrationParameters parameters = commandLine ? core::CalibrationParameters {.stepRetries = 1,
+                                                           .resendUnansweredBlockWrite = true,
+                                                           .readBackAddress = std::uint8_t(1)}
+                                                                   : core::CalibrationParameters {};
 
-        const settings::CalibrationResult result = rig.calibrate(parameters);
+        const core::CalibrationResult result = rig.calibrate(parameters);
         QCOMPARE(result.outcome, outcome);
         QCOMPARE(rig.requests(), frames);
         QVERIFY(!rig.view.events.contains(QStringLiteral("retry?")));
         if (commandLine) {
             QVERIFY(result.readBack && result.readBack->good());
-            QCOMPARE(monitor::calFactorFromReply(result.readBack->reply), std::int16_t(1021));
+            QCOMPARE(core::calFactorFromReply(result.readBack->reply), std::int16_t(1021));
         } else {
             QCOMPARE(result.step, std::uint8_t(2));
         }
@@ -306,11 +305,11 @@ private Q_SLOTS:
     {
         SequenceRig rig;
         rig.module.queueFault(kAnswered);
-        rig.module.queueFault({vmod::Fault::NoAnswer});
-        rig.module.queueFault({vmod::Fault::NoAnswer});
+        rig.module.queueFault({virtual_module::Fault::NoAnswer});
+        rig.module.queueFault({virtual_module::Fault::NoAnswer});
 
-        const settings::CalibrationResult result = rig.calibrate({.stepRetries = 1});
-        QCOMPARE(result.outcome, settings::CalibrationOutcome::StepUnanswered);
+        const core::CalibrationResult result = rig.calibrate({.stepRetries = 1});
+        QCOMPARE(result.outcome, core::CalibrationOutcome::StepUnanswered);
         QCOMPARE(result.step, std::uint8_t(1));
         QCOMPARE(rig.requests(), (QList<QByteArray> {frames::kCommand0, frames::kCommand1, frames::kCommand1}));
         QVERIFY(!rig.view.events.contains(QStringLiteral("retry?")));

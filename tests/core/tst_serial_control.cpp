@@ -21,7 +21,7 @@ int failureNumber(const std::function<void()> &access)
 {
     try {
         access();
-    } catch (const toolkit::Failure &failure) {
+    } catch (const core::Failure &failure) {
         return failure.number();
     }
     return 0;
@@ -34,7 +34,7 @@ double cpuMsDuring(int wallMs)
     return 1000.0 * double(std::clock() - before) / CLOCKS_PER_SEC;
 }
 
-void openOn(modlink::SerialControl &com, int port)
+void openOn(core::SerialControl &com, int port)
 {
     com.setCommPort(port);
     com.setPortOpen(true);
@@ -66,14 +66,14 @@ private Q_SLOTS:
     {
         QFETCH(int, port);
         QFETCH(QString, device);
-        QCOMPARE(modlink::linuxDeviceForPort(port), device);
+        QCOMPARE(core::linuxDeviceForPort(port), device);
     }
 
     void lineSettingsAreInForce()
     {
         PortFixture ports;
         auto &module = ports.addModule(5);
-        modlink::SerialPortControl com(ports.portMap());
+        core::SerialPortControl com(ports.portMap());
         openOn(com, 5);
         termios tio {};
         QCOMPARE(::tcgetattr(module.masterFd(), &tio), 0);
@@ -98,16 +98,16 @@ private Q_SLOTS:
         QFETCH(QString, settings);
         PortFixture ports;
         ports.addModule(5);
-        modlink::SerialPortControl com(ports.portMap());
+        core::SerialPortControl com(ports.portMap());
         openOn(com, 5);
-        QCOMPARE(failureNumber([&] { com.setSettings(settings); }), modlink::kPortSettingsInvalid);
+        QCOMPARE(failureNumber([&] { com.setSettings(settings); }), core::kPortSettingsInvalid);
     }
 
     void inputIsRawBytes()
     {
         PortFixture ports;
         auto &module = ports.addModule(5);
-        modlink::SerialPortControl com(ports.portMap());
+        core::SerialPortControl com(ports.portMap());
         openOn(com, 5);
         QByteArray all;
         for (int b = 0; b < 256; ++b)
@@ -123,7 +123,7 @@ private Q_SLOTS:
         PortFixture ports;
         auto &module = ports.addModule(5);
         module.sendRaw(QByteArrayLiteral("stale bytes from before the open"));
-        modlink::SerialPortControl com(ports.portMap());
+        core::SerialPortControl com(ports.portMap());
         openOn(com, 5);
         // A byte sent after the open arrives after anything left from before it: once it is
         // here, the input must hold that byte alone.
@@ -137,16 +137,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("situation");
         QTest::addColumn<int>("number");
         QTest::addColumn<QString>("heldBy"); // who the failure says holds the device; %1 the pid
-        QTest::newRow("already open here") << "self" << int(modlink::kPortAlreadyOpen) << "";
-        QTest::newRow("held by another program") << "other" << int(modlink::kPortAlreadyOpen) << "another program";
+        QTest::newRow("already open here") << "self" << int(core::kPortAlreadyOpen) << "";
+        QTest::newRow("held by another program") << "other" << int(core::kPortAlreadyOpen) << "another program";
         // A program that simply opens the device (here sleep, given it as its input; cat would read
         // the end of the input at once on a line that waits for no bytes) takes neither the lock
         // file nor the exclusive-open flag; one that takes only the terminals' flock is heard too.
         QTest::newRow("opened without a lock by another process")
-            << "other process" << int(modlink::kPortAlreadyOpen) << "sleep (pid %1)";
-        QTest::newRow("locked with flock alone") << "flock" << int(modlink::kPortAlreadyOpen) << "another program";
-        QTest::newRow("no such device") << "absent" << int(modlink::kPortOpenFailed) << "";
-        QTest::newRow("port 0") << "zero" << int(modlink::kPortNumberInvalid) << "";
+            << "other process" << int(core::kPortAlreadyOpen) << "sleep (pid %1)";
+        QTest::newRow("locked with flock alone") << "flock" << int(core::kPortAlreadyOpen) << "another program";
+        QTest::newRow("no such device") << "absent" << int(core::kPortOpenFailed) << "";
+        QTest::newRow("port 0") << "zero" << int(core::kPortNumberInvalid) << "";
     }
     void openFailures()
     {
@@ -155,7 +155,7 @@ private Q_SLOTS:
         QFETCH(QString, heldBy);
         PortFixture ports;
         auto &module = ports.addModule(5);
-        modlink::SerialPortControl com(ports.portMap());
+        core::SerialPortControl com(ports.portMap());
         QSerialPort otherProgram(ports.pathOf(5));
         QProcess holder;
         QFile flocked(module.devicePath());
@@ -183,7 +183,7 @@ private Q_SLOTS:
                 com.setCommPort(port);
             com.setPortOpen(true);
             QFAIL("the port opened");
-        } catch (const toolkit::Failure &failure) {
+        } catch (const core::Failure &failure) {
             QCOMPARE(failure.number(), number);
             text = failure.text();
         }
@@ -204,7 +204,7 @@ private Q_SLOTS:
     {
         PortFixture ports;
         auto &module = ports.addModule(5);
-        modlink::SerialPortControl com(ports.portMap());
+        core::SerialPortControl com(ports.portMap());
         openOn(com, 5);
         QFile terminal(module.devicePath());
         QVERIFY(terminal.open(QIODevice::ReadWrite | QIODevice::Unbuffered));
@@ -223,32 +223,32 @@ private Q_SLOTS:
         QVERIFY(node.open(QIODevice::WriteOnly));
         node.close();
         QVERIFY(node.setPermissions(QFileDevice::Permissions()));
-        modlink::SerialPortControl com(ports.portMap());
+        core::SerialPortControl com(ports.portMap());
         com.setCommPort(5);
-        QCOMPARE(failureNumber([&] { com.setPortOpen(true); }), modlink::kPortAccessDenied);
+        QCOMPARE(failureNumber([&] { com.setPortOpen(true); }), core::kPortAccessDenied);
     }
 
     void accessNeedsAnOpenPort()
     {
-        modlink::SerialPortControl com;
-        QCOMPARE(failureNumber([&] { com.inBufferCount(); }), modlink::kPortNotOpen);
-        QCOMPARE(failureNumber([&] { com.setOutput("x"); }), modlink::kPortNotOpen);
-        QCOMPARE(failureNumber([&] { com.input(); }), modlink::kPortNotOpen);
-        QCOMPARE(failureNumber([&] { com.setCommPort(17); }), modlink::kPortNumberInvalid);
+        core::SerialPortControl com;
+        QCOMPARE(failureNumber([&] { com.inBufferCount(); }), core::kPortNotOpen);
+        QCOMPARE(failureNumber([&] { com.setOutput("x"); }), core::kPortNotOpen);
+        QCOMPARE(failureNumber([&] { com.input(); }), core::kPortNotOpen);
+        QCOMPARE(failureNumber([&] { com.setCommPort(17); }), core::kPortNumberInvalid);
     }
 
     void aVanishedDeviceClosesThePortAndComesBack()
     {
         PortFixture ports;
         auto &module = ports.addModule(5);
-        modlink::SerialPortControl com(ports.portMap());
+        core::SerialPortControl com(ports.portMap());
         openOn(com, 5);
 
         module.close();
         // The next access fails once; after that the port reads as closed, without a storm.
         int number = 0;
         QVERIFY(QTest::qWaitFor([&] { return (number = failureNumber([&] { com.portOpen(); })) != 0; }, 5000));
-        QCOMPARE(number, modlink::kPortGone);
+        QCOMPARE(number, core::kPortGone);
         QVERIFY(!com.portOpen());
         const double cpuMs = cpuMsDuring(500);
         QVERIFY2(cpuMs < 50, qPrintable(QStringLiteral("%1 ms of CPU in 500 ms while the device is gone").arg(cpuMs)));

@@ -49,9 +49,9 @@ private Q_SLOTS:
         QFETCH(qint64, tickExpectedMs);
         QElapsedTimer started;
         started.start();
-        toolkit::Timer timer(kInterval, true);
+        core::Timer timer(kInterval, true);
         QList<qint64> tickedAt;
-        connect(&timer, &toolkit::Timer::tick, this, [&] { tickedAt << started.elapsed(); });
+        connect(&timer, &core::Timer::tick, this, [&] { tickedAt << started.elapsed(); });
         timer.letRunOutQuietly();
         QVERIFY(timer.isEnabled());
         if (after == After::EnabledAgain)
@@ -75,9 +75,9 @@ private Q_SLOTS:
     // tick's handler has run before anything that sets up the timer anew.
     void aDueQuietTickComesFirstWhenTheTimerIsUsed()
     {
-        toolkit::Timer timer(kInterval, true);
+        core::Timer timer(kInterval, true);
         QStringList events;
-        connect(&timer, &toolkit::Timer::tick, this, [&] {
+        connect(&timer, &core::Timer::tick, this, [&] {
             events << QStringLiteral("tick");
             timer.setEnabled(false);
         });

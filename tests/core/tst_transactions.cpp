@@ -11,16 +11,16 @@
 #include <ctime>
 
 using Access = FaultySerialControl::Access;
-using vmod::Fault;
-using vmod::FaultSpec;
+using virtual_module::Fault;
+using virtual_module::FaultSpec;
 
-Q_DECLARE_METATYPE(vmod::FaultSpec)
+Q_DECLARE_METATYPE(virtual_module::FaultSpec)
 
 namespace {
 
-using modlink::kBlockWriteReplyTimeout;
-using modlink::kCommandReplyTimeout;
-using modlink::kReadReplyTimeout;
+using core::kBlockWriteReplyTimeout;
+using core::kCommandReplyTimeout;
+using core::kReadReplyTimeout;
 
 } // namespace
 
@@ -49,7 +49,7 @@ private Q_SLOTS:
         QVERIFY(rig.rxdTimer.isEnabled());
         QCOMPARE(rig.rxdTimer.interval(), 400ms);
         qint64 tickedAt = -1;
-        connect(&rig.rxdTimer, &toolkit::Timer::tick, this, [&] { tickedAt = sent.elapsed(); });
+        connect(&rig.rxdTimer, &core::Timer::tick, this, [&] { tickedAt = sent.elapsed(); });
         QTRY_VERIFY_WITH_TIMEOUT(rig.link.Rx_Timeout(), int((kReadReplyTimeout + timing::kLate).count()));
         const timing::Window tick = timing::around(kReadReplyTimeout);
         QVERIFY2(tick.holds(tickedAt), tick.describe(tickedAt));
@@ -211,7 +211,7 @@ private Q_SLOTS:
 
         // A failure of the final discard passes on to the caller.
         rig.com.failAfter(Access::Discard, Access::Output);
-        QVERIFY_THROWS_EXCEPTION(toolkit::Failure, rig.link.Read(1, 3, 0, 21, 47));
+        QVERIFY_THROWS_EXCEPTION(core::Failure, rig.link.Read(1, 3, 0, 21, 47));
     }
 
     void oneFailureInACommandPromptsAndRetryWorks()
@@ -245,7 +245,7 @@ private Q_SLOTS:
             rig.com.failNext(Access::Output, 2);
         }
         rig.linkOperator.retryAnswers = {true, true};
-        QVERIFY_THROWS_EXCEPTION(toolkit::Failure,
+        QVERIFY_THROWS_EXCEPTION(core::Failure,
             (rig.link.WriteConfig_Value(
                 {.Ats_Addr = 0, .Ats_Func = 9, .Ats_Start_Addr = -4096, .value = 0}, rig.retry)));
         QCOMPARE(rig.linkOperator.asked.size(), prompts);
@@ -302,7 +302,7 @@ private Q_SLOTS:
         QList<qint64> ticks;
         bool timeOutAtTick = false;
         // Transactions sets Rx_Timeout on the tick before this sees it.
-        connect(&rig.rxdTimer, &toolkit::Timer::tick, this, [&] {
+        connect(&rig.rxdTimer, &core::Timer::tick, this, [&] {
             ticks << sent.elapsed();
             timeOutAtTick = rig.link.Rx_Timeout();
         });

@@ -6,7 +6,7 @@
 #include <QBuffer>
 #include <QTest>
 
-using namespace monitor;
+using namespace core;
 
 namespace {
 
@@ -226,7 +226,7 @@ void TestTrend::readsARecordBack()
     good.values = decodeFirstBlock(good.firstReply);
     good.numbers = decodeNumbers(good.firstReply);
     good.coefficient = 1000;
-    PollResult failed {.outcome = CycleOutcome::FirstReadFailed, .failedRead = {.fault = modlink::ReadFault::NoReply}};
+    PollResult failed {.outcome = CycleOutcome::FirstReadFailed, .failedRead = {.fault = core::ReadFault::NoReply}};
     history.add(good, kStartMs, 0);
     history.add(failed, kStartMs + 500, 500000);
     history.addEvent({.wallMs = kStartMs + 700,
@@ -237,11 +237,11 @@ void TestTrend::readsARecordBack()
         .coefficientAfter = 1010});
     history.add(good, kStartMs + 1000, 1000000);
 
-    QString text = records::sampleCsvHeader() + u'\n';
-    text += records::sampleCsvRow(history.at(0).wallTime(), history.result(history.at(0))) + u'\n';
-    text += records::sampleCsvRow(history.at(1).wallTime(), history.result(history.at(1))) + u'\n';
-    text += records::eventCsvRow(history.events().front()) + u'\n';
-    text += records::sampleCsvRow(history.at(2).wallTime(), history.result(history.at(2))) + u'\n';
+    QString text = core::sampleCsvHeader() + u'\n';
+    text += core::sampleCsvRow(history.at(0).wallTime(), history.result(history.at(0))) + u'\n';
+    text += core::sampleCsvRow(history.at(1).wallTime(), history.result(history.at(1))) + u'\n';
+    text += core::eventCsvRow(history.events().front()) + u'\n';
+    text += core::sampleCsvRow(history.at(2).wallTime(), history.result(history.at(2))) + u'\n';
     QByteArray bytes = text.toUtf8();
     QBuffer buffer(&bytes);
     QVERIFY(buffer.open(QIODevice::ReadOnly));
@@ -282,7 +282,7 @@ void TestTrend::refusesAMalformedRecord_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("error");
-    const QString header = records::sampleCsvHeader() + u'\n';
+    const QString header = core::sampleCsvHeader() + u'\n';
     const QString good = QStringLiteral("2026-01-01T00:00:00.000+00:00,24.5,1.2,50.5,24.12,0.0,1,0.0,0,0,V0.0,1,0,1,0,"
                                         "1000,ok,24.5,1.2,50.5,24.12,0,1,0,0,0,0,0,0,0,0,104.321\n");
     QTest::newRow("no header") << QStringLiteral("a,b,c\n") + good

@@ -10,7 +10,7 @@
 // produce on demand. Failures are named by the access, and placed in time by what happens:
 // failNext(Access::Output) fails the next send; failAfter(Access::Discard, Access::Output) fails
 // the first discard of the input that comes after the next send (even a failed one).
-class FaultySerialControl : public modlink::SerialControl
+class FaultySerialControl : public core::SerialControl
 {
 public:
     enum class Access {
@@ -27,7 +27,7 @@ public:
         Input,
     };
 
-    explicit FaultySerialControl(modlink::SerialControl &real) : real_(real) { }
+    explicit FaultySerialControl(core::SerialControl &real) : real_(real) { }
 
     // The next `times` accesses of this kind fail.
     void failNext(Access access, int times = 1) { pending_[access] += times; }
@@ -102,10 +102,10 @@ private:
             }
         }
         if (fail)
-            throw toolkit::Failure(modlink::kPortGone, QStringLiteral("injected failure"));
+            throw core::Failure(core::kPortGone, QStringLiteral("injected failure"));
     }
 
-    modlink::SerialControl &real_;
+    core::SerialControl &real_;
     QMap<Access, int> pending_;
     QList<std::pair<Access, Access>> armedBy_; // (after, access)
 };

@@ -8,7 +8,7 @@
 //
 // Where they came from: the layouts of the module's protocol description, with each CRC worked
 // out by hand from the CRC's definition and checked against the simulator's own CRC
-// (vmod::modbusCrc, written apart from the tool's Calc_CRC); the CRC's published check value is
+// (virtual_module::modbusCrc, written apart from the tool's Calc_CRC); the CRC's published check value is
 // 0x4B37 over "123456789". The calibration block is the worked example for coefficient 1021.
 namespace frames {
 

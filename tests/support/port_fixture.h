@@ -23,16 +23,15 @@ public:
 
     QString pathOf(int port) const { return dir_.filePath(QStringLiteral("COM%1").arg(port)); }
 
-    modlink::PortMap portMap() const
+    core::PortMap portMap() const
     {
-        return [this](int port) {
-            return port >= modlink::kFirstPort && port <= modlink::kLastPort ? pathOf(port) : QString();
-        };
+        return
+            [this](int port) { return port >= core::kFirstPort && port <= core::kLastPort ? pathOf(port) : QString(); };
     }
 
-    vmod::VirtualModule &addModule(int port)
+    virtual_module::VirtualModule &addModule(int port)
     {
-        auto module = std::make_unique<vmod::VirtualModule>();
+        auto module = std::make_unique<virtual_module::VirtualModule>();
         if (!module->open(pathOf(port)))
             qFatal("cannot open a virtual module: %s", qPrintable(module->errorString()));
         auto &ref = *module;
@@ -40,9 +39,9 @@ public:
         return ref;
     }
 
-    vmod::VirtualModule &module(int port) { return *modules_.at(port); }
+    virtual_module::VirtualModule &module(int port) { return *modules_.at(port); }
 
 private:
     QTemporaryDir dir_;
-    std::map<int, std::unique_ptr<vmod::VirtualModule>> modules_;
+    std::map<int, std::unique_ptr<virtual_module::VirtualModule>> modules_;
 };

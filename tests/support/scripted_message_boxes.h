@@ -11,16 +11,16 @@
 // appeared; the answers are taken in order, and when they run out the box is answered with
 // `fallback`. A hook can run code while the box is "open" (for example pump events for a while,
 // as a modal box does).
-class ScriptedMessageBoxes : public toolkit::MessageBoxes
+class ScriptedMessageBoxes : public widgets::MessageBoxes
 {
 public:
     struct Shown
     {
-        toolkit::Message message;
+        widgets::Message message;
         qint64 atMs = 0; // since the fixture was made
     };
 
-    toolkit::MessageAnswer show(const toolkit::Message &message) override
+    widgets::MessageAnswer show(const widgets::Message &message) override
     {
         shown.append({message, clock.elapsed()});
         if (whileOpen)
@@ -30,9 +30,9 @@ public:
         return fallback;
     }
 
-    QList<toolkit::MessageAnswer> answers;
-    toolkit::MessageAnswer fallback = toolkit::MessageAnswer::Cancel;
-    std::function<void(const toolkit::Message &)> whileOpen;
+    QList<widgets::MessageAnswer> answers;
+    widgets::MessageAnswer fallback = widgets::MessageAnswer::Cancel;
+    std::function<void(const widgets::Message &)> whileOpen;
     QList<Shown> shown;
     QElapsedTimer clock = [] {
         QElapsedTimer t;

@@ -32,21 +32,21 @@
 struct ToolRig
 {
     PortFixture ports;
-    modlink::SerialPortControl serial {ports.portMap()};
+    core::SerialPortControl serial {ports.portMap()};
     FaultySerialControl com {serial};
     ScriptedMessageBoxes boxes;
-    ui::MainWindow window {ui::MainWindowSeams {
+    window::MainWindow window {window::MainWindowSeams {
         .portMap = ports.portMap(), .serialControl = &com, .messageBoxes = &boxes, .endProgram = [] {}}};
 
-    modlink::ModuleState &state = window.state;
+    core::ModuleState &state = window.state;
     QWidget &main = window;
     QComboBox &COM_Combo = *window.COM_Combo;
-    toolkit::Timer &Sample_Timer = window.Sample_Timer;
-    toolkit::Timer &PCTime_Timer = window.PCTime_Timer;
-    toolkit::Timer &Rxd_Timer = window.transactions().Rxd_Timer;
-    toolkit::Timer &Timer1 = window.calibration().Timer1();
+    core::Timer &Sample_Timer = window.Sample_Timer;
+    core::Timer &PCTime_Timer = window.PCTime_Timer;
+    core::Timer &Rxd_Timer = window.transactions().Rxd_Timer;
+    core::Timer &Timer1 = window.calibration().Timer1();
 
-    ui::PollControls shown = window.pollControls();
+    window::PollControls shown = window.pollControls();
     QLineEdit &Soft_ADDR_TextBox = shown.Soft_ADDR_TextBox;
     QLineEdit &Txt_Update0 = *window.Txt_Update.at(0);
     QLabel &dc = shown.dcLabel;
@@ -59,21 +59,21 @@ struct ToolRig
     QLabel &limit = shown.limitLabel;
     QLabel &pwmSetPoint = shown.pwmSetPointLabel;
     QLabel &version = shown.ModVer_Label;
-    toolkit::FilledShape &TXD_Lamp = shown.TXD_Lamp;
-    toolkit::FilledShape &RXD_Lamp = shown.RXD_Lamp;
+    widgets::FilledShape &TXD_Lamp = shown.TXD_Lamp;
+    widgets::FilledShape &RXD_Lamp = shown.RXD_Lamp;
 
-    modlink::Transactions &link = window.transactions();
-    modlink::Ports &linkPorts = window.ports();
-    ui::PortList &portList = window.portList();
-    monitor::PollCycle &poll = window.pollCycle();
-    ui::WindowCalibration &calibration = window.calibration();
-    ui::WindowConfigurationRead &configurationRead = window.configurationRead();
+    core::Transactions &link = window.transactions();
+    core::Ports &linkPorts = window.ports();
+    window::PortList &portList = window.portList();
+    core::PollCycle &poll = window.pollCycle();
+    window::WindowCalibration &calibration = window.calibration();
+    window::WindowConfigurationRead &configurationRead = window.configurationRead();
 
     ToolRig()
     {
         // What the start-up does besides the port scan.
-        window.Language = ui::kChinese;
-        settings::prepareCalibrationBlock(state);
+        window.Language = window::kChinese;
+        core::prepareCalibrationBlock(state);
     }
 
     // Lists the ports as the start-up scan would, without probing: one entry per number.

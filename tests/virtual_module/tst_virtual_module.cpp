@@ -21,10 +21,10 @@
 #include <termios.h>
 
 using namespace std::chrono_literals;
-using vmod::Fault;
-using vmod::FaultSpec;
-using vmod::Pacing;
-using vmod::VirtualModule;
+using virtual_module::Fault;
+using virtual_module::FaultSpec;
+using virtual_module::Pacing;
+using virtual_module::VirtualModule;
 
 namespace {
 
@@ -47,7 +47,7 @@ constexpr auto kLineRateSlack = 250ms;
 // clock counts.
 qint64 lineMs(qint64 byteCount)
 {
-    return std::chrono::floor<std::chrono::milliseconds>(vmod::lineTime(byteCount)).count();
+    return std::chrono::floor<std::chrono::milliseconds>(virtual_module::lineTime(byteCount)).count();
 }
 
 QByteArray hex(const char *text) { return QByteArray::fromHex(QByteArray(text)); }
@@ -56,7 +56,7 @@ QByteArray readRequest(std::uint8_t address, std::uint16_t start, std::uint16_t 
 {
     const char header[] = {static_cast<char>(address), 3, static_cast<char>(start >> 8),
         static_cast<char>(start & 0xFF), static_cast<char>(count >> 8), static_cast<char>(count & 0xFF)};
-    return vmod::withCrc(QByteArray(header, sizeof header));
+    return virtual_module::withCrc(QByteArray(header, sizeof header));
 }
 
 // Register r holds a value whose high byte is r and low byte 0xA0 + r, so a reply shows at once
@@ -73,7 +73,7 @@ QByteArray readReply(std::uint8_t address, int start, int count)
         reply.append(static_cast<char>(probeValue(r) >> 8));
         reply.append(static_cast<char>(probeValue(r) & 0xFF));
     }
-    return vmod::withCrc(reply);
+    return virtual_module::withCrc(reply);
 }
 
 // The calibration block for coefficient 1021 (0x03FD), to address 0 at 0xF000: 14 data bytes
@@ -86,7 +86,7 @@ QByteArray calibrationBlock(std::int16_t coefficient)
     QByteArray block = kCalibrationBlock.chopped(2);
     block[5 + 12] = static_cast<char>(static_cast<std::uint16_t>(coefficient) & 0xFF);
     block[5 + 13] = static_cast<char>(static_cast<std::uint16_t>(coefficient) >> 8);
-    return vmod::withCrc(block);
+    return virtual_module::withCrc(block);
 }
 
 // The reply of module 1 to a read of one register.
@@ -96,7 +96,7 @@ QByteArray oneRegisterReply(std::int16_t value)
     QByteArray reply = hex("010302");
     reply.append(static_cast<char>(word >> 8));
     reply.append(static_cast<char>(word & 0xFF));
-    return vmod::withCrc(reply);
+    return virtual_module::withCrc(reply);
 }
 
 struct Received
@@ -294,8 +294,8 @@ void TestVirtualModule::crc()
     QFETCH(int, crc);
     QFETCH(QByteArray, frame);
 
-    QCOMPARE(vmod::modbusCrc(bytes), crc);
-    QCOMPARE(vmod::withCrc(bytes), frame);
+    QCOMPARE(virtual_module::modbusCrc(bytes), crc);
+    QCOMPARE(virtual_module::withCrc(bytes), frame);
 }
 
 void TestVirtualModule::lineSettingsAfterOpen()
@@ -350,7 +350,7 @@ void TestVirtualModule::readRegisters()
     }
     QCOMPARE(reply.size(), replyLength);
     QCOMPARE(reply, readReply(1, start, count));
-    QCOMPARE(vmod::withCrc(reply.chopped(2)), reply);
+    QCOMPARE(virtual_module::withCrc(reply.chopped(2)), reply);
 }
 
 void TestVirtualModule::requestsAreRecorded()
@@ -416,30 +416,33 @@ void TestVirtualModule::commandAndBlockWrite_data()
     const QByteArray command = hex("0009F0000001"
                                    "2EDA");
     QTest::newRow("command") << command << command << 1000 << false;
-    QTest::newRow("command to own address")
-        << vmod::withCrc(hex("0109F0000002")) << vmod::withCrc(hex("0109F0000002")) << 1000 << false;
-    QTest::newRow("command to another module") << vmod::withCrc(hex("0209F0000002")) << QByteArray() << 1000 << false;
+    QTest::newRow("command to own address") << virtual_module::withCrc(hex("0109F0000002"))
+                                            << virtual_module::withCrc(hex("0109F0000002")) << 1000 << false;
+    QTest::newRow("command to another module")
+        << virtual_module::withCrc(hex("0209F0000002")) << QByteArray() << 1000 << false;
     QTest::newRow("calibration block") << kCalibrationBlock << kCalibrationBlock << 1021 << false;
     QTest::newRow("calibration block, ignored") << kCalibrationBlock << kCalibrationBlock << 1000 << true;
 
     QByteArray elsewhere = kCalibrationBlock.chopped(2);
     elsewhere[2] = '\x10';
-    QTest::newRow("block at another address") << vmod::withCrc(elsewhere) << vmod::withCrc(elsewhere) << 1000 << false;
+    QTest::newRow("block at another address")
+        << virtual_module::withCrc(elsewhere) << virtual_module::withCrc(elsewhere) << 1000 << false;
 
     // 13 data bytes end before the coefficient's high byte.
     QByteArray shortBlock = kCalibrationBlock.left(5 + 13);
     shortBlock[4] = '\x0D';
     QTest::newRow("block too short for the coefficient")
-        << vmod::withCrc(shortBlock) << vmod::withCrc(shortBlock) << 1000 << false;
+        << virtual_module::withCrc(shortBlock) << virtual_module::withCrc(shortBlock) << 1000 << false;
 
     QByteArray otherModule = kCalibrationBlock.chopped(2);
     otherModule[0] = '\x02';
-    QTest::newRow("block to another module") << vmod::withCrc(otherModule) << QByteArray() << 1000 << false;
+    QTest::newRow("block to another module") << virtual_module::withCrc(otherModule) << QByteArray() << 1000 << false;
 
     QByteArray longBlock = kCalibrationBlock.chopped(2);
     longBlock[4] = '\x10';
     longBlock.append(hex("AABB"));
-    QTest::newRow("longer block") << vmod::withCrc(longBlock) << vmod::withCrc(longBlock) << 1021 << false;
+    QTest::newRow("longer block") << virtual_module::withCrc(longBlock) << virtual_module::withCrc(longBlock) << 1021
+                                  << false;
 }
 
 void TestVirtualModule::commandAndBlockWrite()
@@ -496,7 +499,7 @@ void TestVirtualModule::dcReadingFollowsTheCoefficient()
     QFETCH(int, stored);
     QFETCH(int, expected);
 
-    vmod::DriftingModule driftingModule;
+    virtual_module::DriftingModule driftingModule;
     VirtualModule plainModule;
     VirtualModule &module = drifting ? driftingModule.module() : plainModule;
     if (coefficientFirst)
@@ -545,7 +548,8 @@ void TestVirtualModule::faults_data()
 
     QByteArray otherAddress = good.chopped(2);
     otherAddress[0] = '\x02';
-    QTest::newRow("wrong address") << FaultSpec {Fault::WrongAddress} << vmod::withCrc(otherAddress) << qint64(0);
+    QTest::newRow("wrong address") << FaultSpec {Fault::WrongAddress} << virtual_module::withCrc(otherAddress)
+                                   << qint64(0);
 }
 
 void TestVirtualModule::faults()
@@ -779,7 +783,7 @@ void TestVirtualModule::lineRateReply_data()
     QTest::addColumn<QByteArray>("request");
     QTest::addColumn<QByteArray>("reply");
 
-    const QByteArray command = vmod::withCrc(hex("0009F0000001"));
+    const QByteArray command = virtual_module::withCrc(hex("0009F0000001"));
     QTest::newRow("command, 8 bytes") << command << command;
     QTest::newRow("calibration block, 21 bytes") << kCalibrationBlock << kCalibrationBlock;
     QTest::newRow("read 21..40, 45 bytes") << readRequest(1, 21, 20) << readReply(1, 21, 20);
@@ -903,9 +907,10 @@ void TestVirtualModule::lineRateReplyStopsAtClose()
     QVERIFY(line.openPort(line.dir.filePath("com")));
     QElapsedTimer since;
     since.start();
-    QCOMPARE(receive(line.port, 1,
-                 std::chrono::ceil<std::chrono::milliseconds>(vmod::lineTime(reply.size())) + kQuietPeriod, since)
-                 .bytes,
+    QCOMPARE(
+        receive(line.port, 1,
+            std::chrono::ceil<std::chrono::milliseconds>(virtual_module::lineTime(reply.size())) + kQuietPeriod, since)
+            .bytes,
         QByteArray());
 
     sent = line.send(readRequest(1, 0, 21));
@@ -989,9 +994,9 @@ void TestVirtualModule::program()
         Line line;
         QVERIFY(line.openPort(link));
         const QByteArray first = line.exchange(readRequest(5, 3, 1), 7);
-        QCOMPARE(first, vmod::withCrc(hex("050302FFFF")));
+        QCOMPARE(first, virtual_module::withCrc(hex("050302FFFF")));
         const QByteArray second = line.exchange(readRequest(5, 27, 1), 7);
-        QCOMPARE(second, vmod::withCrc(hex("05030204D2")));
+        QCOMPARE(second, virtual_module::withCrc(hex("05030204D2")));
         QCOMPARE(line.exchange(readRequest(1, 27, 1), 7), QByteArray());
     }
 
@@ -1028,7 +1033,7 @@ void TestVirtualModule::programPacing()
     const Received received = receive(line.port, 47, kAnswerWait, sent);
     QCOMPARE(received.bytes.size(), 47);
     QCOMPARE(received.bytes.left(3), hex("01032A"));
-    QCOMPARE(vmod::withCrc(received.bytes.chopped(2)), received.bytes);
+    QCOMPARE(virtual_module::withCrc(received.bytes.chopped(2)), received.bytes);
 
     if (atLineRate) {
         // No piece before the line could have carried it (the program writes each reply whole

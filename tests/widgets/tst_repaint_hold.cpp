@@ -90,9 +90,9 @@ private Q_SLOTS:
         QFETCH(QList<Qt::GlobalColor>, paintedAtItsEnd);
         ShownWindow shown;
         // A limit no round of this test comes near.
-        toolkit::RepaintHold hold(shown.window, 60s);
+        widgets::RepaintHold hold(shown.window, 60s);
         {
-            std::optional<toolkit::RepaintHold::Scope> scope;
+            std::optional<widgets::RepaintHold::Scope> scope;
             if (held)
                 scope.emplace(hold);
             for (const Qt::GlobalColor colour : {Qt::green, Qt::red, Qt::white}) {
@@ -115,11 +115,11 @@ private Q_SLOTS:
     void nestedHoldsEndWithTheOutermost()
     {
         ShownWindow shown;
-        toolkit::RepaintHold hold(shown.window, 60s);
+        widgets::RepaintHold hold(shown.window, 60s);
         {
-            const toolkit::RepaintHold::Scope outer(hold);
+            const widgets::RepaintHold::Scope outer(hold);
             {
-                const toolkit::RepaintHold::Scope inner(hold);
+                const widgets::RepaintHold::Scope inner(hold);
                 shown.swatch.setColour(Qt::green);
                 oneRound();
             }
@@ -135,8 +135,8 @@ private Q_SLOTS:
     {
         constexpr auto kLimit = 200ms;
         ShownWindow shown;
-        toolkit::RepaintHold hold(shown.window, kLimit);
-        const toolkit::RepaintHold::Scope held(hold);
+        widgets::RepaintHold hold(shown.window, kLimit);
+        const widgets::RepaintHold::Scope held(hold);
         shown.swatch.clock.start();
         shown.swatch.setColour(Qt::green);
         QTRY_VERIFY_WITH_TIMEOUT(shown.swatch.firstPaintAtMs.has_value(), 5000);

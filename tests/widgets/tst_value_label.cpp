@@ -56,7 +56,7 @@ Framed frameWith(bool valueLabel, const QString &text, Qt::Alignment alignment, 
     framed.caption = new QLabel(QStringLiteral("Vout:"), framed.frame.get());
     framed.caption->setGeometry(7, top, 60, 15);
     framed.label =
-        valueLabel ? new toolkit::ValueLabel(text, framed.frame.get()) : new QLabel(text, framed.frame.get());
+        valueLabel ? new widgets::ValueLabel(text, framed.frame.get()) : new QLabel(text, framed.frame.get());
     framed.label->setAlignment(alignment | Qt::AlignTop);
     framed.label->setTextFormat(Qt::PlainText);
     framed.label->setGeometry(47, top, labelWidth, 15);

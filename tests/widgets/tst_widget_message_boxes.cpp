@@ -8,9 +8,9 @@
 #include <QWindow>
 
 using namespace std::chrono_literals;
-using toolkit::MessageAnswer;
-using toolkit::MessageButtons;
-using toolkit::MessageIcon;
+using widgets::MessageAnswer;
+using widgets::MessageButtons;
+using widgets::MessageIcon;
 
 namespace {
 
@@ -63,9 +63,9 @@ void actOnTheNextBox(Act act, Seen &seen)
 
 } // namespace
 
-Q_DECLARE_METATYPE(toolkit::MessageButtons)
-Q_DECLARE_METATYPE(toolkit::MessageIcon)
-Q_DECLARE_METATYPE(toolkit::MessageAnswer)
+Q_DECLARE_METATYPE(widgets::MessageButtons)
+Q_DECLARE_METATYPE(widgets::MessageIcon)
+Q_DECLARE_METATYPE(widgets::MessageAnswer)
 Q_DECLARE_METATYPE(Act)
 
 // The real message boxes (QMessageBox), driven as the operator drives them: a click on each
@@ -133,7 +133,7 @@ private Q_SLOTS:
 
         Seen seen;
         actOnTheNextBox(act, seen);
-        toolkit::WidgetMessageBoxes boxes;
+        widgets::WidgetMessageBoxes boxes;
         const MessageAnswer answered = boxes.show({text, title, icon, buttons});
 
         QVERIFY2(seen.found, "no message box was shown");
@@ -155,7 +155,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         Seen seen;
         actOnTheNextBox(Act::ClickCancel, seen);
-        toolkit::WidgetMessageBoxes boxes(&window);
+        widgets::WidgetMessageBoxes boxes(&window);
         const MessageAnswer answered = boxes.show({QStringLiteral("The COM error!"), QStringLiteral("Error"),
             MessageIcon::Warning, MessageButtons::RetryCancel});
         QVERIFY(seen.found);

@@ -21,11 +21,11 @@ int main(int argc, char *argv[])
     const QString portPath = QString::fromLocal8Bit(argv[1]);
 
     ScriptedMessageBoxes boxes;
-    boxes.fallback = toolkit::MessageAnswer::Ok;
-    ui::MainWindowSeams seams;
+    boxes.fallback = widgets::MessageAnswer::Ok;
+    window::MainWindowSeams seams;
     seams.portMap = [portPath](int port) { return port == 5 ? portPath : QString(); };
     seams.messageBoxes = &boxes;
-    ui::MainWindow window(std::move(seams));
+    window::MainWindow window(std::move(seams));
     window.startUp();
     window.show();
 

@@ -15,18 +15,18 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    toolkit::TerminationSignals terminationSignals;
+    core::TerminationSignals terminationSignals;
     if (argc != 2 || !terminationSignals.isWatching())
         return 2;
     const QString portPath = QString::fromLocal8Bit(argv[1]);
 
     ScriptedMessageBoxes boxes;
-    ui::MainWindowSeams seams;
+    window::MainWindowSeams seams;
     seams.portMap = [portPath](int port) { return port == 5 ? portPath : QString(); };
     seams.messageBoxes = &boxes;
-    ui::MainWindow window(std::move(seams));
+    window::MainWindow window(std::move(seams));
     QObject::connect(
-        &terminationSignals, &toolkit::TerminationSignals::received, &window, &ui::MainWindow::endWithoutAsking);
+        &terminationSignals, &core::TerminationSignals::received, &window, &window::MainWindow::endWithoutAsking);
     window.startUp();
     window.show();
     std::printf("ready\n");

@@ -50,7 +50,7 @@ void collect(QAccessibleInterface *reader, QList<QObject *> &into)
     }
 }
 
-using Choose = std::function<void(ui::MainWindow &)>;
+using Choose = std::function<void(window::MainWindow &)>;
 
 } // namespace
 
@@ -69,26 +69,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("language");
         QTest::addColumn<int>("runs");
 
-        const auto option = [](ui::MainWindow &main, int index) { return main.Option1.at(index); };
+        const auto option = [](window::MainWindow &main, int index) { return main.Option1.at(index); };
         const auto act = [option](int index, const QString &action) {
-            return Choose([option, index, action](ui::MainWindow &main) {
+            return Choose([option, index, action](window::MainWindow &main) {
                 readerOf(option(main, index))->actionInterface()->doAction(action);
             });
         };
         // clang-format off
         QTest::newRow("screen reader toggles English") << act(1, QAccessibleActionInterface::toggleAction())
                                                        << "English" << 1;
-        QTest::newRow("mouse on English") << Choose([option](ui::MainWindow &main) {
+        QTest::newRow("mouse on English") << Choose([option](window::MainWindow &main) {
             QTest::mouseClick(option(main, 1), Qt::LeftButton); }) << "English" << 1;
-        QTest::newRow("space on English") << Choose([option](ui::MainWindow &main) {
+        QTest::newRow("space on English") << Choose([option](window::MainWindow &main) {
             option(main, 1)->setFocus();
             QTest::keyClick(option(main, 1), Qt::Key_Space); }) << "English" << 1;
-        QTest::newRow("arrow key from Chinese") << Choose([option](ui::MainWindow &main) {
+        QTest::newRow("arrow key from Chinese") << Choose([option](window::MainWindow &main) {
             option(main, 0)->setFocus();
             QTest::keyClick(option(main, 0), Qt::Key_Right); }) << "English" << 1;
-        QTest::newRow("selected by the program") << Choose([option](ui::MainWindow &main) {
+        QTest::newRow("selected by the program") << Choose([option](window::MainWindow &main) {
             option(main, 1)->setChecked(true); }) << "English" << 1;
-        QTest::newRow("mouse on Chinese, already selected") << Choose([option](ui::MainWindow &main) {
+        QTest::newRow("mouse on Chinese, already selected") << Choose([option](window::MainWindow &main) {
             QTest::mouseClick(option(main, 0), Qt::LeftButton); }) << "Chinese" << 1;
         QTest::newRow("screen reader toggles Chinese, already selected")
             << act(0, QAccessibleActionInterface::toggleAction()) << "Chinese" << 0;
@@ -100,8 +100,8 @@ private Q_SLOTS:
         QFETCH(QString, language);
         QFETCH(int, runs);
         WindowRig rig;
-        ui::MainWindow &main = rig.startAndShow();
-        QSignalSpy applied(&main, &ui::MainWindow::languageApplied);
+        window::MainWindow &main = rig.startAndShow();
+        QSignalSpy applied(&main, &window::MainWindow::languageApplied);
         choose(main);
         QCOMPARE(main.Language, language);
         QCOMPARE(applied.size(), runs);
@@ -114,7 +114,7 @@ private Q_SLOTS:
     void screenReaderSwitchesBack()
     {
         WindowRig rig;
-        ui::MainWindow &main = rig.startAndShow();
+        window::MainWindow &main = rig.startAndShow();
         readerOf(main.Option1.at(1))->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
         readerOf(main.Option1.at(0))->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
         QCOMPARE(main.Language, QStringLiteral("Chinese"));
@@ -147,7 +147,7 @@ private Q_SLOTS:
         QFETCH(QString, chinese);
         QFETCH(QString, english);
         WindowRig rig;
-        ui::MainWindow &main = rig.startAndShow();
+        window::MainWindow &main = rig.startAndShow();
         QAccessibleInterface *reader = readerOf(rig.control(control));
         QCOMPARE(reader->text(QAccessible::Text(which)), chinese);
         QTest::mouseClick(main.Option1.at(1), Qt::LeftButton);
@@ -216,10 +216,10 @@ private Q_SLOTS:
         rig.startAndShow();
         QWidget *widget = rig.control(control);
         const auto light = [widget](bool on) {
-            if (auto *led = qobject_cast<toolkit::IndicatorButton *>(widget))
-                on ? led->setBackgroundColour(toolkit::kGreen) : led->setButtonFace();
+            if (auto *led = qobject_cast<widgets::IndicatorButton *>(widget))
+                on ? led->setBackgroundColour(widgets::kGreen) : led->setButtonFace();
             else
-                qobject_cast<toolkit::FilledShape *>(widget)->setFillColor(on ? toolkit::kGreen : toolkit::kWhite);
+                qobject_cast<widgets::FilledShape *>(widget)->setFillColor(on ? widgets::kGreen : widgets::kWhite);
         };
         QAccessibleInterface *reader = readerOf(widget);
         QCOMPARE(reader->role(), QAccessible::CheckBox);
@@ -238,7 +238,7 @@ private Q_SLOTS:
     void spinnerValueAndSteps()
     {
         WindowRig rig;
-        ui::MainWindow &main = rig.startAndShow();
+        window::MainWindow &main = rig.startAndShow();
         QAccessibleInterface *reader = readerOf(main.Soft_ADDR_UpDown);
         QCOMPARE(reader->role(), QAccessible::SpinBox);
         QAccessibleValueInterface *value = reader->valueInterface();
@@ -262,7 +262,7 @@ private Q_SLOTS:
     void decorationsAreLeftOut()
     {
         WindowRig rig;
-        ui::MainWindow &main = rig.startAndShow();
+        window::MainWindow &main = rig.startAndShow();
         QList<QObject *> reachable;
         collect(readerOf(&main), reachable);
         for (QObject *object : std::as_const(reachable)) {

@@ -8,14 +8,14 @@
 #include <QTimer>
 
 using namespace std::chrono_literals;
-using vmod::Fault;
+using virtual_module::Fault;
 
 namespace {
 
 constexpr int kModulePort = 5;
 
 // Timer1 keeps its beat; 100 ms of jitter still tells a second's steps from half a second's.
-const timing::Window kStepBeat = timing::beat(settings::kCalibrationStepInterval, 100ms);
+const timing::Window kStepBeat = timing::beat(core::kCalibrationStepInterval, 100ms);
 
 // The four requests of a calibration to 1021 (0x03FD), bytes as sent.
 const QByteArray kStep0 = frames::kCommand0.toHex(' ');
@@ -36,16 +36,16 @@ QString kindOf(const QByteArray &request)
 }
 
 // The requests of the calibration, in the order they reached the module.
-QList<vmod::ReceivedRequest> calibrationRequests(const vmod::VirtualModule &module)
+QList<virtual_module::ReceivedRequest> calibrationRequests(const virtual_module::VirtualModule &module)
 {
-    QList<vmod::ReceivedRequest> found;
+    QList<virtual_module::ReceivedRequest> found;
     for (const auto &request : module.requests())
         if (kindOf(request.bytes) != QLatin1String("read"))
             found.append(request);
     return found;
 }
 
-QStringList calibrationKinds(const vmod::VirtualModule &module)
+QStringList calibrationKinds(const virtual_module::VirtualModule &module)
 {
     QStringList kinds;
     for (const auto &request : calibrationRequests(module))
@@ -53,7 +53,7 @@ QStringList calibrationKinds(const vmod::VirtualModule &module)
     return kinds;
 }
 
-int pollReads(const vmod::VirtualModule &module)
+int pollReads(const virtual_module::VirtualModule &module)
 {
     int reads = 0;
     for (const auto &request : module.requests())
@@ -61,15 +61,15 @@ int pollReads(const vmod::VirtualModule &module)
     return reads;
 }
 
-const toolkit::Message kPortWarning {QStringLiteral("COM口打开错误！       "), QStringLiteral("错误"),
-    toolkit::MessageIcon::Warning, toolkit::MessageButtons::Ok};
+const widgets::Message kPortWarning {QStringLiteral("COM口打开错误！       "), QStringLiteral("错误"),
+    widgets::MessageIcon::Warning, widgets::MessageButtons::Ok};
 
 } // namespace
 
 // A tool started on COM5 with a module at address 1 showing 24.00 V with coefficient 1000.
 struct CalibrationRig : ToolRig
 {
-    vmod::VirtualModule &module = ports.addModule(kModulePort);
+    virtual_module::VirtualModule &module = ports.addModule(kModulePort);
 
     // The start-up selection, then the first poll that fills the DC label and Cal_Factor.
     Check startPolling()
@@ -115,7 +115,7 @@ private Q_SLOTS:
         constexpr auto kLateBlockReply = 300ms;
         QList<std::pair<bool, bool>> atRequests;
         QObject::connect(
-            &rig.module, &vmod::VirtualModule::requestReceived, &rig.module, [&](const QByteArray &request) {
+            &rig.module, &virtual_module::VirtualModule::requestReceived, &rig.module, [&](const QByteArray &request) {
                 if (kindOf(request) == QLatin1String("read"))
                     return;
                 atRequests.append({rig.main.isEnabled(), rig.Sample_Timer.isEnabled()});
@@ -151,7 +151,7 @@ private Q_SLOTS:
 
         // The first step one interval after the click, the next two on Timer1's beat.
         const qint64 first = requests[0].msecsSinceEpoch - clickedAt;
-        const timing::Window firstStep = timing::around(settings::kCalibrationStepInterval);
+        const timing::Window firstStep = timing::around(core::kCalibrationStepInterval);
         QVERIFY2(firstStep.holds(first), firstStep.describe(first));
         for (int i = 1; i < 3; ++i) {
             const qint64 gap = requests[i].msecsSinceEpoch - requests[i - 1].msecsSinceEpoch;
@@ -159,7 +159,7 @@ private Q_SLOTS:
         }
         // The last step a whole interval after the late reply to the block write.
         const qint64 last = requests[3].msecsSinceEpoch - requests[2].msecsSinceEpoch;
-        const timing::Window lastStep = timing::around(kLateBlockReply + settings::kCalibrationStepInterval);
+        const timing::Window lastStep = timing::around(kLateBlockReply + core::kCalibrationStepInterval);
         QVERIFY2(lastStep.holds(last), lastStep.describe(last));
 
         // The module keeps the new coefficient, and the next poll reads it back.
@@ -253,7 +253,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("sent");
         QTest::addColumn<int>("register27");
 
-        using A = toolkit::MessageAnswer;
+        using A = widgets::MessageAnswer;
         QTest::newRow("step 0, Cancel") << "Chinese" << 0 << QList<int> {int(A::Cancel)} << QStringList {"cmd0"}
                                         << 1000;
         QTest::newRow("step 1, Cancel, English")
@@ -276,12 +276,12 @@ private Q_SLOTS:
         rig.window.Language = language;
         rig.Txt_Update0.setText(QStringLiteral("24.5"));
         for (int answer : answers)
-            rig.boxes.answers.append(toolkit::MessageAnswer(answer));
+            rig.boxes.answers.append(widgets::MessageAnswer(answer));
         QList<bool> windowEnabledWhileOpen;
-        rig.boxes.whileOpen = [&](const toolkit::Message &) { windowEnabledWhileOpen.append(rig.main.isEnabled()); };
+        rig.boxes.whileOpen = [&](const widgets::Message &) { windowEnabledWhileOpen.append(rig.main.isEnabled()); };
         int seen = 0;
         QObject::connect(
-            &rig.module, &vmod::VirtualModule::requestReceived, &rig.module, [&](const QByteArray &request) {
+            &rig.module, &virtual_module::VirtualModule::requestReceived, &rig.module, [&](const QByteArray &request) {
                 if (kindOf(request) != QLatin1String("read") && seen++ == unanswered)
                     rig.module.queueFault({Fault::NoAnswer});
             });
@@ -293,9 +293,9 @@ private Q_SLOTS:
         QVERIFY2(idle, idle.why());
 
         const bool chinese = language == QLatin1String("Chinese");
-        const toolkit::Message prompt {chinese ? QStringLiteral("通讯失败！") : QStringLiteral("The COM error!"),
-            chinese ? QStringLiteral("写入错误") : QStringLiteral("Error"), toolkit::MessageIcon::Warning,
-            toolkit::MessageButtons::RetryCancel};
+        const widgets::Message prompt {chinese ? QStringLiteral("通讯失败！") : QStringLiteral("The COM error!"),
+            chinese ? QStringLiteral("写入错误") : QStringLiteral("Error"), widgets::MessageIcon::Warning,
+            widgets::MessageButtons::RetryCancel};
         QCOMPARE(rig.boxes.shown.size(), 1);
         QCOMPARE(rig.boxes.shown[0].message, prompt);
         QCOMPARE(windowEnabledWhileOpen, QList<bool> {false});
@@ -320,7 +320,7 @@ private Q_SLOTS:
         QVERIFY2(polling, polling.why());
         rig.Txt_Update0.setText(QStringLiteral("24.5"));
         QObject::connect(
-            &rig.module, &vmod::VirtualModule::requestReceived, &rig.module, [&](const QByteArray &request) {
+            &rig.module, &virtual_module::VirtualModule::requestReceived, &rig.module, [&](const QByteArray &request) {
                 if (kindOf(request) == QLatin1String("block"))
                     rig.module.queueFault({Fault(fault), 0ms, count});
             });
@@ -335,7 +335,7 @@ private Q_SLOTS:
         QCOMPARE(calibrationKinds(rig.module), (QStringList {"cmd0", "cmd1", "block"}));
         // Only the time-out ends the wait for a reply of the wrong length.
         const qint64 waited = finishedAt - requests[2].msecsSinceEpoch;
-        const timing::Window timeOut = timing::around(modlink::kBlockWriteReplyTimeout);
+        const timing::Window timeOut = timing::around(core::kBlockWriteReplyTimeout);
         QVERIFY2(timeOut.holds(waited), timeOut.describe(waited));
         QVERIFY(rig.boxes.shown.isEmpty());
 
@@ -353,7 +353,7 @@ private Q_SLOTS:
 
         // The module goes away between the first and the second step.
         QObject::connect(
-            &rig.module, &vmod::VirtualModule::requestReceived, &rig.module, [&](const QByteArray &request) {
+            &rig.module, &virtual_module::VirtualModule::requestReceived, &rig.module, [&](const QByteArray &request) {
                 if (kindOf(request) == QLatin1String("cmd0"))
                     QTimer::singleShot(300ms, &rig.module, [&] { rig.module.close(); });
             });
@@ -362,7 +362,7 @@ private Q_SLOTS:
         QList<qint64> warnedAt;
         QList<bool> windowEnabledWhileOpen;
         int nestedBoxes = -1;
-        rig.boxes.whileOpen = [&](const toolkit::Message &) {
+        rig.boxes.whileOpen = [&](const widgets::Message &) {
             warnedAt.append(nowMs());
             windowEnabledWhileOpen.append(rig.main.isEnabled());
             if (warnedAt.size() == 1) {
@@ -405,7 +405,7 @@ private Q_SLOTS:
         rig.Txt_Update0.setText(QStringLiteral("24.5"));
         bool first = true;
         QObject::connect(
-            &rig.module, &vmod::VirtualModule::requestReceived, &rig.module, [&](const QByteArray &request) {
+            &rig.module, &virtual_module::VirtualModule::requestReceived, &rig.module, [&](const QByteArray &request) {
                 if (first && kindOf(request) == QLatin1String("cmd0")) {
                     first = false;
                     rig.module.queueFault({Fault::NoAnswer});
@@ -415,11 +415,11 @@ private Q_SLOTS:
         // as a modal box does; a tick delivered into it must not send the step again.
         bool inProgress = false;
         qsizetype requestsWhileOpen = -1;
-        rig.boxes.answers = {toolkit::MessageAnswer::Retry};
-        rig.boxes.whileOpen = [&](const toolkit::Message &) {
+        rig.boxes.answers = {widgets::MessageAnswer::Retry};
+        rig.boxes.whileOpen = [&](const widgets::Message &) {
             inProgress = rig.calibration.stepInProgress();
             rig.calibration.onTimer1Tick();
-            QTest::qWait(int((settings::kCalibrationStepInterval + 300ms).count()));
+            QTest::qWait(int((core::kCalibrationStepInterval + 300ms).count()));
             requestsWhileOpen = calibrationRequests(rig.module).size();
         };
         rig.module.clearRequests();
@@ -455,7 +455,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(rig.main.isEnabled(), 3000);
         // It ended at the first tick.
         const qint64 endedAfter = nowMs() - clickedAt;
-        const timing::Window firstTick = timing::around(settings::kCalibrationStepInterval);
+        const timing::Window firstTick = timing::around(core::kCalibrationStepInterval);
         QVERIFY2(firstTick.holds(endedAfter), firstTick.describe(endedAfter));
         const Check idle = rig.idle();
         QVERIFY2(idle, idle.why());

@@ -7,25 +7,25 @@
 #include <QTest>
 
 using namespace std::chrono_literals;
-using vmod::Fault;
+using virtual_module::Fault;
 
 namespace {
 
 constexpr int kModulePort = 5;
 const QByteArray kRequest = frames::kReadSecondBlock.toHex(' ');
 // Every attempt waits its whole reply time-out, however soon the reply is there.
-const timing::Window kAttempt = timing::around(modlink::kConfigurationReplyTimeout);
+const timing::Window kAttempt = timing::around(core::kConfigurationReplyTimeout);
 
 qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 
-const toolkit::Message kReadError {QStringLiteral("    读配置错误！             \r\n"), QStringLiteral("读配置错误"),
-    toolkit::MessageIcon::Warning, toolkit::MessageButtons::RetryCancel};
-const toolkit::Message kCompletion {QStringLiteral("     读配置完成！     \r\n"), QStringLiteral("完成"),
-    toolkit::MessageIcon::None, toolkit::MessageButtons::Ok};
-const toolkit::Message kCommunicationFailure {QStringLiteral("      通讯不能正常连接！           \r\n"),
-    QStringLiteral("通讯失败"), toolkit::MessageIcon::Warning, toolkit::MessageButtons::RetryCancel};
+const widgets::Message kReadError {QStringLiteral("    读配置错误！             \r\n"), QStringLiteral("读配置错误"),
+    widgets::MessageIcon::Warning, widgets::MessageButtons::RetryCancel};
+const widgets::Message kCompletion {QStringLiteral("     读配置完成！     \r\n"), QStringLiteral("完成"),
+    widgets::MessageIcon::None, widgets::MessageButtons::Ok};
+const widgets::Message kCommunicationFailure {QStringLiteral("      通讯不能正常连接！           \r\n"),
+    QStringLiteral("通讯失败"), widgets::MessageIcon::Warning, widgets::MessageButtons::RetryCancel};
 
-toolkit::Message messageNamed(const QString &name)
+widgets::Message messageNamed(const QString &name)
 {
     if (name == QLatin1String("read error"))
         return kReadError;
@@ -40,7 +40,7 @@ toolkit::Message messageNamed(const QString &name)
 // A module at address 1 waits on COM5.
 struct ReadRig : ToolRig
 {
-    vmod::VirtualModule &module = ports.addModule(kModulePort);
+    virtual_module::VirtualModule &module = ports.addModule(kModulePort);
 
     // What the tool looked like at each message box, while it was open.
     struct AtBox
@@ -56,7 +56,7 @@ struct ReadRig : ToolRig
     ReadRig()
     {
         state.Cal_Factor = 999;
-        boxes.whileOpen = [this](const toolkit::Message &) {
+        boxes.whileOpen = [this](const widgets::Message &) {
             atBoxes.append({nowMs(), module.requests().size(), main.isEnabled(), Sample_Timer.isEnabled(),
                 PCTime_Timer.isEnabled()});
         };
@@ -69,7 +69,7 @@ struct ReadRig : ToolRig
         body.append(char(1)).append(char(3)).append(char(40));
         for (int r = 21; r <= 40; ++r)
             body.append(char(module.registerValue(r) >> 8)).append(char(module.registerValue(r) & 0xFF));
-        return vmod::withCrc(body);
+        return virtual_module::withCrc(body);
     }
 
     // Every way out: the window usable, polling at 500 ms and the clock at 1000 ms; while a
@@ -124,8 +124,8 @@ private Q_SLOTS:
         QCOMPARE(rig.state.Rx_Data.size(), 51);
         QCOMPARE(rig.state.Rx_Data.first(43), rig.expectedReply().first(43));
         QCOMPARE(rig.state.Rx_Data.sliced(43), QByteArray(8, '\0'));
-        QCOMPARE(rig.RXD_Lamp.fillColor(), toolkit::kGreen);
-        QCOMPARE(rig.TXD_Lamp.fillColor(), toolkit::kWhite);
+        QCOMPARE(rig.RXD_Lamp.fillColor(), widgets::kGreen);
+        QCOMPARE(rig.TXD_Lamp.fillColor(), widgets::kWhite);
 
         // It runs at most once in the life of the tool.
         rig.choosePort(kModulePort);
@@ -182,7 +182,7 @@ private Q_SLOTS:
         QCOMPARE(rig.boxes.shown[0].message, messageNamed(message));
         QCOMPARE(rig.module.requests().size(), requests);
         QCOMPARE(rig.state.Cal_Factor, std::int16_t(calFactor));
-        QCOMPARE(rig.RXD_Lamp.fillColor() == toolkit::kGreen, rxdGreen);
+        QCOMPARE(rig.RXD_Lamp.fillColor() == widgets::kGreen, rxdGreen);
         QCOMPARE(rig.state.Rx_Data.size(), rxDataSize);
         if (rxDataSize > 0)
             QCOMPARE(rig.state.Rx_Data.first(43), rig.expectedReply().first(43));
@@ -212,7 +212,7 @@ private Q_SLOTS:
             for (int i = 0; i < 4; ++i)
                 rig.module.queueFault({Fault::NoAnswer});
         rig.boxes.answers = {
-            toolkit::MessageAnswer::Retry, toolkit::MessageAnswer::Retry, toolkit::MessageAnswer::Cancel};
+            widgets::MessageAnswer::Retry, widgets::MessageAnswer::Retry, widgets::MessageAnswer::Cancel};
         rig.listPorts({kModulePort});
 
         rig.choosePort(kModulePort);

@@ -25,9 +25,9 @@ private Q_SLOTS:
     void valuesMoveLikeALiveModule()
     {
         QTemporaryDir dir;
-        vmod::DriftingModule demo;
+        virtual_module::DriftingModule demo;
         QVERIFY2(demo.open(dir.filePath(QStringLiteral("COM5"))), qPrintable(demo.errorString()));
-        vmod::VirtualModule &module = demo.module();
+        virtual_module::VirtualModule &module = demo.module();
         QList<int> vout, iout;
         QSet<int> inputs;
         for (int i = 0; i < 64; ++i) {

@@ -16,10 +16,10 @@ namespace {
 struct ShownWindow
 {
     WindowRig rig;
-    ui::MainWindow &main = rig.main();
+    window::MainWindow &main = rig.main();
     QLineEdit &entry = *main.Txt_Update.at(0);
     QLineEdit &address = *main.Soft_ADDR_TextBox;
-    toolkit::UpDownSpinner &spinner = *main.Soft_ADDR_UpDown;
+    widgets::UpDownSpinner &spinner = *main.Soft_ADDR_UpDown;
 
     ShownWindow()
     {
@@ -84,7 +84,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, typed);
         QFETCH(QString, after);
-        QCOMPARE(ui::calibrationEntryRule(typed), after);
+        QCOMPARE(window::calibrationEntryRule(typed), after);
     }
 
     void addressRule_data()
@@ -115,7 +115,7 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(QString, after);
         QFETCH(int, spinner);
-        const ui::AddressRuleResult result = ui::addressRule(typed);
+        const window::AddressRuleResult result = window::addressRule(typed);
         QCOMPARE(result.text, after);
         QCOMPARE(result.spinnerValue, spinner);
     }
@@ -146,7 +146,7 @@ private Q_SLOTS:
     {
         QFETCH(int, code);
         QFETCH(bool, accepted);
-        QCOMPARE(ui::calibrationKeyAccepted(char16_t(code)), accepted);
+        QCOMPARE(window::calibrationKeyAccepted(char16_t(code)), accepted);
     }
 
     // The key filter at work in the field: typed characters other than digits, point, slash and

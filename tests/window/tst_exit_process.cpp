@@ -14,7 +14,7 @@ namespace {
 
 // The module answers only after the poll's read has given up waiting.
 constexpr auto kLateAnswer = 1000ms;
-static_assert(kLateAnswer > modlink::kReadReplyTimeout);
+static_assert(kLateAnswer > core::kReadReplyTimeout);
 
 } // namespace
 
@@ -30,14 +30,14 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString port = dir.filePath(QStringLiteral("COM5"));
-        vmod::VirtualModule module;
+        virtual_module::VirtualModule module;
         QVERIFY2(module.open(port), qPrintable(module.errorString()));
         module.setAnswerDelay(kLateAnswer);
 
         QElapsedTimer clock;
         clock.start();
         qint64 firstRequestAt = -1;
-        connect(&module, &vmod::VirtualModule::requestReceived, this, [&] {
+        connect(&module, &virtual_module::VirtualModule::requestReceived, this, [&] {
             if (firstRequestAt < 0)
                 firstRequestAt = clock.elapsed();
         });
@@ -54,7 +54,7 @@ private Q_SLOTS:
         // It ended inside the first read's wait (before its time-out), and nothing after the first
         // request went out.
         QVERIFY(firstRequestAt >= 0);
-        QVERIFY2(endedAt - firstRequestAt < modlink::kReadReplyTimeout.count(),
+        QVERIFY2(endedAt - firstRequestAt < core::kReadReplyTimeout.count(),
             qPrintable(QString::number(endedAt - firstRequestAt)));
         QCOMPARE(module.requests().size(), 1);
 

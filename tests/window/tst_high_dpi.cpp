@@ -158,7 +158,7 @@ private Q_SLOTS:
     void theWindowIsRenderedAtTheScale()
     {
         WindowRig rig;
-        ui::MainWindow &main = rig.startAndShow();
+        window::MainWindow &main = rig.startAndShow();
         QCOMPARE(main.devicePixelRatioF(), expectedScale());
         QCOMPARE(main.grab().toImage().size(),
             QSize(std::lround(619 * expectedScale()), std::lround(231 * expectedScale())));
@@ -174,7 +174,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, english);
         WindowRig rig({5});
-        ui::MainWindow &main = rig.startAndShow();
+        window::MainWindow &main = rig.startAndShow();
         if (english)
             QTest::mouseClick(main.Option1.at(1), Qt::LeftButton);
         for (const auto &[name, text] : kValueTexts)
@@ -211,7 +211,7 @@ private Q_SLOTS:
     {
         WindowRig rig;
         rig.clock.readings = {QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58))};
-        ui::MainWindow &main = rig.startAndShow();
+        window::MainWindow &main = rig.startAndShow();
         for (const bool ticked : {false, true}) {
             if (ticked)
                 main.onPCTimeTimerTick();

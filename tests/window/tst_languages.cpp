@@ -93,7 +93,7 @@ private Q_SLOTS:
     {
         QFETCH(QList<int>, clicks);
         WindowRig rig;
-        ui::MainWindow &main = rig.startAndShow();
+        window::MainWindow &main = rig.startAndShow();
         for (const int option : clicks)
             QTest::mouseClick(main.Option1.at(option), Qt::LeftButton);
         const QString differ = fontsDiffer(rig);
@@ -118,7 +118,7 @@ private Q_SLOTS:
     {
         QFETCH(QList<int>, clicks);
         WindowRig rig;
-        ui::MainWindow &main = rig.startAndShow();
+        window::MainWindow &main = rig.startAndShow();
         Expected expected;
         for (const int option : clicks) {
             QTest::mouseClick(main.Option1.at(option), Qt::LeftButton);
@@ -139,7 +139,7 @@ private Q_SLOTS:
     void fixedTexts()
     {
         WindowRig rig;
-        ui::MainWindow &main = rig.startAndShow();
+        window::MainWindow &main = rig.startAndShow();
         for (const int option : {1, 0}) {
             QTest::mouseClick(main.Option1.at(option), Qt::LeftButton);
             QCOMPARE(main.windowTitle(), QStringLiteral("ZEMTAR"));
@@ -179,14 +179,14 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, title);
         WindowRig rig {5};
-        ui::MainWindow &main = rig.startAndShow();
+        window::MainWindow &main = rig.startAndShow();
         for (const int option : clicks)
             QTest::mouseClick(main.Option1.at(option), Qt::LeftButton);
         rig.ports.module(5).close();
         Q_EMIT main.COM_Combo->activated(0);
         QTRY_COMPARE(rig.boxes.shown.size(), 1);
         QCOMPARE(rig.boxes.shown[0].message,
-            (toolkit::Message {text, title, toolkit::MessageIcon::Warning, toolkit::MessageButtons::Ok}));
+            (widgets::Message {text, title, widgets::MessageIcon::Warning, widgets::MessageButtons::Ok}));
     }
 };
 

@@ -18,9 +18,9 @@
 #include <QWindow>
 
 using namespace std::chrono_literals;
-using toolkit::MessageAnswer;
+using widgets::MessageAnswer;
 
-Q_DECLARE_METATYPE(toolkit::MessageAnswer)
+Q_DECLARE_METATYPE(widgets::MessageAnswer)
 
 namespace {
 
@@ -48,11 +48,11 @@ private Q_SLOTS:
     void startUpWithoutAPort()
     {
         WindowRig rig;
-        ui::MainWindow &main = rig.main();
+        window::MainWindow &main = rig.main();
         main.startUp();
         main.show();
 
-        QCOMPARE(main.Language, ui::kChinese);
+        QCOMPARE(main.Language, window::kChinese);
         QCOMPARE(main.COM_Combo->count(), 0);
         QCOMPARE(main.COM_Combo->currentIndex(), -1);
         QVERIFY(!main.portList().Port_Ready);
@@ -64,7 +64,7 @@ private Q_SLOTS:
         QVERIFY(!main.PCTime_Timer.isEnabled());
         // Neither polling nor the clock starts: a whole clock interval later the labels still
         // show their design texts.
-        QTest::qWait(int((ui::kClockInterval + 200ms).count()));
+        QTest::qWait(int((window::kClockInterval + 200ms).count()));
         QCOMPARE(main.PCDate_Label->text(), kDesignDate);
         QCOMPARE(main.PCTime_Label->text(), kDesignTime);
         QCOMPARE(rig.clock.reads, 0);
@@ -76,7 +76,7 @@ private Q_SLOTS:
         // Another program holds COM3: the scan lists it, the selection cannot open it.
         auto holder = std::make_unique<QSerialPort>(rig.ports.pathOf(3));
         QVERIFY(holder->open(QIODevice::ReadWrite));
-        ui::MainWindow &main = rig.main();
+        window::MainWindow &main = rig.main();
         main.startUp();
         main.show();
 
@@ -87,7 +87,7 @@ private Q_SLOTS:
         QVERIFY(rig.boxes.shown.isEmpty());
         QCOMPARE(main.state.Tx_Data[0], 1);
         QVERIFY(!main.PCTime_Timer.isEnabled());
-        QTest::qWait(int((ui::kClockInterval + 200ms).count()));
+        QTest::qWait(int((window::kClockInterval + 200ms).count()));
         QCOMPARE(main.PCDate_Label->text(), kDesignDate);
         QCOMPARE(main.PCTime_Label->text(), kDesignTime);
 
@@ -104,7 +104,7 @@ private Q_SLOTS:
     void startUpWithAPortThatOpens()
     {
         WindowRig rig {5};
-        ui::MainWindow &main = rig.main();
+        window::MainWindow &main = rig.main();
         main.startUp();
         main.show();
 
@@ -133,7 +133,7 @@ private Q_SLOTS:
     void startUpOrder()
     {
         WindowRig rig {5};
-        ui::MainWindow &main = rig.main();
+        window::MainWindow &main = rig.main();
         QObject::connect(main.COM_Combo, &QComboBox::currentIndexChanged, &main, [&rig](int index) {
             // The handling of the selected entry reopens the port: it closes it, then opens it;
             // the open fails.
@@ -149,7 +149,7 @@ private Q_SLOTS:
             int txData0;
         };
         QList<Seen> seen;
-        rig.boxes.whileOpen = [&](const toolkit::Message &) {
+        rig.boxes.whileOpen = [&](const widgets::Message &) {
             seen.append({main.isVisible(), main.Language, shownText(*main.Frame2.at(81)),
                 shownText(*main.Label66.at(9)), main.state.Tx_Data[0]});
         };
@@ -158,13 +158,13 @@ private Q_SLOTS:
 
         QCOMPARE(rig.boxes.shown.size(), 1);
         QCOMPARE(rig.boxes.shown[0].message,
-            (toolkit::Message {QStringLiteral("Com5打开错误！       "), QStringLiteral("错误"),
-                toolkit::MessageIcon::Warning, toolkit::MessageButtons::Ok}));
+            (widgets::Message {QStringLiteral("Com5打开错误！       "), QStringLiteral("错误"),
+                widgets::MessageIcon::Warning, widgets::MessageButtons::Ok}));
         // Steps 1 and 2 came before: the language and the captions are Chinese. The window is
         // not shown yet, and step 5 has not run.
         QCOMPARE(seen.size(), 1);
         QVERIFY(!seen[0].windowVisible);
-        QCOMPARE(seen[0].language, ui::kChinese);
+        QCOMPARE(seen[0].language, window::kChinese);
         QCOMPARE(seen[0].portFrameCaption, QStringLiteral("串口设置"));
         QCOMPARE(seen[0].portLabelCaption, QStringLiteral("COM 端口"));
         QCOMPARE(seen[0].txData0, 0);
@@ -231,7 +231,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, title);
         WindowRig rig {5};
-        ui::MainWindow &main = rig.startAndShow();
+        window::MainWindow &main = rig.startAndShow();
         for (const int option : languageClicks)
             chooseLanguage(rig, option);
         rig.boxes.answers = {answer};
@@ -240,7 +240,7 @@ private Q_SLOTS:
 
         QCOMPARE(rig.boxes.shown.size(), 1);
         QCOMPARE(rig.boxes.shown[0].message,
-            (toolkit::Message {text, title, toolkit::MessageIcon::Information, toolkit::MessageButtons::OkCancel}));
+            (widgets::Message {text, title, widgets::MessageIcon::Information, widgets::MessageButtons::OkCancel}));
         QVERIFY(main.isVisible());
         if (answer == MessageAnswer::Ok) {
             QCOMPARE(rig.ends.size(), 1);
@@ -268,7 +268,7 @@ private Q_SLOTS:
     {
         QFETCH(int, way);
         WindowRig rig;
-        ui::MainWindow &main = rig.startAndShow();
+        window::MainWindow &main = rig.startAndShow();
         rig.boxes.answers = {MessageAnswer::Cancel, MessageAnswer::Ok};
         const auto requestClose = [&] {
             switch (way) {
@@ -291,10 +291,10 @@ private Q_SLOTS:
     {
         PortFixture ports;
         int ends = 0;
-        ui::MainWindowSeams seams;
+        window::MainWindowSeams seams;
         seams.portMap = ports.portMap();
         seams.endProgram = [&ends] { ++ends; };
-        ui::MainWindow main(std::move(seams));
+        window::MainWindow main(std::move(seams));
         main.startUp();
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
@@ -319,7 +319,7 @@ private Q_SLOTS:
     void aDisabledWindowCannotBeClosed()
     {
         WindowRig rig;
-        ui::MainWindow &main = rig.main();
+        window::MainWindow &main = rig.main();
         main.startUp();
         main.show();
         main.setEnabled(false);
@@ -349,11 +349,11 @@ private Q_SLOTS:
         QFETCH(MessageAnswer, answer);
         constexpr auto kLateAnswer = 300ms;
         WindowRig rig {5};
-        ui::MainWindow &main = rig.main();
-        vmod::VirtualModule &module = rig.ports.module(5);
+        window::MainWindow &main = rig.main();
+        virtual_module::VirtualModule &module = rig.ports.module(5);
         module.setAnswerDelay(kLateAnswer);
         qint64 requestAt = -1;
-        QObject::connect(&module, &vmod::VirtualModule::requestReceived, &main, [&] {
+        QObject::connect(&module, &virtual_module::VirtualModule::requestReceived, &main, [&] {
             if (requestAt >= 0)
                 return;
             requestAt = rig.elapsed.elapsed();
@@ -361,7 +361,7 @@ private Q_SLOTS:
         });
         bool waitingWhenAsked = false;
         qint64 askedAt = -1;
-        rig.boxes.whileOpen = [&](const toolkit::Message &) {
+        rig.boxes.whileOpen = [&](const widgets::Message &) {
             waitingWhenAsked = main.transactions().exchangeWaiting();
             askedAt = rig.elapsed.elapsed();
         };

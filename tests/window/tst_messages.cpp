@@ -4,10 +4,10 @@
 
 #include <QTest>
 
-using toolkit::Message;
-using toolkit::MessageAnswer;
-using toolkit::MessageButtons;
-using toolkit::MessageIcon;
+using widgets::Message;
+using widgets::MessageAnswer;
+using widgets::MessageButtons;
+using widgets::MessageIcon;
 
 namespace {
 
@@ -35,8 +35,8 @@ const QString kQuestion = QStringLiteral("\uFF1F");
 } // namespace
 
 Q_DECLARE_METATYPE(Prompt)
-Q_DECLARE_METATYPE(toolkit::MessageAnswer)
-Q_DECLARE_METATYPE(toolkit::Message)
+Q_DECLARE_METATYPE(widgets::MessageAnswer)
+Q_DECLARE_METATYPE(widgets::Message)
 
 // Every message the tool shows, in both languages, as the window's prompts put it on screen
 // through the message boxes: text (blanks and full-width marks included), title, icon, buttons,
@@ -148,7 +148,7 @@ private Q_SLOTS:
         QFETCH(bool, result);
         ScriptedMessageBoxes boxes;
         boxes.answers = {answer};
-        ui::WindowPrompts prompts(language, boxes);
+        window::WindowPrompts prompts(language, boxes);
 
         bool told = false;
         switch (prompt) {
@@ -156,13 +156,13 @@ private Q_SLOTS:
         case Prompt::PortOpenFailed: prompts.portOpenFailed(std::uint8_t(port)); break;
         case Prompt::CalibrationPortFailed: prompts.calibrationPortFailed(); break;
         case Prompt::ConfigurationReadError:
-            told = prompts.configurationReadEnded(settings::ConfigurationOutcome::ReadError);
+            told = prompts.configurationReadEnded(core::ConfigurationOutcome::ReadError);
             break;
         case Prompt::ConfigurationComplete:
-            told = prompts.configurationReadEnded(settings::ConfigurationOutcome::Complete);
+            told = prompts.configurationReadEnded(core::ConfigurationOutcome::Complete);
             break;
         case Prompt::ConfigurationNoConnection:
-            told = prompts.configurationReadEnded(settings::ConfigurationOutcome::CommunicationFailure);
+            told = prompts.configurationReadEnded(core::ConfigurationOutcome::CommunicationFailure);
             break;
         case Prompt::Exit: told = prompts.exitConfirmed(); break;
         }

@@ -6,7 +6,7 @@
 #include <QTest>
 #include <QTimer>
 
-using vmod::Fault;
+using virtual_module::Fault;
 
 class TestPollCycle : public QObject
 {
@@ -32,8 +32,8 @@ private Q_SLOTS:
         QCOMPARE(rig.state.Cal_Factor, std::int16_t(1021));
         // TXD green while the first request is out; RXD green from the first reply on.
         QCOMPARE(rig.lampsAtRequests, (QList<std::pair<bool, bool>> {{true, false}, {false, true}}));
-        QCOMPARE(rig.TXD_Lamp.fillColor(), toolkit::kWhite);
-        QCOMPARE(rig.RXD_Lamp.fillColor(), toolkit::kWhite);
+        QCOMPARE(rig.TXD_Lamp.fillColor(), widgets::kWhite);
+        QCOMPARE(rig.RXD_Lamp.fillColor(), widgets::kWhite);
     }
 
     void failedCycles_data()
@@ -42,10 +42,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("register27");
         QTest::addColumn<bool>("displayUpdated");
         QTest::addColumn<int>("requests");
-        QTest::addColumn<monitor::CycleOutcome>("outcome");
-        QTest::newRow("first read fails") << 1 << 1021 << false << 1 << monitor::CycleOutcome::FirstReadFailed;
-        QTest::newRow("second read fails") << 2 << 1021 << true << 2 << monitor::CycleOutcome::SecondReadFailed;
-        QTest::newRow("register 27 is 0x8000") << 0 << 0x8000 << true << 2 << monitor::CycleOutcome::CalFactorInvalid;
+        QTest::addColumn<core::CycleOutcome>("outcome");
+        QTest::newRow("first read fails") << 1 << 1021 << false << 1 << core::CycleOutcome::FirstReadFailed;
+        QTest::newRow("second read fails") << 2 << 1021 << true << 2 << core::CycleOutcome::SecondReadFailed;
+        QTest::newRow("register 27 is 0x8000") << 0 << 0x8000 << true << 2 << core::CycleOutcome::CalFactorInvalid;
     }
     void failedCycles()
     {
@@ -53,10 +53,10 @@ private Q_SLOTS:
         QFETCH(int, register27);
         QFETCH(bool, displayUpdated);
         QFETCH(int, requests);
-        QFETCH(monitor::CycleOutcome, outcome);
+        QFETCH(core::CycleOutcome, outcome);
         PollRig rig;
-        QList<monitor::CycleOutcome> outcomes;
-        connect(&rig.poll, &monitor::PollCycle::cycleEnded, this, [&](monitor::CycleOutcome o) { outcomes << o; });
+        QList<core::CycleOutcome> outcomes;
+        connect(&rig.poll, &core::PollCycle::cycleEnded, this, [&](core::CycleOutcome o) { outcomes << o; });
         rig.state.Com_Port = 5;
         rig.state.Cal_Factor = 999;
         rig.module.setRegister(27, std::uint16_t(register27));
@@ -67,12 +67,12 @@ private Q_SLOTS:
 
         rig.poll.run();
 
-        QCOMPARE(outcomes, QList<monitor::CycleOutcome> {outcome});
+        QCOMPARE(outcomes, QList<core::CycleOutcome> {outcome});
         QCOMPARE(rig.module.requests().size(), requests);
         QCOMPARE(rig.vout.text() == QLatin1String("24.5V"), displayUpdated);
         QCOMPARE(rig.state.Cal_Factor, std::int16_t(999));
-        QCOMPARE(rig.TXD_Lamp.fillColor(), toolkit::kWhite);
-        QCOMPARE(rig.RXD_Lamp.fillColor(), toolkit::kWhite);
+        QCOMPARE(rig.TXD_Lamp.fillColor(), widgets::kWhite);
+        QCOMPARE(rig.RXD_Lamp.fillColor(), widgets::kWhite);
         QVERIFY(rig.boxes.shown.isEmpty());
     }
 
@@ -100,7 +100,7 @@ private Q_SLOTS:
             QVERIFY(!rig.module.requests().isEmpty());
             QCOMPARE(int(std::uint8_t(rig.module.requests()[0].bytes[0])), address);
         }
-        QCOMPARE(rig.TXD_Lamp.fillColor(), toolkit::kWhite);
+        QCOMPARE(rig.TXD_Lamp.fillColor(), widgets::kWhite);
     }
 
     // The address field is read again for the second read of a cycle: an address typed while
@@ -110,9 +110,9 @@ private Q_SLOTS:
         PollRig rig;
         rig.state.Com_Port = 5;
         rig.module.setRegister(27, 1021);
-        QList<monitor::CycleOutcome> outcomes;
-        connect(&rig.poll, &monitor::PollCycle::cycleEnded, this, [&](monitor::CycleOutcome o) { outcomes << o; });
-        connect(&rig.module, &vmod::VirtualModule::requestReceived, this, [&] {
+        QList<core::CycleOutcome> outcomes;
+        connect(&rig.poll, &core::PollCycle::cycleEnded, this, [&](core::CycleOutcome o) { outcomes << o; });
+        connect(&rig.module, &virtual_module::VirtualModule::requestReceived, this, [&] {
             if (rig.module.requests().size() != 1)
                 return;
             rig.Soft_ADDR_TextBox.setText(QStringLiteral("7"));
@@ -126,7 +126,7 @@ private Q_SLOTS:
         QCOMPARE(requests.size(), 2);
         QCOMPARE(requests[0].bytes.toHex(' '), frames::kReadFirstBlock.toHex(' '));
         QCOMPARE(requests[1].bytes.toHex(' '), frames::kReadSecondBlockAddress7.toHex(' '));
-        QCOMPARE(outcomes, QList<monitor::CycleOutcome> {monitor::CycleOutcome::Good});
+        QCOMPARE(outcomes, QList<core::CycleOutcome> {core::CycleOutcome::Good});
         QCOMPARE(rig.state.Cal_Factor, std::int16_t(1021));
     }
 
@@ -136,8 +136,8 @@ private Q_SLOTS:
         rig.state.Com_Port = 6; // nothing behind it
         rig.poll.run();
         QVERIFY(rig.module.requests().isEmpty());
-        QCOMPARE(rig.TXD_Lamp.fillColor(), toolkit::kWhite);
-        QCOMPARE(rig.RXD_Lamp.fillColor(), toolkit::kWhite);
+        QCOMPARE(rig.TXD_Lamp.fillColor(), widgets::kWhite);
+        QCOMPARE(rig.RXD_Lamp.fillColor(), widgets::kWhite);
     }
 
     void cyclesEvery500ms()
@@ -149,10 +149,10 @@ private Q_SLOTS:
         QCOMPARE(rig.Sample_Timer.interval(), 500ms);
         // Four cycles, each of which may come late.
         QTRY_VERIFY_WITH_TIMEOUT(
-            rig.module.requests().size() >= 8, int((4 * (ui::kSampleInterval + timing::kLate)).count()));
+            rig.module.requests().size() >= 8, int((4 * (window::kSampleInterval + timing::kLate)).count()));
         const auto &requests = rig.module.requests();
         // Sample_Timer keeps its beat; 80 ms of jitter still tells a 500 ms beat from a 400 ms one.
-        const timing::Window interval = timing::beat(ui::kSampleInterval, 80ms);
+        const timing::Window interval = timing::beat(window::kSampleInterval, 80ms);
         for (int i = 2; i + 2 < 8; i += 2) {
             const qint64 gap = requests[i + 2].msecsSinceEpoch - requests[i].msecsSinceEpoch;
             QVERIFY2(interval.holds(gap), interval.describe(gap));
@@ -169,7 +169,7 @@ private Q_SLOTS:
         // A module that answers late, within the reply time-out: two reads take longer than the
         // poll's interval.
         constexpr auto kLateAnswer = 350ms;
-        static_assert(kLateAnswer < modlink::kReadReplyTimeout && 2 * kLateAnswer > ui::kSampleInterval);
+        static_assert(kLateAnswer < core::kReadReplyTimeout && 2 * kLateAnswer > window::kSampleInterval);
         rig.module.setAnswerDelay(kLateAnswer);
         QTRY_VERIFY_WITH_TIMEOUT(rig.module.requests().size() >= 6, 4000);
         const auto &requests = rig.module.requests();

@@ -6,10 +6,10 @@
 
 #include <ctime>
 
-using vmod::Fault;
-using vmod::FaultSpec;
+using virtual_module::Fault;
+using virtual_module::FaultSpec;
 
-Q_DECLARE_METATYPE(vmod::FaultSpec)
+Q_DECLARE_METATYPE(virtual_module::FaultSpec)
 
 namespace {
 
@@ -46,7 +46,7 @@ private Q_SLOTS:
             {"a byte too many", {Fault::ExtraBytes, 0ms, 1}},
             {"ten bytes missing", {Fault::MissingBytes, 0ms, 10}},
             {"no answer", {Fault::NoAnswer}},
-            {"too late", {Fault::Late, modlink::kReadReplyTimeout + 50ms}},
+            {"too late", {Fault::Late, core::kReadReplyTimeout + 50ms}},
         };
         for (int answer : {1, 2})
             for (const auto &[name, fault] : corruptions)
@@ -90,7 +90,7 @@ private Q_SLOTS:
         PollRig rig;
         rig.state.Com_Port = 5;
         rig.module.setRegister(0, 245);
-        rig.module.queueFault({Fault::Late, modlink::kReadReplyTimeout + 50ms});
+        rig.module.queueFault({Fault::Late, core::kReadReplyTimeout + 50ms});
         rig.poll.run();
         QCOMPARE(rig.vout.text(), QStringLiteral("0"));
         rig.module.setAnswerDelay(150ms);
@@ -114,7 +114,7 @@ private Q_SLOTS:
 
         rig.module.close();
         // While the device is gone every tick fails at once and quietly, at next to no CPU.
-        const auto unplugged = 3 * ui::kSampleInterval;
+        const auto unplugged = 3 * window::kSampleInterval;
         const double cpuMs = cpuMsDuring([&] { QTest::qWait(int(unplugged.count())); });
         QVERIFY2(cpuMs < 100,
             qPrintable(QStringLiteral("%1 ms of CPU in %2 ms while unplugged").arg(cpuMs).arg(unplugged.count())));
@@ -138,7 +138,7 @@ private Q_SLOTS:
         constexpr auto kLateAnswer = 300ms;
         rig.module.setAnswerDelay(kLateAnswer);
         bool chosen = false;
-        connect(&rig.module, &vmod::VirtualModule::requestReceived, this, [&] {
+        connect(&rig.module, &virtual_module::VirtualModule::requestReceived, this, [&] {
             if (!chosen) {
                 chosen = true;
                 // Well inside the wait for the late answer.

@@ -23,7 +23,7 @@ constexpr int kModulePort = 5;
 class LampPaints : public QObject
 {
 public:
-    LampPaints(toolkit::FilledShape &txd, toolkit::FilledShape &rxd) : txdLamp_(txd), rxdLamp_(rxd)
+    LampPaints(widgets::FilledShape &txd, widgets::FilledShape &rxd) : txdLamp_(txd), rxdLamp_(rxd)
     {
         txd.installEventFilter(this);
         rxd.installEventFilter(this);
@@ -51,14 +51,14 @@ protected:
     }
 
 private:
-    toolkit::FilledShape &txdLamp_;
-    toolkit::FilledShape &rxdLamp_;
+    widgets::FilledShape &txdLamp_;
+    widgets::FilledShape &rxdLamp_;
 };
 
 // The window polling the module on its own timer, with the first values on show.
 void startPolling(WindowRig &rig)
 {
-    ui::MainWindow &main = rig.startAndShow();
+    window::MainWindow &main = rig.startAndShow();
     QTRY_COMPARE_WITH_TIMEOUT(main.Mains_ULN_label.at(16)->text(), QStringLiteral("24.5V"), 5000);
 }
 
@@ -78,8 +78,8 @@ protected:
     }
 };
 
-const QColor kWhite(toolkit::kWhite);
-const QColor kGreen(toolkit::kGreen);
+const QColor kWhite(widgets::kWhite);
+const QColor kGreen(widgets::kGreen);
 
 } // namespace
 
@@ -92,7 +92,7 @@ private Q_SLOTS:
     {
         WindowRig rig {kModulePort};
         startPolling(rig);
-        ui::MainWindow &main = rig.main();
+        window::MainWindow &main = rig.main();
         // What a cycle that ends within the hold's limit looks like, on a machine of any speed:
         // the limit is made far longer than a cycle can take, so that no lateness of the machine
         // turns a fast cycle into a slow one. The limit itself is tested by the slow line below.
@@ -104,12 +104,12 @@ private Q_SLOTS:
         // showed the values has ended.
         int requests = 0;
         bool ended = false;
-        connect(&rig.ports.module(kModulePort), &vmod::VirtualModule::requestReceived, this, [&] {
+        connect(&rig.ports.module(kModulePort), &virtual_module::VirtualModule::requestReceived, this, [&] {
             if (requests++ % 2 == 0 && !ended)
                 paints.clear();
         });
-        connect(&main.pollCycle(), &monitor::PollCycle::cycleEnded, this, [&](monitor::CycleOutcome outcome) {
-            if (requests > 0 && outcome == monitor::CycleOutcome::Good)
+        connect(&main.pollCycle(), &core::PollCycle::cycleEnded, this, [&](core::CycleOutcome outcome) {
+            if (requests > 0 && outcome == core::CycleOutcome::Good)
                 ended = true;
         });
         // The held repaint is made as the cycle's tick returns, before the wait looks again.
@@ -124,9 +124,9 @@ private Q_SLOTS:
         // request for a new layout posted to the frames (an event and a wake-up each).
         WindowRig rig {kModulePort};
         startPolling(rig);
-        ui::MainWindow &main = rig.main();
+        window::MainWindow &main = rig.main();
         main.Sample_Timer.setEnabled(false);
-        monitor::DecodedFirstBlock block;
+        core::DecodedFirstBlock block;
         block.dc = QStringLiteral("312.7V");
         block.vout = QStringLiteral("12.25V");
         block.iout = QStringLiteral("1.375A");
@@ -139,7 +139,7 @@ private Q_SLOTS:
         block.version = QStringLiteral("V2.1");
         block.inputs = {true, false, true, false};
         LayoutRequests requests;
-        ui::showFirstBlock(main.pollControls(), block);
+        window::showFirstBlock(main.pollControls(), block);
         QCoreApplication::processEvents();
         QCOMPARE(main.pollControls().shownTexts(), block.texts());
         QCOMPARE(requests.count, 0);
@@ -149,7 +149,7 @@ private Q_SLOTS:
     {
         WindowRig rig {kModulePort};
         startPolling(rig);
-        ui::MainWindow &main = rig.main();
+        window::MainWindow &main = rig.main();
         // Far longer than a frame: the module answers as on a slow line.
         rig.ports.module(kModulePort).setAnswerDelay(120ms);
         LampPaints paints(*main.TXD_Lamp, *main.RXD_Lamp);
@@ -157,7 +157,7 @@ private Q_SLOTS:
         // paint comes just after it has ended.
         int requests = 0;
         std::optional<std::pair<QList<QColor>, QList<QColor>>> cycle;
-        connect(&rig.ports.module(kModulePort), &vmod::VirtualModule::requestReceived, this, [&] {
+        connect(&rig.ports.module(kModulePort), &virtual_module::VirtualModule::requestReceived, this, [&] {
             ++requests;
             if (requests == 1)
                 paints.clear();

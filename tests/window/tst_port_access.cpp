@@ -31,10 +31,10 @@ namespace {
 // A pid above any pid_max: no process has it.
 constexpr qint64 kEndedProcess = 999'999'999;
 
-class RefusingSerialControl : public modlink::SerialControl
+class RefusingSerialControl : public core::SerialControl
 {
 public:
-    explicit RefusingSerialControl(modlink::SerialControl &real) : real_(real) { }
+    explicit RefusingSerialControl(core::SerialControl &real) : real_(real) { }
 
     QMap<int, int> refusals; // port number -> failure number of its open
 
@@ -44,7 +44,7 @@ public:
     void setPortOpen(bool open) override
     {
         if (open && refusals.contains(real_.commPort()))
-            throw toolkit::Failure(refusals.value(real_.commPort()), QStringLiteral("refused by the test"));
+            throw core::Failure(refusals.value(real_.commPort()), QStringLiteral("refused by the test"));
         real_.setPortOpen(open);
     }
     void setSettings(const QString &settings) override { real_.setSettings(settings); }
@@ -56,7 +56,7 @@ public:
     QByteArray input() override { return real_.input(); }
 
 private:
-    modlink::SerialControl &real_;
+    core::SerialControl &real_;
 };
 
 struct Lock
@@ -70,14 +70,14 @@ struct AccessRig
 {
     PortFixture ports;
     QTemporaryDir lockFolder;
-    modlink::SerialPortControl serial {ports.portMap()};
+    core::SerialPortControl serial {ports.portMap()};
     RefusingSerialControl com {serial};
     ScriptedMessageBoxes boxes;
     QString standardError;
     QSet<QString> removableLocks;
-    QHash<QString, modlink::AdapterDetails> adapters; // by device node
+    QHash<QString, core::AdapterDetails> adapters; // by device node
     QHash<QString, QString> groups; // the group that may open a node, by device node; dialout if none
-    std::unique_ptr<ui::MainWindow> window;
+    std::unique_ptr<window::MainWindow> window;
 
     AccessRig(std::initializer_list<int> modules, QMap<int, int> refusals, QList<Lock> locks = {})
     {
@@ -94,7 +94,7 @@ struct AccessRig
             if (lock.removable)
                 removableLocks.insert(file);
         }
-        ui::MainWindowSeams seams;
+        window::MainWindowSeams seams;
         seams.portMap = ports.portMap();
         seams.serialControl = &com;
         seams.messageBoxes = &boxes;
@@ -104,7 +104,7 @@ struct AccessRig
         seams.adapterLookup = [this](const QString &node) { return adapters.value(node); };
         seams.accessGroup = [this](const QString &node) { return groups.value(node, QStringLiteral("dialout")); };
         seams.standardError = [this](const QString &text) { standardError += text; };
-        window = std::make_unique<ui::MainWindow>(std::move(seams));
+        window = std::make_unique<window::MainWindow>(std::move(seams));
     }
 
     // The serial library's lock file of the port's device node, in the rig's lock folder.
@@ -176,9 +176,9 @@ private Q_SLOTS:
 
         QMap<int, int> refusals;
         for (const int port : noAccess)
-            refusals.insert(port, modlink::kPortAccessDenied);
+            refusals.insert(port, core::kPortAccessDenied);
         for (const Lock &lock : locks)
-            refusals.insert(lock.port, modlink::kPortAlreadyOpen);
+            refusals.insert(lock.port, core::kPortAlreadyOpen);
         AccessRig rig({5}, refusals, locks);
         rig.window->startUp();
 
@@ -198,11 +198,11 @@ private Q_SLOTS:
         const QString text = rig.warningText();
         QCOMPARE(rig.boxes.shown.size(), polls ? 0 : 1);
         if (!polls) {
-            const toolkit::Message &box = rig.boxes.shown.first().message;
+            const widgets::Message &box = rig.boxes.shown.first().message;
             QCOMPARE(box.title, rig.warningTitle());
             QCOMPARE(box.text, text);
-            QCOMPARE(box.icon, toolkit::MessageIcon::Warning);
-            QCOMPARE(box.buttons, toolkit::MessageButtons::Ok);
+            QCOMPARE(box.icon, widgets::MessageIcon::Warning);
+            QCOMPARE(box.buttons, widgets::MessageButtons::Ok);
         }
 
         const QStringList lines = text.split(u'\n');
@@ -292,7 +292,7 @@ private Q_SLOTS:
 
         QMap<int, int> refusals;
         for (auto port = groups.cbegin(); port != groups.cend(); ++port)
-            refusals.insert(port.key(), modlink::kPortAccessDenied);
+            refusals.insert(port.key(), core::kPortAccessDenied);
         AccessRig rig({5}, refusals);
         for (auto port = groups.cbegin(); port != groups.cend(); ++port)
             rig.groups.insert(rig.ports.pathOf(port.key()), port.value());
@@ -306,7 +306,7 @@ private Q_SLOTS:
     // Said once: choosing ports later, or a language, shows no further warning.
     void saidOnlyOnce()
     {
-        AccessRig rig({5}, {{6, modlink::kPortAccessDenied}});
+        AccessRig rig({5}, {{6, core::kPortAccessDenied}});
         rig.window->startUp();
         const QString said = rig.standardError;
         QVERIFY(!said.isEmpty());

@@ -170,7 +170,7 @@ private Q_SLOTS:
         rig.choose(QStringLiteral("COM5"));
         QCOMPARE(rig.boxes.shown.size(), 1);
         QCOMPARE(rig.boxes.shown[0].message,
-            (toolkit::Message {text, title, toolkit::MessageIcon::Warning, toolkit::MessageButtons::Ok}));
+            (widgets::Message {text, title, widgets::MessageIcon::Warning, widgets::MessageButtons::Ok}));
         QVERIFY(!rig.Sample_Timer.isEnabled());
         QVERIFY(!rig.PCTime_Timer.isEnabled());
     }
@@ -205,8 +205,8 @@ private Q_SLOTS:
         QCOMPARE(rig.state.Com_Port, std::uint8_t(0));
         QCOMPARE(rig.boxes.shown.size(), 1);
         QCOMPARE(rig.boxes.shown[0].message,
-            (toolkit::Message {QStringLiteral("Com0打开错误！       "), QStringLiteral("错误"),
-                toolkit::MessageIcon::Warning, toolkit::MessageButtons::Ok}));
+            (widgets::Message {QStringLiteral("Com0打开错误！       "), QStringLiteral("错误"),
+                widgets::MessageIcon::Warning, widgets::MessageButtons::Ok}));
     }
 
     void openSelectedPortReopens()
@@ -233,7 +233,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(int, port);
-        QCOMPARE(int(modlink::Ports::portNumberOf(text)), port);
+        QCOMPARE(int(core::Ports::portNumberOf(text)), port);
     }
 };
 

@@ -28,7 +28,7 @@ constexpr int kPort = 5;
 // A poll cycle every 500 ms: a few of them, with room for a busy machine.
 constexpr int kCyclesDeadlineMs = 20000;
 
-const modlink::AdapterDetails kAdapter {.description = QStringLiteral("FT232R USB UART"),
+const core::AdapterDetails kAdapter {.description = QStringLiteral("FT232R USB UART"),
     .manufacturer = QStringLiteral("FTDI"),
     .serialNumber = "A10K1234"};
 
@@ -36,10 +36,10 @@ const modlink::AdapterDetails kAdapter {.description = QStringLiteral("FT232R US
 struct RecordRig
 {
     PortFixture ports;
-    vmod::VirtualModule &module = ports.addModule(kPort);
+    virtual_module::VirtualModule &module = ports.addModule(kPort);
     ScriptedMessageBoxes boxes;
     QString fileToGive; // what the file dialog answers
-    std::unique_ptr<ui::MainWindow> window;
+    std::unique_ptr<window::MainWindow> window;
 
     RecordRig()
     {
@@ -47,17 +47,17 @@ struct RecordRig
         for (const auto &[index, value] : std::initializer_list<std::pair<int, int>> {{0, 245}, {1, 12}, {2, 505},
                  {3, 2400}, {5, 25}, {7, 15}, {9, 75}, {11, 20}, {13, 35}, {19, 12}, {20, 0x14}, {27, 1000}})
             module.setRegister(index, std::uint16_t(value));
-        ui::MainWindowSeams seams;
+        window::MainWindowSeams seams;
         seams.portMap = ports.portMap();
         seams.messageBoxes = &boxes;
         seams.endProgram = [] {};
         seams.adapterLookup = [](const QString &) { return kAdapter; };
         seams.askSaveFile = [this](const QString &, const QString &) { return fileToGive; };
-        window = std::make_unique<ui::MainWindow>(std::move(seams));
+        window = std::make_unique<window::MainWindow>(std::move(seams));
         window->startUp();
     }
 
-    ui::WindowRecord &record() { return window->record(); }
+    window::WindowRecord &record() { return window->record(); }
     // Waits until the history holds `count` more cycles.
     bool waitForCycles(std::size_t count)
     {
@@ -120,7 +120,7 @@ void TestRecord::rowsAreWatchCsvRows()
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("bench.csv"));
     QString error;
-    QVERIFY2(rig.record().start(path, monitor::Recording::Existing::Refuse, &error), qPrintable(error));
+    QVERIFY2(rig.record().start(path, core::Recording::Existing::Refuse, &error), qPrintable(error));
     QVERIFY(rig.waitForCycles(3));
     rig.record().stop();
     rig.window.reset(); // the port is the command line's now

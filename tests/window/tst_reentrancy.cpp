@@ -13,13 +13,13 @@ namespace {
 
 // Within the poll's reply time-out, so that the poll gets its late answers.
 constexpr auto kLateAnswer = 350ms;
-static_assert(kLateAnswer < modlink::kReadReplyTimeout);
+static_assert(kLateAnswer < core::kReadReplyTimeout);
 // When the operator acts: well inside the wait for a late answer.
 constexpr auto kActAfter = 100ms;
 
 // With a module that answers every request late, a request that goes out less than that after
 // the one before was put on the line while the one before still waited for its answer.
-Check oneRequestAtATime(const QList<vmod::ReceivedRequest> &requests)
+Check oneRequestAtATime(const QList<virtual_module::ReceivedRequest> &requests)
 {
     for (int i = 1; i < requests.size(); ++i) {
         const qint64 gap = requests[i].msecsSinceEpoch - requests[i - 1].msecsSinceEpoch;
@@ -33,7 +33,7 @@ Check oneRequestAtATime(const QList<vmod::ReceivedRequest> &requests)
     return {};
 }
 
-int calibrationRequests(const QList<vmod::ReceivedRequest> &requests)
+int calibrationRequests(const QList<virtual_module::ReceivedRequest> &requests)
 {
     int n = 0;
     for (const auto &request : requests)
@@ -43,7 +43,7 @@ int calibrationRequests(const QList<vmod::ReceivedRequest> &requests)
 
 // A module on COM5, polled until its values are on show, that from then on answers every request
 // late; its requests are counted from there. None when the values did not come.
-vmod::VirtualModule *lateModuleOnShow(ToolRig &rig)
+virtual_module::VirtualModule *lateModuleOnShow(ToolRig &rig)
 {
     auto &module = rig.ports.addModule(5);
     rig.listPorts({5});
@@ -67,12 +67,12 @@ private Q_SLOTS:
     void aSetClickWhileAPollWaits()
     {
         ToolRig rig;
-        vmod::VirtualModule *late = lateModuleOnShow(rig);
+        virtual_module::VirtualModule *late = lateModuleOnShow(rig);
         QVERIFY(late);
         auto &module = *late;
         rig.Txt_Update0.setText(QStringLiteral("24.5"));
         bool clicked = false;
-        connect(&module, &vmod::VirtualModule::requestReceived, this, [&] {
+        connect(&module, &virtual_module::VirtualModule::requestReceived, this, [&] {
             if (!std::exchange(clicked, true))
                 QTimer::singleShot(kActAfter, &rig.main, [&] { rig.calibration.onCmdSetClick(0); });
         });
@@ -90,10 +90,10 @@ private Q_SLOTS:
         rig.listPorts({5});
         rig.portList.Select_Last_Port();
         rig.window.portList().Port_Ready = false; // the choice starts the configuration read
-        rig.boxes.fallback = toolkit::MessageAnswer::Ok;
+        rig.boxes.fallback = widgets::MessageAnswer::Ok;
         module.setAnswerDelay(kLateAnswer);
         bool chosen = false;
-        connect(&module, &vmod::VirtualModule::requestReceived, this, [&] {
+        connect(&module, &virtual_module::VirtualModule::requestReceived, this, [&] {
             if (!std::exchange(chosen, true))
                 QTimer::singleShot(kActAfter, &rig.main, [&] { rig.choosePort(5); });
         });
@@ -111,14 +111,14 @@ private Q_SLOTS:
     void aPortChoiceThenASetClickWhileAPollWaits()
     {
         ToolRig rig;
-        vmod::VirtualModule *late = lateModuleOnShow(rig);
+        virtual_module::VirtualModule *late = lateModuleOnShow(rig);
         QVERIFY(late);
         auto &module = *late;
         rig.window.portList().Port_Ready = false; // the choice starts the configuration read
-        rig.boxes.fallback = toolkit::MessageAnswer::Ok;
+        rig.boxes.fallback = widgets::MessageAnswer::Ok;
         rig.Txt_Update0.setText(QStringLiteral("24.5"));
         bool acted = false;
-        connect(&module, &vmod::VirtualModule::requestReceived, this, [&] {
+        connect(&module, &virtual_module::VirtualModule::requestReceived, this, [&] {
             if (std::exchange(acted, true))
                 return;
             QTimer::singleShot(kActAfter, &rig.main, [&] {
@@ -131,7 +131,7 @@ private Q_SLOTS:
             calibrationRequests(module.requests()) == 4 && rig.main.isEnabled() && rig.configurationReadsEnded() == 1,
             15000);
         const auto requests = module.requests();
-        const auto isCalibration = [](const vmod::ReceivedRequest &r) { return r.bytes.startsWith('\0'); };
+        const auto isCalibration = [](const virtual_module::ReceivedRequest &r) { return r.bytes.startsWith('\0'); };
         const auto first = std::find_if(requests.begin(), requests.end(), isCalibration);
         const auto last = std::find_if(requests.rbegin(), requests.rend(), isCalibration).base();
         for (auto it = first; it != last; ++it)

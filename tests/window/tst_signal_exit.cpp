@@ -61,7 +61,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString port = dir.filePath(QStringLiteral("COM5"));
-        vmod::VirtualModule module;
+        virtual_module::VirtualModule module;
         QVERIFY2(module.open(port), qPrintable(module.errorString()));
         if (duringAWait)
             module.setAnswerDelay(milliseconds(1000)); // later than the poll's 400 ms wait

@@ -16,9 +16,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using namespace ui;
-using monitor::TrendData;
-using monitor::TrendRow;
+using namespace window;
+using core::TrendData;
+using core::TrendRow;
 
 namespace {
 
@@ -39,7 +39,7 @@ TrendData fixedHistory()
         data.rows.push_back(row);
     }
     data.marks.push_back({.wallMs = kStartMs + 450000,
-        .kind = monitor::HistoryEvent::Kind::Calibration,
+        .kind = core::HistoryEvent::Kind::Calibration,
         .status = QStringLiteral("calibration written"),
         .coefficientBefore = 1000,
         .coefficientAfter = 1010});
@@ -51,7 +51,7 @@ QString picturesDir() { return QStringLiteral(ZEMTAR_TREND_PICTURES_DIR); }
 // A record as both programs write it: the header, two good cycles, a failed one, a calibration.
 QString recordText()
 {
-    monitor::History history;
+    core::History history;
     QByteArray first(5 + 42, '\0');
     first[2] = 42;
     first[3] = 0;
@@ -62,28 +62,28 @@ QString recordText()
     second[2] = 40;
     second[3 + 12] = 0x03;
     second[4 + 12] = char(0xE8); // register 27: 1000
-    monitor::PollResult good {.outcome = monitor::CycleOutcome::Good};
+    core::PollResult good {.outcome = core::CycleOutcome::Good};
     good.firstReply = first;
     good.secondReply = second;
-    good.values = monitor::decodeFirstBlock(first);
-    good.numbers = monitor::decodeNumbers(first);
+    good.values = core::decodeFirstBlock(first);
+    good.numbers = core::decodeNumbers(first);
     good.coefficient = 1000;
-    monitor::PollResult failed {
-        .outcome = monitor::CycleOutcome::FirstReadFailed, .failedRead = {.fault = modlink::ReadFault::NoReply}};
-    QString text = records::sampleCsvHeader() + u'\n';
-    const auto add = [&](const monitor::PollResult &result, std::int64_t atMs) {
+    core::PollResult failed {
+        .outcome = core::CycleOutcome::FirstReadFailed, .failedRead = {.fault = core::ReadFault::NoReply}};
+    QString text = core::sampleCsvHeader() + u'\n';
+    const auto add = [&](const core::PollResult &result, std::int64_t atMs) {
         history.add(result, atMs, atMs * 1000);
-        text += records::sampleCsvRow(history.newest().wallTime(), history.result(history.newest())) + u'\n';
+        text += core::sampleCsvRow(history.newest().wallTime(), history.result(history.newest())) + u'\n';
     };
     add(good, kStartMs);
     add(good, kStartMs + 500);
     add(failed, kStartMs + 1000);
     history.addEvent({.wallMs = kStartMs + 1200,
         .steadyUs = 0,
-        .kind = monitor::HistoryEvent::Kind::Calibration,
+        .kind = core::HistoryEvent::Kind::Calibration,
         .coefficientBefore = 1000,
         .coefficientAfter = 1010});
-    text += records::eventCsvRow(history.events().back()) + u'\n';
+    text += core::eventCsvRow(history.events().back()) + u'\n';
     add(good, kStartMs + 1500);
     return text;
 }
@@ -258,7 +258,7 @@ void TestTrendWindow::spansAndPause()
     QCOMPARE(plot.visibleRange(), Range(newest + 501 - 60000, newest + 501));
 
     // Space pauses in the window, and a button does too.
-    monitor::History history;
+    core::History history;
     TrendWindow window(history, false);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -348,7 +348,7 @@ void TestTrendWindow::opensARecord()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("watch.csv"));
     QVERIFY(writeFile(path, recordText()));
-    monitor::History history;
+    core::History history;
     TrendWindow window(history, false);
     TrendWindow *opened = nullptr;
     window.opened = [&opened](TrendWindow *trend) { opened = trend; };
@@ -361,7 +361,7 @@ void TestTrendWindow::opensARecord()
     std::unique_ptr<TrendWindow> owned(opened);
     QCOMPARE(opened->windowTitle(), QStringLiteral("Trend — watch.csv"));
     QCOMPARE(opened->data().rows.size(), std::size_t(4));
-    QCOMPARE(opened->data().rows[0].values[monitor::kTrendVout], 24.5);
+    QCOMPARE(opened->data().rows[0].values[core::kTrendVout], 24.5);
     QCOMPARE(opened->data().rows[0].inputs, std::uint8_t(15));
     QVERIFY(!opened->data().rows[2].hasValues);
     QCOMPARE(opened->data().marks.size(), std::size_t(1));
@@ -379,7 +379,7 @@ void TestTrendWindow::refusesAMalformedRecord()
     text.insert(
         text.indexOf(u'\n', text.indexOf(u'\n') + 1) + 1, QStringLiteral("2026-01-01T00:00:00.700+00:00,oops\n"));
     QVERIFY(writeFile(path, text));
-    monitor::History history;
+    core::History history;
     TrendWindow window(history, false);
     bool opened = false;
     window.opened = [&opened](TrendWindow *trend) {
@@ -405,7 +405,7 @@ void TestTrendWindow::savesTheVisibleStretch()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     TrendData data;
-    QVERIFY(monitor::readTrendRecord(file, data, nullptr));
+    QVERIFY(core::readTrendRecord(file, data, nullptr));
     TrendWindow window(std::move(data), path, false);
     const QStringList lines = text.split(u'\n');
     const QString whole = dir.filePath(QStringLiteral("whole.csv"));
@@ -435,7 +435,7 @@ void TestTrendWindow::savesTheVisibleStretch()
 void TestTrendWindow::openedFromTheMainWindow()
 {
     WindowRig rig({5});
-    ui::MainWindow &window = rig.startAndShow();
+    window::MainWindow &window = rig.startAndShow();
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     const QRect geometry = window.geometry();

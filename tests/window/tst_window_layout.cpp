@@ -34,14 +34,14 @@ int pixels(int twips) { return static_cast<int>(std::lround(twips / 15.0)); }
 QRect pixelBox(const figures::Control &c) { return {pixels(c.left), pixels(c.top), pixels(c.width), pixels(c.height)}; }
 
 // A control of the real window, found by its object name among the window's children.
-QWidget *findControl(ui::MainWindow &main, QStringView name) { return main.findChild<QWidget *>(name.toString()); }
+QWidget *findControl(window::MainWindow &main, QStringView name) { return main.findChild<QWidget *>(name.toString()); }
 
 bool isOfKind(const QWidget *widget, Kind kind)
 {
     const auto *list = qobject_cast<const QComboBox *>(widget);
     const auto *frame = qobject_cast<const QFrame *>(widget);
     switch (kind) {
-    case Kind::Frame: return qobject_cast<const toolkit::CaptionFrame *>(widget);
+    case Kind::Frame: return qobject_cast<const widgets::CaptionFrame *>(widget);
     case Kind::StatusStrip:
         return frame && !qobject_cast<const QLabel *>(widget) && frame->frameShape() == QFrame::NoFrame;
     case Kind::Box:
@@ -50,14 +50,14 @@ bool isOfKind(const QWidget *widget, Kind kind)
     case Kind::Label:
     case Kind::ValueLabel:
     case Kind::ClockLabel: return qobject_cast<const QLabel *>(widget);
-    case Kind::Indicator: return qobject_cast<const toolkit::IndicatorButton *>(widget);
+    case Kind::Indicator: return qobject_cast<const widgets::IndicatorButton *>(widget);
     case Kind::DropDownList: return list && !list->isEditable();
     case Kind::Button:
-        return qobject_cast<const QPushButton *>(widget) && !qobject_cast<const toolkit::IndicatorButton *>(widget);
+        return qobject_cast<const QPushButton *>(widget) && !qobject_cast<const widgets::IndicatorButton *>(widget);
     case Kind::TextBox: return qobject_cast<const QLineEdit *>(widget);
     case Kind::OptionButton: return qobject_cast<const QRadioButton *>(widget);
-    case Kind::Spinner: return qobject_cast<const toolkit::UpDownSpinner *>(widget);
-    case Kind::Lamp: return qobject_cast<const toolkit::FilledShape *>(widget);
+    case Kind::Spinner: return qobject_cast<const widgets::UpDownSpinner *>(widget);
+    case Kind::Lamp: return qobject_cast<const widgets::FilledShape *>(widget);
     }
     return false;
 }
@@ -108,7 +108,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         const figures::Control &expected = figures::control(name);
         WindowRig rig;
-        ui::MainWindow &main = rig.main();
+        window::MainWindow &main = rig.main();
         QWidget *widget = findControl(main, name);
         QVERIFY2(widget, "no control of that name");
         QVERIFY2(isOfKind(widget, expected.kind), widget->metaObject()->className());
@@ -138,7 +138,7 @@ private Q_SLOTS:
             QCOMPARE(textColourOf(*widget), systemTextColourOf(*widget));
         if (expected.backColour) {
             const QColor back = QColor::fromRgb(*expected.backColour);
-            if (auto *lamp = qobject_cast<toolkit::FilledShape *>(widget)) {
+            if (auto *lamp = qobject_cast<widgets::FilledShape *>(widget)) {
                 QCOMPARE(lamp->fillColor(), back);
             } else if (qobject_cast<QLineEdit *>(widget)) {
                 QCOMPARE(widget->palette().color(QPalette::Base), back);
@@ -155,7 +155,7 @@ private Q_SLOTS:
 
         switch (expected.kind) {
         case Kind::Frame:
-            QCOMPARE(qobject_cast<toolkit::CaptionFrame *>(widget)->captionColour(),
+            QCOMPARE(qobject_cast<widgets::CaptionFrame *>(widget)->captionColour(),
                 QColor::fromRgb(figures::kFrameCaptionColour));
             break;
         case Kind::StatusStrip:
@@ -169,7 +169,7 @@ private Q_SLOTS:
             QVERIFY(!widget->autoFillBackground());
             break;
         case Kind::Indicator: {
-            auto *led = qobject_cast<toolkit::IndicatorButton *>(widget);
+            auto *led = qobject_cast<widgets::IndicatorButton *>(widget);
             QVERIFY(led->showsButtonFace());
             QVERIFY2(!led->isEnabled(), "an indicator takes no input");
             break;
@@ -178,7 +178,7 @@ private Q_SLOTS:
             QCOMPARE(qobject_cast<QRadioButton *>(widget)->isChecked(), name == QLatin1String("Option1(0)"));
             break;
         case Kind::Spinner: {
-            auto *spinner = qobject_cast<toolkit::UpDownSpinner *>(widget);
+            auto *spinner = qobject_cast<widgets::UpDownSpinner *>(widget);
             QCOMPARE(spinner->minimum(), 1);
             QCOMPARE(spinner->maximum(), 254);
             QCOMPARE(spinner->value(), 1);
@@ -205,7 +205,7 @@ private Q_SLOTS:
         QFETCH(QLine, line);
         QFETCH(bool, dotted);
         WindowRig rig;
-        auto *shape = qobject_cast<toolkit::LineShape *>(findControl(rig.main(), name));
+        auto *shape = qobject_cast<widgets::LineShape *>(findControl(rig.main(), name));
         QVERIFY2(shape, "no line of that name");
         QCOMPARE(shape->parentWidget()->objectName(), QStringLiteral("Frame2(79)"));
         QCOMPARE(shape->line(), line);
@@ -221,7 +221,7 @@ private Q_SLOTS:
     void noControlBeyondTheDesign()
     {
         WindowRig rig;
-        ui::MainWindow &main = rig.main();
+        window::MainWindow &main = rig.main();
         QStringList containers {QStringLiteral("main")};
         QStringList known;
         for (const figures::Control &c : figures::kControls) {
@@ -265,7 +265,7 @@ private Q_SLOTS:
     void theWindow()
     {
         WindowRig rig;
-        ui::MainWindow &main = rig.main();
+        window::MainWindow &main = rig.main();
         QCOMPARE(main.objectName(), QStringLiteral("main"));
         QCOMPARE(main.windowTitle(), figures::kWindowCaption.toString());
         QCOMPARE(main.size(), QSize(pixels(figures::kClientWidthTwips), pixels(figures::kClientHeightTwips)));
@@ -343,7 +343,7 @@ private Q_SLOTS:
     void focusOrderAndFirstFocus()
     {
         WindowRig rig;
-        ui::MainWindow &main = rig.main();
+        window::MainWindow &main = rig.main();
         main.showCentred();
         QVERIFY(QTest::qWaitForWindowActive(&main));
         QCOMPARE(QApplication::focusWidget(), findControl(main, figures::kFocusOrder.front()));
@@ -378,7 +378,7 @@ private Q_SLOTS:
     void nothingMovesOnResize()
     {
         WindowRig rig;
-        ui::MainWindow &main = rig.main();
+        window::MainWindow &main = rig.main();
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
         QList<QWidget *> controls;
@@ -423,11 +423,11 @@ private Q_SLOTS:
         QCOMPARE(voutReader->text(QAccessible::Name), QStringLiteral("24.5V"));
         QCOMPARE(voutReader->text(QAccessible::Description), QStringLiteral("Output voltage"));
 
-        auto *up = rig.control<toolkit::IndicatorButton>(u"OUT1_LED");
+        auto *up = rig.control<widgets::IndicatorButton>(u"OUT1_LED");
         QAccessibleInterface *upReader = QAccessible::queryAccessibleInterface(up);
         QCOMPARE(upReader->text(QAccessible::Name), QStringLiteral("UP"));
         QCOMPARE(upReader->text(QAccessible::Description), QStringLiteral("Input inactive"));
-        up->setBackgroundColour(toolkit::kGreen);
+        up->setBackgroundColour(widgets::kGreen);
         QCOMPARE(upReader->text(QAccessible::Description), QStringLiteral("Input active"));
         up->setButtonFace();
         QCOMPARE(upReader->text(QAccessible::Description), QStringLiteral("Input inactive"));

@@ -143,7 +143,7 @@ void repaintChanges()
 // The window after its start-up, on screen, with the poll and the clock stopped.
 void showStill(WindowRig &rig)
 {
-    ui::MainWindow &main = rig.main();
+    window::MainWindow &main = rig.main();
     main.startUp();
     main.Sample_Timer.setEnabled(false);
     main.PCTime_Timer.setEnabled(false);
@@ -256,7 +256,7 @@ private Q_SLOTS:
 
         WindowRig rig({kModulePort});
         rig.clock.readings = {kClockReading};
-        ui::MainWindow &main = rig.main();
+        window::MainWindow &main = rig.main();
         // The cycles and the clock run by hand here, at the moments the test chooses.
         showStill(rig);
         QCOMPARE(main.devicePixelRatio(), 1.0);
@@ -321,9 +321,9 @@ private Q_SLOTS:
         switch (change) {
         case Change::Text: rig.control<QLabel>(control)->setText(QStringLiteral("-327.67")); break;
         case Change::IndicatorColour:
-            rig.control<toolkit::IndicatorButton>(control)->setBackgroundColour(toolkit::kGreen);
+            rig.control<widgets::IndicatorButton>(control)->setBackgroundColour(widgets::kGreen);
             break;
-        case Change::LampColour: rig.control<toolkit::FilledShape>(control)->setFillColor(toolkit::kGreen); break;
+        case Change::LampColour: rig.control<widgets::FilledShape>(control)->setFillColor(widgets::kGreen); break;
         }
         repaintChanges();
         qApp->removeEventFilter(&recorder);
@@ -364,11 +364,11 @@ private Q_SLOTS:
         QFETCH(qreal, ratio);
         std::unique_ptr<QWidget> control;
         if (shape == Shape::Lamp) {
-            auto lamp = std::make_unique<toolkit::FilledShape>();
+            auto lamp = std::make_unique<widgets::FilledShape>();
             lamp->setFillColor(fill);
             control = std::move(lamp);
         } else {
-            auto indicator = std::make_unique<toolkit::IndicatorButton>();
+            auto indicator = std::make_unique<widgets::IndicatorButton>();
             indicator->setBackgroundColour(fill);
             control = std::move(indicator);
         }

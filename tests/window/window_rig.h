@@ -22,7 +22,7 @@
 #include <memory>
 
 // A clock that gives the readings it was handed, one per call, and keeps giving the last one.
-class FakeClock : public toolkit::Clock
+class FakeClock : public window::Clock
 {
 public:
     QDateTime now() const override
@@ -69,7 +69,7 @@ struct ProgramEnd
 struct WindowRig
 {
     PortFixture ports;
-    modlink::SerialPortControl serial {ports.portMap()};
+    core::SerialPortControl serial {ports.portMap()};
     FaultySerialControl com {serial};
     ScriptedMessageBoxes boxes;
     FakeClock clock;
@@ -79,13 +79,13 @@ struct WindowRig
         t.start();
         return t;
     }();
-    std::unique_ptr<ui::MainWindow> window;
+    std::unique_ptr<window::MainWindow> window;
 
     explicit WindowRig(std::initializer_list<int> modulePorts = {})
     {
         for (const int port : modulePorts)
             ports.addModule(port);
-        ui::MainWindowSeams seams;
+        window::MainWindowSeams seams;
         seams.portMap = ports.portMap();
         seams.serialControl = &com;
         seams.messageBoxes = &boxes;
@@ -93,13 +93,13 @@ struct WindowRig
         seams.endProgram = [this] {
             ends.append({elapsed.elapsed(), window->transactions().exchangeWaiting(), serial.portOpen()});
         };
-        window = std::make_unique<ui::MainWindow>(std::move(seams));
+        window = std::make_unique<window::MainWindow>(std::move(seams));
     }
 
-    ui::MainWindow &main() { return *window; }
+    window::MainWindow &main() { return *window; }
 
     // The start-up, then the window on screen, as the program does it.
-    ui::MainWindow &startAndShow()
+    window::MainWindow &startAndShow()
     {
         window->startUp();
         window->show();
