@@ -42,25 +42,25 @@ QString valueText(const RegisterMeaning &meaning, double value)
     return text;
 }
 
-// The Time text from the time in seconds and the time multiplied by Mult, "2.5s(3.75s)".
-QString timeTextOf(double seconds, double totalSeconds)
+// A value followed by a second figure in brackets, in its general form and with its unit.
+QString withBracketed(const RegisterMeaning &meaning, double value, double bracketed, QStringView unit)
 {
-    QString text = valueText(kTimeMeaning, seconds);
+    QString text = valueText(meaning, value);
     text += u'(';
-    text += core::generalForm(totalSeconds);
-    text += u"s)";
+    text += core::generalForm(bracketed);
+    text += unit;
+    text += u')';
     return text;
 }
 
-// The Preset text from the percentage and the preset voltage, "75%(2.5V)".
-QString presetTextOf(double percent, double volts)
+// The Time text from the time in seconds and the time multiplied by Mult, "2.5s(3.75s)".
+QString timeTextOf(double seconds, double totalSeconds)
 {
-    QString text = valueText(kPresetMeaning, percent);
-    text += u'(';
-    text += core::generalForm(volts);
-    text += u"V)";
-    return text;
+    return withBracketed(kTimeMeaning, seconds, totalSeconds, u"s");
 }
+
+// The Preset text from the percentage and the preset voltage, "75%(2.5V)".
+QString presetTextOf(double percent, double volts) { return withBracketed(kPresetMeaning, percent, volts, u"V"); }
 
 // The Limit band around the preset voltage as the Preset text shows it.
 std::pair<double, double> limitBandAround(double raw, double presetVolts)
