@@ -75,7 +75,6 @@ private:
     const core::History *history_ = nullptr;
     core::TrendData data_;
     QString recordPath_;
-    QStringList recordLines_; // a record's rows as read, for Save CSV…
     bool chinese_ = true;
     std::uint64_t samplesTaken_ = 0; // History::added() when last asked
     std::int64_t lastEventSteadyUs_ = -1;
