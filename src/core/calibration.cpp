@@ -42,10 +42,10 @@ std::int16_t newCoefficient(const QString &dcLabelText, std::int16_t Cal_Factor,
     // d is the voltage that one unit of the present coefficient stands for (scaled); the new
     // coefficient makes the typed voltage read as it should. A negative voltage on show counts
     // by its size.
-    const double V = core::strictNumber(dcLabelText);
-    const double d = core::checkedDivide(std::fabs(V) * kScale, Cal_Factor);
-    const double T = core::leadingNumber(entryText);
-    return core::toInt16(core::checkedDivide(T * kScale, d));
+    const double V = strictNumber(dcLabelText);
+    const double d = checkedDivide(std::fabs(V) * kScale, Cal_Factor);
+    const double T = leadingNumber(entryText);
+    return toInt16(checkedDivide(T * kScale, d));
 }
 
 bool coefficientAccepted(std::int16_t coefficient)
@@ -58,7 +58,7 @@ CoefficientProposal proposeCoefficient(const QString &dcLabelText, std::int16_t 
     CoefficientProposal proposal;
     try {
         proposal.computed = newCoefficient(dcLabelText, Cal_Factor, entryText);
-    } catch (const core::Failure &failure) {
+    } catch (const Failure &failure) {
         // No number on show, a zero divisor or a coefficient beyond 16 bits.
         proposal.failureNumber = failure.number();
         proposal.failureText = failure.text();
@@ -66,28 +66,28 @@ CoefficientProposal proposeCoefficient(const QString &dcLabelText, std::int16_t 
     return proposal;
 }
 
-void prepareCalibrationBlock(core::ModuleState &state)
+void prepareCalibrationBlock(ModuleState &state)
 {
     state.Tx_Data[kBlockHeadFirst] = 1;
     state.Tx_Data[kBlockHeadSecond] = 0;
 }
 
-void storeCoefficient(core::ModuleState &state, std::int16_t coefficient)
+void storeCoefficient(ModuleState &state, std::int16_t coefficient)
 {
     // Mod and division are the byte split of a positive coefficient.
     state.Tx_Data[kCoefficientLow] = static_cast<std::uint8_t>(coefficient % 256);
     state.Tx_Data[kCoefficientHigh] = static_cast<std::uint8_t>(coefficient / 256);
 }
 
-bool calibrationExchange(core::Transactions &link, const core::TxData &Tx_Data, std::uint8_t Set_Step,
+bool calibrationExchange(Transactions &link, const TxData &Tx_Data, std::uint8_t Set_Step,
     const std::function<bool()> &retryUnansweredCommand)
 {
     // The trace names each request after its step.
-    const QString purpose = QStringLiteral("calibration step %1 of %2").arg(Set_Step + 1).arg(core::kCalibrationSteps);
+    const QString purpose = QStringLiteral("calibration step %1 of %2").arg(Set_Step + 1).arg(kCalibrationSteps);
     const auto command = [&](std::int16_t value) {
-        return link.WriteConfig_Value({.Ats_Addr = core::kBroadcastAddress,
-                                          .Ats_Func = core::kCommand,
-                                          .Ats_Start_Addr = core::kCalibrationStart,
+        return link.WriteConfig_Value({.Ats_Addr = kBroadcastAddress,
+                                          .Ats_Func = kCommand,
+                                          .Ats_Start_Addr = kCalibrationStart,
                                           .value = value,
                                           .purpose = purpose},
             retryUnansweredCommand);
@@ -98,29 +98,28 @@ bool calibrationExchange(core::Transactions &link, const core::TxData &Tx_Data, 
     case 0: return command(kStep0Command);
     case 1: return command(kStep1Command);
     case 2:
-        return link.Write_Str_Proess({.Ats_Addr = core::kBroadcastAddress,
-            .Ats_Func = core::kBlockWrite,
-            .Ats_Start_Addr = std::int32_t {core::kCalibrationStart},
+        return link.Write_Str_Proess({.Ats_Addr = kBroadcastAddress,
+            .Ats_Func = kBlockWrite,
+            .Ats_Start_Addr = std::int32_t {kCalibrationStart},
             .Tx_Data = Tx_Data,
-            .Byte_Count = core::kCalibrationBlockLength,
-            .Byte_Data_Num = core::kCalibrationBlockFirstIndex,
-            .ComCount = core::kCalibrationBlockReplyLength,
+            .Byte_Count = kCalibrationBlockLength,
+            .Byte_Data_Num = kCalibrationBlockFirstIndex,
+            .ComCount = kCalibrationBlockReplyLength,
             .purpose = purpose});
     case 3: return command(kStep3Command);
     default: return false;
     }
 }
 
-Calibration::Calibration(
-    core::Session &session, CalibrationView &view, CalibrationParameters parameters, QObject *parent)
+Calibration::Calibration(Session &session, CalibrationView &view, CalibrationParameters parameters, QObject *parent)
     : QObject(parent), session_(session), view_(view), parameters_(parameters)
 {
-    connect(&Timer1, &core::Timer::tick, this, &Calibration::onTimer1Tick);
+    connect(&Timer1, &Timer::tick, this, &Calibration::onTimer1Tick);
 }
 
 bool Calibration::begin(const QString &dcText, const QString &entryText)
 {
-    core::ModuleState &state = session_.state;
+    ModuleState &state = session_.state;
     const CoefficientProposal proposal = proposeCoefficient(dcText, state.Cal_Factor, entryText);
     // Only an accepted coefficient replaces the module's in Cal_Factor: a second click before the
     // next poll computes from it. A rejected one kept there could lead to a wrong coefficient that
@@ -142,7 +141,7 @@ void Calibration::start(std::int16_t coefficient) { startWriting(coefficient, se
 
 void Calibration::startWriting(std::int16_t coefficient, std::int16_t coefficientBefore)
 {
-    core::ModuleState &state = session_.state;
+    ModuleState &state = session_.state;
     coefficientBefore_ = coefficientBefore;
     coefficient_ = coefficient;
     prepareCalibrationBlock(state);
@@ -189,7 +188,7 @@ void Calibration::onTimer1Tick()
 {
     if (stepInProgress_)
         return;
-    const core::ScopedFlag step(stepInProgress_);
+    const ScopedFlag step(stepInProgress_);
     stepBegun_ = true;
     const std::uint8_t Set_Step = session_.state.Set_Step;
 
@@ -203,7 +202,7 @@ void Calibration::onTimer1Tick()
             return;
         }
         performStep();
-    } catch (const core::Failure &failure) {
+    } catch (const Failure &failure) {
         // A second failure inside a command exchange, or a failure of the final discard after
         // a block write. The command line tries the same step again at the next tick.
         if (!operatorDecides()) {
@@ -266,8 +265,7 @@ void Calibration::readBack()
 {
     const std::uint8_t address = *parameters_.readBackAddress;
     CalibrationResult result;
-    result.readBack =
-        session_.readBlock(core::kSecondBlock, [address] { return address; }, {.retries = retriesPerStep()});
+    result.readBack = session_.readBlock(kSecondBlock, [address] { return address; }, {.retries = retriesPerStep()});
     finish(result);
 }
 

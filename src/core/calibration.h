@@ -28,7 +28,7 @@ inline constexpr std::uint8_t kBlockWriteStep = 2;
 
 // The new calibration coefficient: T x 100000 / (|V| x 100000 / Cal_Factor) in double
 // arithmetic, as a 16-bit integer with halves to the even neighbour. V is the DC label's text
-// read strictly as a number, T the leading number of the entry. Throws core::Failure when V is
+// read strictly as a number, T the leading number of the entry. Throws Failure when V is
 // no number, a divisor is 0, or the result does not fit 16 bits.
 std::int16_t newCoefficient(const QString &dcLabelText, std::int16_t Cal_Factor, const QString &entryText);
 
@@ -41,7 +41,7 @@ struct CoefficientProposal
 {
     // The arithmetic's result, accepted or not; none when it failed.
     std::optional<std::int16_t> computed {};
-    // Why the arithmetic gave no result (a number of core::Failure: kTypeMismatch, kOverflow,
+    // Why the arithmetic gave no result (a number of Failure: kTypeMismatch, kOverflow,
     // kDivisionByZero), and its text; 0 when it gave one.
     int failureNumber = 0;
     QString failureText {};
@@ -56,18 +56,18 @@ CoefficientProposal proposeCoefficient(const QString &dcLabelText, std::int16_t 
 
 // The head of the calibration block, as the window's load procedure sets it once: Tx_Data(0) = 1,
 // Tx_Data(1) = 0. Starting a write sets it again, so that no program has to remember it.
-void prepareCalibrationBlock(core::ModuleState &state);
+void prepareCalibrationBlock(ModuleState &state);
 
 // Puts an accepted (positive) coefficient into the calibration block: Tx_Data(12) its low byte,
 // Tx_Data(13) its high byte (1021 gives FD 03).
-void storeCoefficient(core::ModuleState &state, std::int16_t coefficient);
+void storeCoefficient(ModuleState &state, std::int16_t coefficient);
 
 // Performs the exchange of one step of the write sequence, all to module address 0 at 0xF000:
 // step 0 the command 0, step 1 the command 1, step 2 the block write of Tx_Data(0) to
 // Tx_Data(13), step 3 the command 2. True when the step's exchange succeeded; a command that is
 // not answered first asks `retryUnansweredCommand` whether to send it again. Failures the
-// exchanges pass on are thrown (core::Failure).
-bool calibrationExchange(core::Transactions &link, const core::TxData &Tx_Data, std::uint8_t Set_Step,
+// exchanges pass on are thrown (Failure).
+bool calibrationExchange(Transactions &link, const TxData &Tx_Data, std::uint8_t Set_Step,
     const std::function<bool()> &retryUnansweredCommand);
 
 // How a calibration ended.
@@ -89,7 +89,7 @@ struct CalibrationResult
     std::optional<std::int16_t> coefficient {}; // the one written, or being written when it ended
     // With a read-back, once every step was answered: the second block, read a step's interval
     // after the last step.
-    std::optional<core::BlockRead> readBack {};
+    std::optional<BlockRead> readBack {};
 };
 
 // What a calibration tells its view, and asks it.
@@ -132,8 +132,8 @@ class Calibration : public QObject
 {
     Q_OBJECT
 public:
-    Calibration(core::Session &session, CalibrationView &view, CalibrationParameters parameters = {},
-        QObject *parent = nullptr);
+    Calibration(
+        Session &session, CalibrationView &view, CalibrationParameters parameters = {}, QObject *parent = nullptr);
 
     // The window's Set: proposes the new coefficient from the DC text on show, the present
     // Cal_Factor and the entry, and starts writing it when it is accepted (701 to 1399).
@@ -153,7 +153,7 @@ public:
     bool running() const { return running_; }
 
     // One step a second; enabled and disabled by the sequence alone.
-    core::Timer Timer1 {kCalibrationStepInterval};
+    Timer Timer1 {kCalibrationStepInterval};
 
 private:
     // Performs the step that Set_Step names; a failure passes to the tick's handler.
@@ -173,7 +173,7 @@ private:
     // Back to idle: Set_Step 0, Timer1 off, and the view told.
     void finish(CalibrationResult result);
 
-    core::Session &session_;
+    Session &session_;
     CalibrationView &view_;
     const CalibrationParameters parameters_;
     int retriesLeft_ = 0;

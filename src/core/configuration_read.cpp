@@ -8,12 +8,11 @@ namespace core {
 namespace {
 
 // Rx_Data keeps the reply without its CRC.
-constexpr int kKeptBytes = core::kSecondBlockReplyLength - 2;
+constexpr int kKeptBytes = kSecondBlockReplyLength - 2;
 
 } // namespace
 
-ConfigurationRead::ConfigurationRead(core::Session &session, ConfigurationView &view) : session_(session), view_(view)
-{ }
+ConfigurationRead::ConfigurationRead(Session &session, ConfigurationView &view) : session_(session), view_(view) { }
 
 ConfigurationResult ConfigurationRead::run()
 {
@@ -21,7 +20,7 @@ ConfigurationResult ConfigurationRead::run()
     // attempt found register 27 unreadable. It is never given back.
     std::uint8_t Retry_Count = 1;
     ConfigurationResult result;
-    result.configBlock = QByteArray(core::kConfigurationBlockLength, '\0');
+    result.configBlock = QByteArray(kConfigurationBlockLength, '\0');
     for (;;) {
         bool Read_Fail = true;
         const bool coefficientUnreadable = runAttempt(Read_Fail, result);
@@ -46,26 +45,26 @@ ConfigurationResult ConfigurationRead::run()
 
 bool ConfigurationRead::runAttempt(bool &Read_Fail, ConfigurationResult &result)
 {
-    core::ModuleState &state = session_.state;
+    ModuleState &state = session_.state;
     bool coefficientUnreadable = false;
     Read_Fail = true;
     ++result.attempts;
     result.last = {};
     try {
         // The wait does not end when the reply is complete: only the time-out ends it.
-        result.last = session_.readBlock(core::kSecondBlock,
+        result.last = session_.readBlock(kSecondBlock,
             [this] {
                 const std::uint8_t Module_Addr = view_.moduleAddress();
                 view_.attemptStarted();
                 return Module_Addr;
             },
-            {.timeout = core::kConfigurationReplyTimeout,
-                .wait = core::ReplyWait::WholeTimeout,
+            {.timeout = kConfigurationReplyTimeout,
+                .wait = ReplyWait::WholeTimeout,
                 .afterSend = [this] { view_.requestSent(); },
                 .replyTaken = [this] { view_.replyTaken(); }});
         // A port that could not be opened sent nothing; one that failed in the exchange leaves
         // the lamps as they stand.
-        if (result.last.fault != core::ReadFault::PortNotOpen && result.last.fault != core::ReadFault::PortFailure)
+        if (result.last.fault != ReadFault::PortNotOpen && result.last.fault != ReadFault::PortFailure)
             view_.waitEnded();
         if (result.last.good()) {
             result.configBlock.replace(0, kKeptBytes, result.last.reply.first(kKeptBytes));
@@ -73,9 +72,9 @@ bool ConfigurationRead::runAttempt(bool &Read_Fail, ConfigurationResult &result)
             coefficientUnreadable = !EditConfig_Value();
             Read_Fail = false;
         }
-    } catch (const core::Failure &failure) {
+    } catch (const Failure &failure) {
         // An address that does not fit a byte: the attempt counts as failed.
-        result.last.fault = core::ReadFault::PortFailure;
+        result.last.fault = ReadFault::PortFailure;
         result.last.failureNumber = failure.number();
         result.last.failureText = failure.text();
     }
@@ -86,11 +85,11 @@ bool ConfigurationRead::EditConfig_Value()
 {
     // Register 27 of 0x8000 or more cannot be taken: 256 x a high byte of 128 or more overflows
     // 16 bits, and Cal_Factor keeps its value.
-    core::ModuleState &state = session_.state;
+    ModuleState &state = session_.state;
     try {
-        state.Cal_Factor = core::calFactorFromReply(state.Rx_Data);
+        state.Cal_Factor = calFactorFromReply(state.Rx_Data);
         return true;
-    } catch (const core::Failure &) {
+    } catch (const Failure &) {
         return false;
     }
 }

@@ -18,7 +18,7 @@ enum class ConfigurationOutcome {
 struct ConfigurationResult
 {
     ConfigurationOutcome outcome = ConfigurationOutcome::CommunicationFailure;
-    core::BlockRead last {}; // the last attempt's read
+    BlockRead last {}; // the last attempt's read
     int attempts = 0;
     // The last valid reply without its CRC, zero-padded to 51 bytes, as Rx_Data keeps it.
     QByteArray configBlock {};
@@ -50,7 +50,7 @@ public:
 class ConfigurationRead
 {
 public:
-    ConfigurationRead(core::Session &session, ConfigurationView &view);
+    ConfigurationRead(Session &session, ConfigurationView &view);
 
     // Runs the read until its view asks for no further one; the last result.
     ConfigurationResult run();
@@ -63,7 +63,7 @@ private:
     // True when that reply's coefficient could not be taken.
     bool runAttempt(bool &Read_Fail, ConfigurationResult &result);
 
-    core::Session &session_;
+    Session &session_;
     ConfigurationView &view_;
 };
 

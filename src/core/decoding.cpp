@@ -23,9 +23,9 @@ constexpr std::uint8_t kVinEnMask = 0x02;
 // Where the high byte of a register stands in its reply; the low byte follows it.
 int highByteIndex(const QByteArray &reply, int registerIndex, int startRegister)
 {
-    const int index = core::kReadReplyHeaderLength + 2 * (registerIndex - startRegister);
+    const int index = kReadReplyHeaderLength + 2 * (registerIndex - startRegister);
     if (registerIndex < startRegister || index + 1 >= reply.size())
-        throw core::Failure(core::kSubscriptOutOfRange, QStringLiteral("Subscript out of range"));
+        throw Failure(kSubscriptOutOfRange, QStringLiteral("Subscript out of range"));
     return index;
 }
 
@@ -37,7 +37,7 @@ QString valueText(const RegisterMeaning &meaning, double value)
     QString text;
     text.reserve(24);
     text += meaning.prefix;
-    core::appendPattern(text, value, meaning.pattern);
+    appendPattern(text, value, meaning.pattern);
     text += meaning.unit;
     return text;
 }
@@ -47,7 +47,7 @@ QString withBracketed(const RegisterMeaning &meaning, double value, double brack
 {
     QString text = valueText(meaning, value);
     text += u'(';
-    text += core::generalForm(bracketed);
+    text += generalForm(bracketed);
     text += unit;
     text += u')';
     return text;
@@ -66,7 +66,7 @@ QString presetTextOf(double percent, double volts) { return withBracketed(kPrese
 std::pair<double, double> limitBandAround(double raw, double presetVolts)
 {
     // The band is centred on the preset voltage as shown, not on the unrounded difference.
-    const double centre = core::leadingNumber(core::generalForm(presetVolts));
+    const double centre = leadingNumber(generalForm(presetVolts));
     const double halfWidth = (raw * 5) / 100;
     return {std::max(centre - halfWidth, kLimitLowestVolts), std::min(centre + halfWidth, kLimitHighestVolts)};
 }
@@ -76,9 +76,9 @@ QString limitTextOf(double percent, double lower, double upper)
 {
     QString text = valueText(kLimitMeaning, percent);
     text += u"((";
-    core::appendPattern(text, lower, u"0.0");
+    appendPattern(text, lower, u"0.0");
     text += u")V-(";
-    core::appendPattern(text, upper, u"0.0");
+    appendPattern(text, upper, u"0.0");
     text += u")V)";
     return text;
 }
@@ -112,7 +112,7 @@ QString multText(double raw) { return meantText(kMultMeaning, raw); }
 
 QString timeText(double raw, const QString &multLabelText)
 {
-    const double mult = core::leadingNumber(multLabelText);
+    const double mult = leadingNumber(multLabelText);
     return timeTextOf(meantValue(kTimeMeaning, raw), (mult * raw) / kTimeMeaning.divisor);
 }
 
@@ -120,7 +120,7 @@ double presetVoltage(double presetRaw)
 {
     // The percentage passes through the one-decimal text of its tenths of a volt before the 5 V
     // offset comes off; 33 % thus gives 3.3 - 5, that is -1.7000000000000002.
-    return core::leadingNumber(core::formatPattern((presetRaw * 10) / 100, u"0.0")) - kPresetOffsetVolts;
+    return leadingNumber(formatPattern((presetRaw * 10) / 100, u"0.0")) - kPresetOffsetVolts;
 }
 
 QString presetText(double raw) { return presetTextOf(meantValue(kPresetMeaning, raw), presetVoltage(raw)); }
@@ -152,19 +152,19 @@ InputStates inputStates(std::uint8_t lowByte)
 
 std::int16_t calFactorFromReply(const QByteArray &secondReply)
 {
-    const int high = highByteIndex(secondReply, kCalFactorRegister, core::kSecondBlockStart);
-    return core::checkedAdd16(core::checkedMul16(256, byteAt(secondReply, high)), byteAt(secondReply, high + 1));
+    const int high = highByteIndex(secondReply, kCalFactorRegister, kSecondBlockStart);
+    return checkedAdd16(checkedMul16(256, byteAt(secondReply, high)), byteAt(secondReply, high + 1));
 }
 
 int rawCalFactor(const QByteArray &secondReply)
 {
-    return static_cast<int>(registerRaw(secondReply, kCalFactorRegister, core::kSecondBlockStart));
+    return static_cast<int>(registerRaw(secondReply, kCalFactorRegister, kSecondBlockStart));
 }
 
 DecodedNumbers decodeNumbers(const QByteArray &reply)
 {
-    highByteIndex(reply, kInputsRegister, core::kFirstBlockStart);
-    const auto raw = [&reply](int registerIndex) { return registerRaw(reply, registerIndex, core::kFirstBlockStart); };
+    highByteIndex(reply, kInputsRegister, kFirstBlockStart);
+    const auto raw = [&reply](int registerIndex) { return registerRaw(reply, registerIndex, kFirstBlockStart); };
     const auto value = [&raw](
                            const RegisterMeaning &meaning) { return meantValue(meaning, raw(meaning.registerIndex)); };
     DecodedNumbers numbers;
@@ -190,7 +190,7 @@ DecodedFirstBlock decodeFirstBlock(const QByteArray &reply) { return decodeFirst
 DecodedFirstBlock decodeFirstBlock(const QByteArray &reply, const DecodedNumbers &numbers)
 {
     // Register 20 is the last one used; reading it first fails a short reply before any text.
-    const int inputsHigh = highByteIndex(reply, kInputsRegister, core::kFirstBlockStart);
+    const int inputsHigh = highByteIndex(reply, kInputsRegister, kFirstBlockStart);
     DecodedFirstBlock block;
     block.dc = valueText(kDcMeaning, numbers.dc_v);
     block.vout = valueText(kVoutMeaning, numbers.vout_v);

@@ -42,7 +42,7 @@ struct RegisterMeaning
     int registerIndex;
     bool isSigned; // registers 0 to 3: see signedValue()
     double divisor; // one count is 1 / divisor of the unit: 10 for tenths, 100 for hundredths
-    QStringView pattern; // the value's digits, as core::formatPattern() takes them
+    QStringView pattern; // the value's digits, as formatPattern() takes them
     QStringView unit; // after the digits ("V"); empty for a bare number
     QStringView prefix = {}; // before the digits ("V" of the version)
 };

@@ -5,28 +5,28 @@
 
 namespace core {
 
-QString eventStatus(const core::HistoryEvent &event)
+QString eventStatus(const HistoryEvent &event)
 {
-    if (event.kind == core::HistoryEvent::Kind::ConfigurationRead) {
-        switch (static_cast<core::ConfigurationOutcome>(event.outcome)) {
-        case core::ConfigurationOutcome::Complete: return QStringLiteral("configuration read complete");
-        case core::ConfigurationOutcome::ReadError: return QStringLiteral("configuration read error");
-        case core::ConfigurationOutcome::CommunicationFailure: break;
+    if (event.kind == HistoryEvent::Kind::ConfigurationRead) {
+        switch (static_cast<ConfigurationOutcome>(event.outcome)) {
+        case ConfigurationOutcome::Complete: return QStringLiteral("configuration read complete");
+        case ConfigurationOutcome::ReadError: return QStringLiteral("configuration read error");
+        case ConfigurationOutcome::CommunicationFailure: break;
         }
         return QStringLiteral("configuration read failed");
     }
-    switch (static_cast<core::CalibrationOutcome>(event.outcome)) {
-    case core::CalibrationOutcome::Written: return QStringLiteral("calibration written");
-    case core::CalibrationOutcome::Rejected: return QStringLiteral("calibration rejected");
-    case core::CalibrationOutcome::StepUnanswered: return QStringLiteral("calibration unanswered");
-    case core::CalibrationOutcome::PortLost: return QStringLiteral("calibration port lost");
-    case core::CalibrationOutcome::PortFailure: return QStringLiteral("calibration port failure");
-    case core::CalibrationOutcome::Cancelled: break;
+    switch (static_cast<CalibrationOutcome>(event.outcome)) {
+    case CalibrationOutcome::Written: return QStringLiteral("calibration written");
+    case CalibrationOutcome::Rejected: return QStringLiteral("calibration rejected");
+    case CalibrationOutcome::StepUnanswered: return QStringLiteral("calibration unanswered");
+    case CalibrationOutcome::PortLost: return QStringLiteral("calibration port lost");
+    case CalibrationOutcome::PortFailure: return QStringLiteral("calibration port failure");
+    case CalibrationOutcome::Cancelled: break;
     }
     return QStringLiteral("calibration cancelled");
 }
 
-QString eventCsvRow(const core::HistoryEvent &event)
+QString eventCsvRow(const HistoryEvent &event)
 {
     QStringList fields {isoTimestamp(event.wallTime())};
     for (std::size_t i = 0; i < kValueColumns.size() + kInputNames.size(); ++i)

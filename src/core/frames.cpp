@@ -18,7 +18,7 @@ struct CrcRegister
     void feed(std::uint8_t byte) { feedCrcByTable(CRC_H, CRC_L, byte); }
 };
 
-[[noreturn]] void failOverflow() { throw core::Failure(core::kOverflow, QStringLiteral("Overflow")); }
+[[noreturn]] void failOverflow() { throw Failure(kOverflow, QStringLiteral("Overflow")); }
 
 void splitNonNegative(std::int32_t value, std::uint8_t &high, std::uint8_t &low)
 {
@@ -81,7 +81,7 @@ QByteArray buildBlockWrite(const TxData &Tx_Data, std::uint8_t Ats_Addr, std::ui
     splitStartAddress(Ats_Start_Addr, Addr_H, Addr_L);
     const int last = int(Byte_Data_Num) + int(Byte_Count) - 1;
     if (Byte_Count == 0 || Byte_Data_Num < 0 || last >= int(Tx_Data.size()))
-        throw core::Failure(core::kSubscriptOutOfRange, QStringLiteral("Subscript out of range"));
+        throw Failure(kSubscriptOutOfRange, QStringLiteral("Subscript out of range"));
 
     QByteArray frame;
     frame.reserve(Byte_Count + 7);
@@ -105,7 +105,7 @@ QByteArray buildBlockWrite(const TxData &Tx_Data, std::uint8_t Ats_Addr, std::ui
 bool replyCrcMatches(const QByteArray &reply, int ComCount)
 {
     if (ComCount < 3 || reply.size() < ComCount)
-        throw core::Failure(core::kSubscriptOutOfRange, QStringLiteral("Subscript out of range"));
+        throw Failure(kSubscriptOutOfRange, QStringLiteral("Subscript out of range"));
     CrcRegister crc;
     for (int i = 0; i <= ComCount - 3; ++i)
         crc.feed(static_cast<std::uint8_t>(reply[i]));

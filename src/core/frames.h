@@ -8,7 +8,7 @@
 
 // The request frames the tool sends: each a pure function of its inputs. Start addresses, counts
 // and values travel high byte first; the CRC travels low byte first. A value that does not fit
-// its bytes throws core::Failure before any byte is built.
+// its bytes throws Failure before any byte is built.
 namespace core {
 
 // Read request (function 3), 8 bytes: address, function, start high, start low, count high,

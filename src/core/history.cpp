@@ -14,7 +14,7 @@ namespace {
 QByteArray rebuiltReply(const std::uint16_t *registers, std::size_t count)
 {
     QByteArray reply(static_cast<qsizetype>(3 + 2 * count + 2), '\0');
-    reply[1] = char(core::kReadRegisters);
+    reply[1] = char(kReadRegisters);
     reply[2] = char(2 * count);
     for (std::size_t i = 0; i < count; ++i) {
         reply[qsizetype(3 + 2 * i)] = char(registers[i] >> 8);
@@ -53,11 +53,11 @@ void History::add(const PollResult &result, std::int64_t wallMs, std::int64_t st
         .failureNumber = static_cast<std::uint16_t>(result.failureNumber),
         .outcomeCode = static_cast<std::uint8_t>(result.outcome),
         .faultCode = static_cast<std::uint8_t>(result.failedRead.fault)};
-    if (result.failedRead.fault != core::ReadFault::None) {
+    if (result.failedRead.fault != ReadFault::None) {
         sample.failureNumber = static_cast<std::uint16_t>(result.failedRead.failureNumber);
         sample.bytesReceived = static_cast<std::uint8_t>(std::min(result.failedRead.bytesReceived, 255));
     }
-    if (result.firstReply.size() == core::kFirstBlock.replyLength) {
+    if (result.firstReply.size() == kFirstBlock.replyLength) {
         takeRegisters(result.firstReply, sample.first);
         sample.hasFirst = true;
     }
@@ -65,7 +65,7 @@ void History::add(const PollResult &result, std::int64_t wallMs, std::int64_t st
         sample.roundTripUs = static_cast<std::uint32_t>(std::min<std::int64_t>(result.roundTrip->count(), 0xFFFFFFFE));
     ++size_;
     // Its configuration is kept before anything drops off, so that a new one never goes first.
-    if (result.secondReply.size() == core::kSecondBlock.replyLength)
+    if (result.secondReply.size() == kSecondBlock.replyLength)
         sample.configuration = keepConfiguration(result.secondReply);
     if (size_ > kHistorySamples)
         dropOldest();
@@ -149,7 +149,7 @@ QList<int> History::registers(const Sample &sample) const
 PollResult History::result(const Sample &sample) const
 {
     PollResult result {.outcome = sample.outcome(), .failureNumber = sample.failureNumber};
-    if (sample.fault() != core::ReadFault::None) {
+    if (sample.fault() != ReadFault::None) {
         result.failedRead = {.fault = sample.fault(),
             .bytesReceived = sample.bytesReceived,
             .attempts = 1,
@@ -161,7 +161,7 @@ PollResult History::result(const Sample &sample) const
         try {
             result.numbers = decodeNumbers(result.firstReply);
             result.values = decodeFirstBlock(result.firstReply, result.numbers);
-        } catch (const core::Failure &) {
+        } catch (const Failure &) {
             // The cycle could not show them either (its outcome says Failure).
         }
     }
@@ -216,17 +216,17 @@ HistoryEvent eventNow(HistoryEvent::Kind kind, int outcome, std::int16_t before,
 
 } // namespace
 
-HistoryEvent calibrationEvent(const core::CalibrationResult &result)
+HistoryEvent calibrationEvent(const CalibrationResult &result)
 {
-    const bool written = result.outcome == core::CalibrationOutcome::Written;
+    const bool written = result.outcome == CalibrationOutcome::Written;
     return eventNow(HistoryEvent::Kind::Calibration, int(result.outcome), result.coefficientBefore,
         written ? result.coefficient : std::nullopt);
 }
 
 HistoryEvent configurationReadEvent(
-    std::int16_t coefficientBefore, const core::ConfigurationResult &result, std::int16_t Cal_Factor)
+    std::int16_t coefficientBefore, const ConfigurationResult &result, std::int16_t Cal_Factor)
 {
-    const bool complete = result.outcome == core::ConfigurationOutcome::Complete;
+    const bool complete = result.outcome == ConfigurationOutcome::Complete;
     return eventNow(HistoryEvent::Kind::ConfigurationRead, int(result.outcome), coefficientBefore,
         complete ? std::optional(Cal_Factor) : std::nullopt);
 }

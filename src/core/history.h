@@ -49,12 +49,12 @@ struct Sample
     std::uint32_t configuration = kNoConfiguration; // registers 21 to 40, in History::configuration()
     std::uint32_t roundTripUs = kNoRoundTrip; // of a good cycle: first request out to second reply in
     std::uint8_t outcomeCode = 0; // CycleOutcome
-    std::uint8_t faultCode = 0; // core::ReadFault of the read that failed
+    std::uint8_t faultCode = 0; // ReadFault of the read that failed
     std::uint8_t bytesReceived = 0; // with WrongLength: how many came (at most 255 counted)
     bool hasFirst = false; // registers 0 to 20 arrived whole
 
     CycleOutcome outcome() const { return static_cast<CycleOutcome>(outcomeCode); }
-    core::ReadFault fault() const { return static_cast<core::ReadFault>(faultCode); }
+    ReadFault fault() const { return static_cast<ReadFault>(faultCode); }
     bool good() const { return outcome() == CycleOutcome::Good; }
     QDateTime wallTime() const { return QDateTime::fromMSecsSinceEpoch(wallMs); }
 };
@@ -68,7 +68,7 @@ struct HistoryEvent
     std::int64_t wallMs = 0; // when it ended
     std::int64_t steadyUs = 0;
     Kind kind = Kind::Calibration;
-    // core::CalibrationOutcome or core::ConfigurationOutcome, as a number.
+    // CalibrationOutcome or ConfigurationOutcome, as a number.
     std::uint8_t outcome = 0;
     std::int16_t coefficientBefore = 0; // Cal_Factor when it began
     std::optional<std::int16_t> coefficientAfter {}; // written, or read; none when neither was
@@ -168,8 +168,8 @@ std::int64_t steadyMicroseconds();
 // The events of a calibration and of a configuration read that have just ended, timed now. A
 // calibration's coefficient after it is the one it wrote, told once every step was answered; a
 // read's is the Cal_Factor it took, once complete.
-HistoryEvent calibrationEvent(const core::CalibrationResult &result);
+HistoryEvent calibrationEvent(const CalibrationResult &result);
 HistoryEvent configurationReadEvent(
-    std::int16_t coefficientBefore, const core::ConfigurationResult &result, std::int16_t Cal_Factor);
+    std::int16_t coefficientBefore, const ConfigurationResult &result, std::int16_t Cal_Factor);
 
 } // namespace core

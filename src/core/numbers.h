@@ -7,7 +7,7 @@
 
 // The number and text rules that every part of the tool uses. All texts use "." as the decimal
 // point whatever the PC's locale, because the poll display reads two of its own labels back.
-// Conversions that fail throw core::Failure (kOverflow, kTypeMismatch, kDivisionByZero).
+// Conversions that fail throw Failure (kOverflow, kTypeMismatch, kDivisionByZero).
 namespace core {
 
 // The leading-number rule: blanks (spaces and tabs) before the number are skipped, then an

@@ -9,7 +9,7 @@ namespace core {
 QList<int> PollResult::registers() const
 {
     QList<int> values;
-    for (const auto &[block, reply] : {std::pair {core::kFirstBlock, firstReply}, {core::kSecondBlock, secondReply}}) {
+    for (const auto &[block, reply] : {std::pair {kFirstBlock, firstReply}, {kSecondBlock, secondReply}}) {
         for (int r = block.start; r < block.start + block.count; ++r)
             values.append(static_cast<int>(registerRaw(reply, r, block.start)));
     }
@@ -18,7 +18,7 @@ QList<int> PollResult::registers() const
 
 int PollResult::rawCoefficient() const { return rawCalFactor(secondReply); }
 
-PollCycle::PollCycle(core::Session &session, PollView &view, PollParameters parameters, QObject *parent)
+PollCycle::PollCycle(Session &session, PollView &view, PollParameters parameters, QObject *parent)
     : QObject(parent), session_(session), view_(view), parameters_(parameters)
 { }
 
@@ -30,7 +30,7 @@ PollResult PollCycle::run()
     }
     PollResult result;
     {
-        const core::ScopedFlag running(cycleRunning_);
+        const ScopedFlag running(cycleRunning_);
         result = runCycle();
         view_.cycleEnded(result);
     }
@@ -42,18 +42,18 @@ PollResult PollCycle::runCycle()
 {
     PollResult result;
     const auto address = [this] { return view_.moduleAddress(); };
-    const core::ReadOptions read {.retries = parameters_.readRetries, .replyTaken = [this] { view_.replyTaken(); }};
+    const ReadOptions read {.retries = parameters_.readRetries, .replyTaken = [this] { view_.replyTaken(); }};
     try {
         view_.cycleStarted();
         try {
             session_.ports().ensureOpen();
-        } catch (const core::Failure &failure) {
+        } catch (const Failure &failure) {
             result.outcome = CycleOutcome::PortNotOpen;
             result.failureNumber = failure.number();
             result.failureText = failure.text();
             return result;
         }
-        const core::BlockRead first = session_.readBlock(core::kFirstBlock, address, read);
+        const BlockRead first = session_.readBlock(kFirstBlock, address, read);
         result.firstReadRoundTrip = first.roundTrip;
         if (!first.good()) {
             result.outcome = CycleOutcome::FirstReadFailed;
@@ -65,7 +65,7 @@ PollResult PollCycle::runCycle()
         result.values = decodeFirstBlock(first.reply, result.numbers);
         view_.firstBlockDecoded(result.values);
 
-        const core::BlockRead second = session_.readBlock(core::kSecondBlock, address, read);
+        const BlockRead second = session_.readBlock(kSecondBlock, address, read);
         result.secondReadRoundTrip = second.roundTrip;
         if (!second.good()) {
             result.outcome = CycleOutcome::SecondReadFailed;
@@ -77,7 +77,7 @@ PollResult PollCycle::runCycle()
             result.roundTrip =
                 std::chrono::duration_cast<std::chrono::microseconds>(*second.replyTaken - first.requestWritten);
         }
-    } catch (const core::Failure &failure) {
+    } catch (const Failure &failure) {
         // Any failure ends the cycle quietly; the next one tries again.
         result.outcome = CycleOutcome::Failure;
         result.failureNumber = failure.number();
@@ -87,7 +87,7 @@ PollResult PollCycle::runCycle()
     try {
         result.coefficient = calFactorFromReply(result.secondReply);
         session_.state.Cal_Factor = result.coefficient;
-    } catch (const core::Failure &) {
+    } catch (const Failure &) {
         result.outcome = CycleOutcome::CalFactorInvalid;
         result.roundTrip.reset();
     }

@@ -29,7 +29,7 @@ enum class CycleOutcome {
 struct PollResult
 {
     CycleOutcome outcome = CycleOutcome::Good;
-    core::BlockRead failedRead {}; // the read that failed, with FirstReadFailed and SecondReadFailed
+    BlockRead failedRead {}; // the read that failed, with FirstReadFailed and SecondReadFailed
     int failureNumber = 0; // with PortNotOpen and Failure
     QString failureText {};
     QByteArray firstReply {}; // registers 0 to 20, once read
@@ -84,7 +84,7 @@ class PollCycle : public QObject
 {
     Q_OBJECT
 public:
-    PollCycle(core::Session &session, PollView &view, PollParameters parameters = {}, QObject *parent = nullptr);
+    PollCycle(Session &session, PollView &view, PollParameters parameters = {}, QObject *parent = nullptr);
 
     // Runs one cycle and tells its view. The reads wait inside the event pump, where the caller's
     // timer can fall due again: a cycle asked for while one runs is skipped, and the next one
@@ -94,12 +94,12 @@ public:
 
 Q_SIGNALS:
     // For the soak run and the benchmark: how each cycle ended. The operator sees none of this.
-    void cycleEnded(core::CycleOutcome outcome);
+    void cycleEnded(CycleOutcome outcome);
 
 private:
     PollResult runCycle();
 
-    core::Session &session_;
+    Session &session_;
     PollView &view_;
     PollParameters parameters_;
     bool cycleRunning_ = false;

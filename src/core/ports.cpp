@@ -10,7 +10,7 @@ Ports::Ports(ModuleState &state, SerialControl &Com1) : state_(state), com_(Com1
 
 std::uint8_t Ports::portNumberOf(const QString &listText)
 {
-    return core::toByte(core::leadingNumber(QStringView(listText).mid(qMin(3, listText.size()))));
+    return toByte(leadingNumber(QStringView(listText).mid(qMin(3, listText.size()))));
 }
 
 void Ports::openSequence()
@@ -39,7 +39,7 @@ PortProbe Ports::Probe_Port(std::uint8_t n)
         if (com_.portOpen())
             com_.setPortOpen(false);
         com_.setCommPort(n);
-    } catch (const core::Failure &) {
+    } catch (const Failure &) {
         // A port that cannot even be named is not listed.
         return PortProbe::Absent;
     }
@@ -47,7 +47,7 @@ PortProbe Ports::Probe_Port(std::uint8_t n)
         com_.setPortOpen(true);
         com_.setPortOpen(false);
         return PortProbe::Free;
-    } catch (const core::Failure &failure) {
+    } catch (const Failure &failure) {
         // A port in use elsewhere is listed all the same; any other failure keeps it off the list.
         if (failure.number() == kPortAlreadyOpen)
             return PortProbe::InUse;
@@ -68,7 +68,7 @@ bool Ports::Open_Port()
     try {
         ensureOpen();
         return true;
-    } catch (const core::Failure &) {
+    } catch (const Failure &) {
         return false;
     }
 }

@@ -31,15 +31,15 @@ public:
     static bool listed(PortProbe probe) { return probe == PortProbe::Free || probe == PortProbe::InUse; }
 
     // Com_Port = port, then closes the port if it is open and runs the open sequence on it.
-    // Throws core::Failure.
+    // Throws Failure.
     void reopen(std::uint8_t port);
     // Makes sure a port is open on Com_Port; keeps whatever port is open. No message.
     bool Open_Port();
-    // The same, with the reason when it cannot: throws core::Failure.
+    // The same, with the reason when it cannot: throws Failure.
     void ensureOpen();
 
     // The port number of a list text: the leading number from its fourth character on, as a
-    // byte ("COM3" gives 3, "" gives 0). Throws core::Failure when it does not fit a byte.
+    // byte ("COM3" gives 3, "" gives 0). Throws Failure when it does not fit a byte.
     static std::uint8_t portNumberOf(const QString &listText);
 
 private:

@@ -48,33 +48,32 @@ QString factsPath(const QString &recordPath) { return recordPath + QStringLitera
 
 QByteArray factsJson(const RecordingFacts &facts)
 {
-    using core::jsonTextOrNull;
     QStringList configuration;
     for (const int value : facts.configuration)
         configuration.append(QString::number(value));
     const auto time = [](const std::optional<QDateTime> &at) {
-        return at && at->isValid() ? core::jsonValue(core::isoTimestamp(*at)) : QStringLiteral("null");
+        return at && at->isValid() ? jsonValue(isoTimestamp(*at)) : QStringLiteral("null");
     };
-    return core::jsonObject({
-                                {QStringLiteral("tool"), core::jsonValue(QStringLiteral("zemtar"))},
-                                {QStringLiteral("tool_version"), jsonTextOrNull(facts.toolVersion)},
-                                {QStringLiteral("port"), jsonTextOrNull(facts.port)},
-                                {QStringLiteral("device"), jsonTextOrNull(facts.device)},
-                                {QStringLiteral("adapter"),
-                                    core::jsonObject({
-                                        {QStringLiteral("maker"), jsonTextOrNull(facts.adapter.manufacturer)},
-                                        {QStringLiteral("product"), jsonTextOrNull(facts.adapter.description)},
-                                        {QStringLiteral("serial"), jsonTextOrNull(facts.adapter.serialNumber)},
-                                    })},
-                                {QStringLiteral("address"),
-                                    facts.address ? QString::number(*facts.address) : QStringLiteral("null")},
-                                {QStringLiteral("module_version"), jsonTextOrNull(facts.moduleVersion)},
-                                {QStringLiteral("configuration_first_register"), QStringLiteral("21")},
-                                {QStringLiteral("configuration"),
-                                    configuration.isEmpty() ? QStringLiteral("null") : core::jsonArray(configuration)},
-                                {QStringLiteral("started"), time(facts.started)},
-                                {QStringLiteral("stopped"), time(facts.stopped)},
-                            })
+    return jsonObject({
+                          {QStringLiteral("tool"), jsonValue(QStringLiteral("zemtar"))},
+                          {QStringLiteral("tool_version"), jsonTextOrNull(facts.toolVersion)},
+                          {QStringLiteral("port"), jsonTextOrNull(facts.port)},
+                          {QStringLiteral("device"), jsonTextOrNull(facts.device)},
+                          {QStringLiteral("adapter"),
+                              jsonObject({
+                                  {QStringLiteral("maker"), jsonTextOrNull(facts.adapter.manufacturer)},
+                                  {QStringLiteral("product"), jsonTextOrNull(facts.adapter.description)},
+                                  {QStringLiteral("serial"), jsonTextOrNull(facts.adapter.serialNumber)},
+                              })},
+                          {QStringLiteral("address"),
+                              facts.address ? QString::number(*facts.address) : QStringLiteral("null")},
+                          {QStringLiteral("module_version"), jsonTextOrNull(facts.moduleVersion)},
+                          {QStringLiteral("configuration_first_register"), QStringLiteral("21")},
+                          {QStringLiteral("configuration"),
+                              configuration.isEmpty() ? QStringLiteral("null") : jsonArray(configuration)},
+                          {QStringLiteral("started"), time(facts.started)},
+                          {QStringLiteral("stopped"), time(facts.stopped)},
+                      })
                .toUtf8()
         + '\n';
 }

@@ -21,7 +21,7 @@ struct RecordingFacts
     QString toolVersion;
     QString port; // "COM5"; empty when no port is chosen
     QString device; // the device node
-    core::AdapterDetails adapter {};
+    AdapterDetails adapter {};
     std::optional<int> address {}; // the module address of the last poll
     QString moduleVersion {}; // the Version text of the last good poll, "V1.2"
     QList<int> configuration {}; // registers 21 to 40 as last polled

@@ -5,27 +5,27 @@
 namespace core {
 namespace {
 
-using Number = double core::DecodedNumbers::*;
+using Number = double DecodedNumbers::*;
 struct NumberColumn
 {
     const char *name;
     Number member;
 };
 constexpr std::array<NumberColumn, 14> kNumberColumns {{
-    {"vout_v", &core::DecodedNumbers::vout_v},
-    {"iout_a", &core::DecodedNumbers::iout_a},
-    {"pwm_pct", &core::DecodedNumbers::pwm_pct},
-    {"dc_v", &core::DecodedNumbers::dc_v},
-    {"time_s", &core::DecodedNumbers::time_s},
-    {"mult", &core::DecodedNumbers::mult},
-    {"time_total_s", &core::DecodedNumbers::time_total_s},
-    {"preset_pct", &core::DecodedNumbers::preset_pct},
-    {"preset_v", &core::DecodedNumbers::preset_v},
-    {"limit_pct", &core::DecodedNumbers::limit_pct},
-    {"limit_low_v", &core::DecodedNumbers::limit_low_v},
-    {"limit_high_v", &core::DecodedNumbers::limit_high_v},
-    {"pwm_setpoint_pct", &core::DecodedNumbers::pwm_setpoint_pct},
-    {"version", &core::DecodedNumbers::version},
+    {"vout_v", &DecodedNumbers::vout_v},
+    {"iout_a", &DecodedNumbers::iout_a},
+    {"pwm_pct", &DecodedNumbers::pwm_pct},
+    {"dc_v", &DecodedNumbers::dc_v},
+    {"time_s", &DecodedNumbers::time_s},
+    {"mult", &DecodedNumbers::mult},
+    {"time_total_s", &DecodedNumbers::time_total_s},
+    {"preset_pct", &DecodedNumbers::preset_pct},
+    {"preset_v", &DecodedNumbers::preset_v},
+    {"limit_pct", &DecodedNumbers::limit_pct},
+    {"limit_low_v", &DecodedNumbers::limit_low_v},
+    {"limit_high_v", &DecodedNumbers::limit_high_v},
+    {"pwm_setpoint_pct", &DecodedNumbers::pwm_setpoint_pct},
+    {"version", &DecodedNumbers::version},
 }};
 
 } // namespace
@@ -38,7 +38,7 @@ QStringList numberNames()
     return names;
 }
 
-QStringList numberTexts(const core::DecodedNumbers &numbers)
+QStringList numberTexts(const DecodedNumbers &numbers)
 {
     QStringList texts;
     for (const NumberColumn &column : kNumberColumns)
@@ -46,36 +46,35 @@ QStringList numberTexts(const core::DecodedNumbers &numbers)
     return texts;
 }
 
-QString readCause(const core::BlockRead &read)
+QString readCause(const BlockRead &read)
 {
     switch (read.fault) {
-    case core::ReadFault::None: return QStringLiteral("ok");
-    case core::ReadFault::PortNotOpen: return QStringLiteral("port not open");
-    case core::ReadFault::PortFailure: return QStringLiteral("port failure");
-    case core::ReadFault::NoReply: return QStringLiteral("time-out");
-    case core::ReadFault::WrongLength: return QStringLiteral("wrong length");
-    case core::ReadFault::BadCrc: return QStringLiteral("bad CRC");
+    case ReadFault::None: return QStringLiteral("ok");
+    case ReadFault::PortNotOpen: return QStringLiteral("port not open");
+    case ReadFault::PortFailure: return QStringLiteral("port failure");
+    case ReadFault::NoReply: return QStringLiteral("time-out");
+    case ReadFault::WrongLength: return QStringLiteral("wrong length");
+    case ReadFault::BadCrc: return QStringLiteral("bad CRC");
     }
     return {};
 }
 
-bool firstBlockKept(const core::PollResult &result)
+bool firstBlockKept(const PollResult &result)
 {
-    return result.outcome == core::CycleOutcome::SecondReadFailed
-        || result.outcome == core::CycleOutcome::CalFactorInvalid;
+    return result.outcome == CycleOutcome::SecondReadFailed || result.outcome == CycleOutcome::CalFactorInvalid;
 }
 
-QString cycleStatus(const core::PollResult &result)
+QString cycleStatus(const PollResult &result)
 {
     switch (result.outcome) {
-    case core::CycleOutcome::Good: return QStringLiteral("ok");
-    case core::CycleOutcome::PortNotOpen: return QStringLiteral("port not open");
-    case core::CycleOutcome::Failure: return QStringLiteral("bad reply");
-    case core::CycleOutcome::FirstReadFailed: return readCause(result.failedRead);
-    case core::CycleOutcome::SecondReadFailed:
-        return QStringLiteral("%1 (%2)").arg(readCause(result.failedRead), core::kSecondBlock.name());
-    case core::CycleOutcome::CalFactorInvalid: return QStringLiteral("bad coefficient");
-    case core::CycleOutcome::Skipped: break;
+    case CycleOutcome::Good: return QStringLiteral("ok");
+    case CycleOutcome::PortNotOpen: return QStringLiteral("port not open");
+    case CycleOutcome::Failure: return QStringLiteral("bad reply");
+    case CycleOutcome::FirstReadFailed: return readCause(result.failedRead);
+    case CycleOutcome::SecondReadFailed:
+        return QStringLiteral("%1 (%2)").arg(readCause(result.failedRead), kSecondBlock.name());
+    case CycleOutcome::CalFactorInvalid: return QStringLiteral("bad coefficient");
+    case CycleOutcome::Skipped: break;
     }
     return QStringLiteral("skipped");
 }
@@ -93,7 +92,7 @@ QString sampleCsvHeader()
     return csvLine(fields);
 }
 
-QString sampleCsvRow(const QDateTime &time, const core::PollResult &result)
+QString sampleCsvRow(const QDateTime &time, const PollResult &result)
 {
     // Built in one string, field after field: the watch writes a row every cycle.
     QString row = isoTimestamp(time);

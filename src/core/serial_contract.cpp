@@ -12,7 +12,7 @@ SerialContract::SerialContract(PortMap portMap) : portMap_(std::move(portMap))
     line_ = *parseLineSettings(settings_);
 }
 
-void SerialContract::fail(int number, const QString &text) { throw core::Failure(number, text); }
+void SerialContract::fail(int number, const QString &text) { throw Failure(number, text); }
 
 void SerialContract::throwIfGone()
 {

@@ -42,7 +42,7 @@ public:
 protected:
     [[noreturn]] static void fail(int number, const QString &text);
 
-    // The system's side. Each may throw core::Failure. The byte operations are called only on
+    // The system's side. Each may throw Failure. The byte operations are called only on
     // an open port that has not gone.
     virtual bool deviceOpen() const = 0;
     // Opens the device at `path` and applies line(); the port stays closed when it fails.

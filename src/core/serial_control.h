@@ -17,7 +17,7 @@ inline constexpr int kPortGone = 8021;
 inline constexpr int kPortNotSerial = 8022; // the path leads to something that is no serial port
 
 // The serial-communications control Com1: a port number, an open flag, fixed line settings and a
-// raw byte input and output. Every access may throw core::Failure. No events are raised: the
+// raw byte input and output. Every access may throw Failure. No events are raised: the
 // system polls inBufferCount() while it pumps events.
 class SerialControl
 {

@@ -78,7 +78,7 @@ BlockRead Session::readOnce(
     BlockRead read;
     try {
         ports_->ensureOpen();
-    } catch (const core::Failure &failure) {
+    } catch (const Failure &failure) {
         read.fault = ReadFault::PortNotOpen;
         read.failureNumber = failure.number();
         read.failureText = failure.text();

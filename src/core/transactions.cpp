@@ -9,7 +9,7 @@ namespace core {
 Transactions::Transactions(ModuleState &state, SerialControl &Com1, QObject *parent)
     : QObject(parent), state_(state), com_(Com1)
 {
-    connect(&Rxd_Timer, &core::Timer::tick, this, &Transactions::onRxdTimerTick);
+    connect(&Rxd_Timer, &Timer::tick, this, &Transactions::onRxdTimerTick);
 }
 
 void Transactions::onRxdTimerTick()
@@ -22,7 +22,7 @@ std::chrono::steady_clock::time_point Transactions::send(const QByteArray &frame
 {
     Rxd_Timer.setEnabled(false);
     discardInput();
-    core::pumpPending();
+    pumpPending();
     tellFrameSending(frame, purpose);
     const auto written = std::chrono::steady_clock::now();
     com_.setOutput(frame);
@@ -59,7 +59,7 @@ void Transactions::waitForReply(int expectedBytes)
             Rxd_Timer.letRunOutQuietly();
             return;
         }
-        core::waitForNextEvent();
+        waitForNextEvent();
     }
 }
 
@@ -96,7 +96,7 @@ void Transactions::tellPortFailed(const QString &text)
 ReadReply Transactions::exchangeRead(const RegisterRead &request)
 {
     if (request.ComCount < 3)
-        throw core::Failure(core::kSubscriptOutOfRange, QStringLiteral("Reply length below 3"));
+        throw Failure(kSubscriptOutOfRange, QStringLiteral("Reply length below 3"));
     ReadReply reply;
     try {
         reply.requestWritten =
@@ -115,7 +115,7 @@ ReadReply Transactions::exchangeRead(const RegisterRead &request)
         if (request.replyTaken)
             request.replyTaken();
         reply.Rx_Data = com_.input();
-    } catch (const core::Failure &failure) {
+    } catch (const Failure &failure) {
         tellPortFailed(failure.text());
         throw;
     }
@@ -128,7 +128,7 @@ ReadReply Transactions::Read(const RegisterRead &request)
 {
     ReadReply reply;
     // The first failure of the port is the one the read reports.
-    const auto portFailed = [&reply](const core::Failure &failure) {
+    const auto portFailed = [&reply](const Failure &failure) {
         if (reply.outcome == ReadOutcome::PortFailure)
             return;
         reply.outcome = ReadOutcome::PortFailure;
@@ -138,12 +138,12 @@ ReadReply Transactions::Read(const RegisterRead &request)
     };
     try {
         reply = exchangeRead(request);
-    } catch (const core::Failure &failure) {
+    } catch (const Failure &failure) {
         portFailed(failure);
     }
     try {
         discardInput();
-    } catch (const core::Failure &failure) {
+    } catch (const Failure &failure) {
         reply.discardFailure = failure;
         portFailed(failure);
     }
@@ -174,7 +174,7 @@ bool Transactions::runCommandAttempt(const Command &command)
         // The module answers a command with 8 bytes; their content is not checked.
         if (com_.inBufferCount() != kCommandReplyLength)
             return false;
-    } catch (const core::Failure &failure) {
+    } catch (const Failure &failure) {
         tellPortFailed(failure.text());
         throw;
     }
@@ -192,7 +192,7 @@ bool Transactions::WriteConfig_Value(const Command &command, const std::function
         try {
             answered = runCommandAttempt(command);
             discardInput();
-        } catch (const core::Failure &) {
+        } catch (const Failure &) {
             if (failureHandled)
                 throw;
             failureHandled = true;
@@ -217,7 +217,7 @@ bool Transactions::Write_Str_Proess(const BlockWrite &write)
         // The reply is only counted, and stays in the input; the time-out keeps running.
         if (com_.inBufferCount() == write.ComCount)
             return true;
-    } catch (const core::Failure &failure) {
+    } catch (const Failure &failure) {
         tellPortFailed(failure.text());
     }
     discardInput();

@@ -82,7 +82,7 @@ struct ReadReply
     std::optional<std::chrono::steady_clock::time_point> replyTaken {};
     // The final discard failed: PortFailure with this failure, unless the exchange had failed
     // already (then PortFailure keeps the exchange's).
-    std::optional<core::Failure> discardFailure {};
+    std::optional<Failure> discardFailure {};
 
     bool good() const { return outcome == ReadOutcome::Good; }
 };
@@ -109,7 +109,7 @@ protected:
 // Each exchange tells what goes out and what waits at the end of its wait through its signals;
 // the wire trace listens to them.
 //
-// A failure that an exchange does not handle itself passes to its caller as core::Failure:
+// A failure that an exchange does not handle itself passes to its caller as Failure:
 // then the exchange returns no result.
 class Transactions : public QObject
 {
@@ -143,7 +143,7 @@ public:
 
     // The reply time-out: it ticks once at the end of each exchange's wait and sets Rx_Timeout.
     // Made running with its design interval; its first tick only ends a wait that never began.
-    core::Timer Rxd_Timer {kRxdTimerDesignInterval, true};
+    Timer Rxd_Timer {kRxdTimerDesignInterval, true};
     // Rxd_Timer has ticked since the last exchange started its time-out.
     bool Rx_Timeout() const { return Rx_Timeout_; }
 
@@ -151,7 +151,7 @@ Q_SIGNALS:
     // A frame is about to be written to the port; `purpose` words a command or a block write.
     void frameSending(const QByteArray &frame, const QString &purpose);
     // A wait for a reply of `expectedLength` bytes has ended; what waits has not been taken yet.
-    void replyWaiting(int expectedLength, core::ReplyKind kind, std::chrono::milliseconds timeout);
+    void replyWaiting(int expectedLength, ReplyKind kind, std::chrono::milliseconds timeout);
     // The port's input is about to be discarded.
     void inputDiscarding();
     // The port failed under an exchange (an adapter pulled out); the failure passes on to the

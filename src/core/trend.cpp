@@ -17,7 +17,7 @@ namespace {
 // The record's columns the trend reads, by their names in the header.
 constexpr std::array<const char *, kTrendSeriesCount> kSeriesColumns {"vout_v", "iout_a", "pwm_pct", "dc_v"};
 
-// One CSV line split into its fields (RFC 4180 quoting, as core::csvField writes it). False
+// One CSV line split into its fields (RFC 4180 quoting, as csvField writes it). False
 // when a quote is left open.
 bool splitCsvLine(const QString &line, QStringList &fields)
 {
@@ -67,7 +67,7 @@ TrendRow trendRow(const History &, const Sample &sample)
     // The numbers and inputs alone, from the first read's registers, not the whole cycle with its
     // texts: opening the trend on a day of history takes every sample kept.
     QByteArray reply(qsizetype(3 + 2 * sample.first.size() + 2), '\0');
-    reply[1] = char(core::kReadRegisters);
+    reply[1] = char(kReadRegisters);
     reply[2] = char(2 * sample.first.size());
     for (std::size_t i = 0; i < sample.first.size(); ++i) {
         reply[qsizetype(3 + 2 * i)] = char(sample.first[i] >> 8);
@@ -80,7 +80,7 @@ TrendRow trendRow(const History &, const Sample &sample)
         const InputStates inputs = inputStates(std::uint8_t(sample.first[std::size_t(kInputsRegister)] & 0xFF));
         for (int i = 0; i < 4; ++i)
             row.inputs |= inputs[std::size_t(i)] ? std::uint8_t(1u << i) : 0;
-    } catch (const core::Failure &) {
+    } catch (const Failure &) {
         // As the history's own result has it: no numbers when the registers could not be decoded.
     }
     return row;
@@ -88,7 +88,7 @@ TrendRow trendRow(const History &, const Sample &sample)
 
 TrendMark trendMark(const HistoryEvent &event)
 {
-    TrendMark mark {.wallMs = event.wallMs, .kind = event.kind, .status = core::eventStatus(event)};
+    TrendMark mark {.wallMs = event.wallMs, .kind = event.kind, .status = eventStatus(event)};
     mark.coefficientBefore = event.coefficientBefore;
     if (event.coefficientAfter)
         mark.coefficientAfter = *event.coefficientAfter;
@@ -303,12 +303,12 @@ bool readTrendRecord(
     };
     QStringList header;
     const QString headerLine = QString::fromUtf8(file.readLine()).trimmed();
-    if (!splitCsvLine(core::sampleCsvHeader(), header) || headerLine != core::sampleCsvHeader())
+    if (!splitCsvLine(sampleCsvHeader(), header) || headerLine != sampleCsvHeader())
         return fail(1, QStringLiteral("not the header of a poll record"));
     std::array<qsizetype, kTrendSeriesCount> seriesColumn {};
     for (int s = 0; s < kTrendSeriesCount; ++s)
         seriesColumn[std::size_t(s)] = header.indexOf(QString::fromLatin1(kSeriesColumns[std::size_t(s)]));
-    const qsizetype firstInput = header.indexOf(QString::fromLatin1(core::kInputNames[0]));
+    const qsizetype firstInput = header.indexOf(QString::fromLatin1(kInputNames[0]));
     const qsizetype coefficientColumn = header.indexOf(QStringLiteral("coefficient"));
     const qsizetype statusColumn = header.indexOf(QStringLiteral("status"));
 

@@ -150,7 +150,7 @@ std::optional<TrendStatistics> trendStatistics(
     const TrendData &data, int series, std::int64_t fromMs, std::int64_t toMs);
 
 // Reads a record written by `zemtar-cli watch --csv` or the window's record (the CSV of
-// core::sampleCsvHeader()) into `data`, a line at a time. False, with `error` naming the line
+// sampleCsvHeader()) into `data`, a line at a time. False, with `error` naming the line
 // (from 1), when the file is not such a record. `progress` is called now and then with the bytes
 // read so far and may ask to stop by returning false.
 bool readTrendRecord(

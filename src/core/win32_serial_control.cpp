@@ -147,7 +147,7 @@ void Win32SerialControl::openDevice(const QString &path)
     }
     try {
         applyLine();
-    } catch (const core::Failure &) {
+    } catch (const Failure &) {
         closeDevice();
         throw;
     }
