@@ -203,7 +203,7 @@ MainWindow::MainWindow(MainWindowSeams seams)
     if (seams_.clock) {
         clock_ = seams_.clock;
     } else {
-        ownedClock_ = std::make_unique<window::Clock>();
+        ownedClock_ = std::make_unique<Clock>();
         clock_ = ownedClock_.get();
     }
 

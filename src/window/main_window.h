@@ -61,7 +61,7 @@ struct MainWindowSeams
     core::PortMap portMap = core::systemDeviceForPort;
     core::SerialControl *serialControl = nullptr; // not owned; when empty, a QSerialPort over portMap
     widgets::MessageBoxes *messageBoxes = nullptr; // not owned
-    const window::Clock *clock = nullptr; // not owned
+    const Clock *clock = nullptr; // not owned
     // Called once the operator has confirmed the exit and the port has been released. The real
     // one ends the process at once and does not return.
     std::function<void()> endProgram;
@@ -203,8 +203,8 @@ private:
     MainWindowSeams seams_;
     std::unique_ptr<widgets::MessageBoxes> ownedMessageBoxes_;
     widgets::MessageBoxes *messageBoxes_ = nullptr;
-    std::unique_ptr<const window::Clock> ownedClock_;
-    const window::Clock *clock_ = nullptr;
+    std::unique_ptr<const Clock> ownedClock_;
+    const Clock *clock_ = nullptr;
 
     QHash<QString, QWidget *> controls_;
 
